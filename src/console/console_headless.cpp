@@ -1,0 +1,108 @@
+// The headless console backend (see console_headless.h).
+#include "console/console_headless.h"
+
+#include "console/console_backend.h"
+
+#include <deque>
+#include <vector>
+
+namespace {
+
+struct ScriptedKey {
+    std::vector<int> bytes;  // the bytes of one key
+    int delay_ms;            // after the previous key was read
+    long long at_ms;         // absolute arrival time, or -1
+};
+
+std::deque<ScriptedKey> script;
+std::deque<int> arrived;       // bytes of the key being read
+long long clock_ms = 0;
+long long last_read_ms = 0;    // when the previous key was read
+long long pauses = 0;
+long long idle_limit_ms = 10 * 60 * 1000;
+
+long long arrival_of_front() {
+    const ScriptedKey& k = script.front();
+    long long t = last_read_ms + k.delay_ms;
+    if (k.at_ms >= 0) t = std::max(k.at_ms, last_read_ms);
+    return t;
+}
+
+// Moves the front key to the arrived bytes when its time has come.
+void deliver() {
+    if (!arrived.empty() || script.empty()) return;
+    if (arrival_of_front() > clock_ms) return;
+    for (int b : script.front().bytes) arrived.push_back(b & 0xFF);
+    script.pop_front();
+}
+
+void present() {}
+
+int key_waiting() {
+    deliver();
+    return arrived.empty() ? 0 : 1;
+}
+
+int read_key() {
+    deliver();
+    if (arrived.empty()) {
+        if (script.empty()) {
+            clock_ms += idle_limit_ms;
+            throw HeadlessInputExhausted();
+        }
+        clock_ms = std::max(clock_ms, arrival_of_front());
+        deliver();
+    }
+    int b = arrived.front();
+    arrived.pop_front();
+    if (arrived.empty()) last_read_ms = clock_ms;
+    return b;
+}
+
+void pause(int ms) {
+    ++pauses;
+    if (ms > 0) clock_ms += ms;
+    if (script.empty() && arrived.empty() && clock_ms - last_read_ms > idle_limit_ms)
+        throw HeadlessInputExhausted();
+}
+
+const ConsoleBackend headless_backend = {present, key_waiting, read_key, pause, nullptr};
+
+}  // namespace
+
+void headless_start() {
+    script.clear();
+    arrived.clear();
+    clock_ms = 0;
+    last_read_ms = 0;
+    pauses = 0;
+    idle_limit_ms = 10 * 60 * 1000;
+    console_reset_screen();
+    console_set_backend(&headless_backend);
+}
+
+void headless_key(std::initializer_list<int> bytes, int delay_ms) {
+    script.push_back({std::vector<int>(bytes), delay_ms, -1});
+}
+
+void headless_type(const std::string& text, int delay_ms) {
+    for (unsigned char c : text) script.push_back({{c}, delay_ms, -1});
+}
+
+void headless_key_at(long long at_ms, std::initializer_list<int> bytes) {
+    script.push_back({std::vector<int>(bytes), 0, at_ms});
+}
+
+int headless_keys_pending() { return static_cast<int>(script.size()) + (arrived.empty() ? 0 : 1); }
+long long headless_clock_ms() { return clock_ms; }
+long long headless_pause_count() { return pauses; }
+void headless_set_idle_limit(long long ms) { idle_limit_ms = ms; }
+
+unsigned char headless_char(int x, int y) { return console_screen().cells[y - 1][x - 1].ch; }
+unsigned char headless_attr(int x, int y) { return console_screen().cells[y - 1][x - 1].attr; }
+
+std::string headless_text(int row, int left, int right) {
+    std::string s;
+    for (int x = left; x <= right; ++x) s += static_cast<char>(headless_char(x, row));
+    return s;
+}

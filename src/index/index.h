@@ -1,0 +1,80 @@
+// Index files: disk B-trees of NUL-terminated string keys with 32-bit record
+// values, in 1024-byte blocks, through an eight-block cache shared by all
+// open indexes. Every I/O failure is fatal (index_fatal).
+//
+// File layout (all integers 32-bit signed, little-endian, packed, unaligned):
+//
+//   offset 0     IndexHeader (1032 bytes)
+//                  0     1024  root      the root block (its address is 0)
+//                  1024  4     free_head first block of the free chain, -1 if none
+//                  1028  4     height    levels of the tree, 1 for a new file
+//   offset 1032  further blocks, 1024 bytes each, in order of allocation
+//
+//   IndexBlock (1024 bytes)
+//     0   4     address   the block's own address (0 for the root)
+//     4   4     used      bytes of entries in use, 0..1012
+//     8   4     leftmost  child holding the keys before the first entry; -1 in a leaf
+//     12  1012  entries   packed entries in ascending key order
+//
+//   stored entry (key length + 9 bytes)
+//     0   4     child     child holding the keys after this entry; -1 in a leaf
+//     4   4     value     the record value
+//     8   n+1   key       n key bytes and a NUL
+#pragma once
+
+#include <cstdint>
+
+constexpr int INDEX_BLOCK_SIZE = 1024;
+constexpr int INDEX_HEADER_SIZE = 1032;
+constexpr int INDEX_BLOCK_CAPACITY = 1012;
+constexpr int INDEX_MAX_LEVELS = 8;
+constexpr int INDEX_CACHE_SLOTS = 8;
+constexpr int INDEX_KEY_MAX = 99;
+
+// An entry in memory: callers fill key (and value for an insertion).
+struct IndexEntry {
+    int32_t child;   // child block address, -1 in a leaf (set by index_add)
+    int32_t value;   // the record value
+    char key[100];   // at most 99 key bytes and a NUL
+};
+
+// A block image in memory, decoded from its 1024 bytes.
+struct IndexBlock {
+    int32_t address;                                 // the block's own address
+    int32_t used;                                    // bytes of entries in use
+    int32_t leftmost;                                // leftmost child, -1 in a leaf
+    unsigned char entries[INDEX_BLOCK_CAPACITY];     // packed stored entries
+};
+
+struct IndexHeader {
+    IndexBlock root;    // the root block, address 0
+    int32_t free_head;  // first block of the free chain, -1 when empty
+    int32_t height;     // levels of the tree
+};
+
+struct PathStep {
+    int32_t block;  // address of the block visited at this level (0 for the root)
+    int32_t pos;    // position of the entry where the visit stopped; -1 before the first
+};
+
+// An open index, owned by the caller.
+struct IndexHandle {
+    int fd;                             // the file's descriptor
+    int level;                          // level of the block of the last step, 0 the root
+    int duplicates;                     // non-zero: equal keys may be added
+    PathStep path[INDEX_MAX_LEVELS];    // one step per level
+    IndexHeader header;                 // the header image, root included
+};
+
+// Creates file_name as an empty index (replacing any file of that name once
+// the index is closed) and opens it in handle. Always 1.
+int index_create(const char* file_name, IndexHandle& handle, int duplicates);
+// Opens an existing index file. Always 1.
+int index_open(const char* file_name, IndexHandle& handle, int duplicates);
+// Writes the header and the file's changed blocks back and closes it. Always 1.
+int index_close(IndexHandle& handle);
+// Inserts entry (key and value); sets entry.child to -1. 1 when inserted,
+// 0 when the key is present and duplicates are refused.
+int index_add(IndexEntry& entry, IndexHandle& handle);
+// Finds entry.key; 1 and entry filled from the stored entry, or 0 and entry unchanged.
+int index_find(IndexEntry& entry, IndexHandle& handle);

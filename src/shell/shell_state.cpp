@@ -1,0 +1,4 @@
+#include "shell/shell_state.h"
+
+int32_t menu_level = 0;
+int32_t search_mode = -1;

@@ -1,0 +1,77 @@
+// Text windows: four fixed slots with double-line frames, titles and shadows,
+// each holding a list of lines with a menu highlight, scrolling and TAB
+// switching; the status bar on row 25 and centred text.
+//
+// Screen use: row 1 banner, rows 2..24 windows, row 25 status bar. The
+// desktop is blanks on background 3 (cyan).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr int WINDOW_SLOTS = 4;
+
+// One line of a slot's list, owned by the slot.
+struct WindowLine {
+    WindowLine* prev;    // previous line, null for the first
+    char text[80];       // NUL-terminated, at most 79 characters
+    int32_t row;         // 0-based position in the list
+    int32_t centred;     // 1: centred in the inner area; 0: from the inner left column
+    int32_t selectable;  // 1: the highlight may stop here
+    WindowLine* next;    // next line, null for the last
+};
+
+// One window slot. Bounds are those of the inner area (one inside the frame).
+struct Window {
+    int32_t left;               // inner left column; 0 while closed
+    int32_t right;              // inner right column; 0 while closed
+    int32_t top;                // inner top row; 0 while closed
+    int32_t bottom;             // inner bottom row; 0 while closed
+    std::string title;          // the framed title built by window_open
+    int32_t selected_line;      // row of the highlighted line
+    int32_t is_open;            // 1 while open
+    int32_t line_count;         // lines in the list
+    int32_t scroll_offset;      // index of the first visible line
+    WindowLine* first_visible;  // the line shown on the inner top row
+    WindowLine* first_line;     // head of the list, null when empty
+};
+
+// The slot table and the active slot (-1 when none).
+extern Window window_slots[WINDOW_SLOTS];
+extern int32_t active_window;
+
+// A search screen that TAB re-enters, by search mode 0..3 (code, country,
+// state, position). The shell installs them at start-up; a null entry does
+// nothing.
+using SearchScreen = void (*)();
+void window_set_search_screens(const SearchScreen screens[4]);
+
+// Draws an empty framed window (frame columns left..right, rows top..bottom)
+// and marks the slot open; activate 1 also makes it the active window.
+void window_open(int slot, int left, int right, int top, int bottom, const char* title, int activate);
+// Appends a line to the slot's list and prints it if it falls within the inner rows.
+void window_add_line(const char* text, int centred, int selectable, int slot);
+// Clears the slot's area to the desktop and releases its lines.
+void window_close(int slot);
+// Closes all four slots and clears rows 2..24 to the desktop.
+void windows_reset();
+// Redraws frames, titles and shadows of all open slots, with this one active.
+void window_activate(int slot);
+// Moves the highlight of the active window: 0 down, 1 up.
+void window_move_highlight(int direction);
+// Writes a hint centred on row 25, white on black.
+void status_bar_show(const char* text);
+// Writes text centred between columns left and right of row, in the colours
+// background * 16 + foreground, which stay set.
+void print_centered(const char* text, int foreground, int background, int row, int left, int right);
+
+// Redraws the inner area of the active window from line on (nothing for null).
+void window_redraw(WindowLine* line);
+// Scrolls the active window's list: 0 forward, 1 back, by count lines.
+void window_scroll(int direction, int count);
+// Arrow keys: highlight move in slot 0, one-line scroll elsewhere (0 down, 1 up).
+void window_arrow(int direction);
+// Page keys, except in slot 0 (0 Page Down, 1 Page Up).
+void window_page(int direction);
+// TAB: activates the next window, or re-enters the last search screen.
+void window_next();
