@@ -1,0 +1,67 @@
+// Scrolling of the active window's list: redraw, one-line and page scrolls.
+#include "windows/window_draw.h"
+#include "windows/windows.h"
+
+#include "console/console.h"
+
+#include <algorithm>
+
+namespace {
+
+// The active slot when it is open, else null.
+Window* open_active_window() {
+    const int a = active_window;
+    if (a < 0 || a >= WINDOW_SLOTS || !window_slots[a].is_open) return nullptr;
+    return &window_slots[a];
+}
+
+}  // namespace
+
+void window_redraw(WindowLine* line) {
+    Window* w = open_active_window();
+    if (!line || !w) return;
+    console_blank_box(w->left, w->top, w->right, w->bottom);
+    for (int y = w->top; y <= w->bottom && line; ++y, line = line->next) window_write_line(*w, *line, y);
+}
+
+void window_scroll(int direction, int count) {
+    Window* w = open_active_window();
+    if (!w) return;
+    const int page = w->bottom - w->top;
+    // A negative count would move scroll_offset against first_visible; it
+    // scrolls nothing.
+    count = std::max(count, 0);
+    if (direction == 0) {
+        // The furthest forward position is line_count - V: the last V lines
+        // fill the inner rows but the bottom one.
+        if (w->scroll_offset >= w->line_count - page) return;
+        for (int i = 0; i < count && w->first_visible && w->first_visible->next; ++i)
+            w->first_visible = w->first_visible->next;
+        window_redraw(w->first_visible);
+        w->scroll_offset = std::min(w->scroll_offset + count, w->line_count);
+    } else if (direction == 1) {
+        if (w->scroll_offset <= 0) return;
+        for (int i = 0; i < count && w->first_visible && w->first_visible->prev; ++i)
+            w->first_visible = w->first_visible->prev;
+        window_redraw(w->first_visible);
+        w->scroll_offset = std::max(w->scroll_offset - count, 0);
+    }
+}
+
+void window_arrow(int direction) {
+    if (active_window == 0) {
+        window_move_highlight(direction);
+        return;
+    }
+    if (open_active_window()) window_scroll(direction, 1);
+}
+
+void window_page(int direction) {
+    Window* w = open_active_window();
+    if (!w || active_window == 0) return;  // menus do not page
+    const int page = w->bottom - w->top;
+    if (direction == 1)
+        window_scroll(1, page);
+    else if (direction == 0)
+        window_scroll(0, std::min(page, w->line_count - w->scroll_offset - page));
+}

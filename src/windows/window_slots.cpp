@@ -1,0 +1,175 @@
+// The four window slots: opening with frame and title, appending lines,
+// closing, resetting, activating; the status bar and centred text.
+#include "windows/window_draw.h"
+#include "windows/windows.h"
+
+#include "console/console.h"
+
+#include <cstring>
+#include <new>
+
+Window window_slots[WINDOW_SLOTS];
+int32_t active_window = -1;
+
+namespace {
+
+bool valid_slot(int slot) { return slot >= 0 && slot < WINDOW_SLOTS; }
+
+// Writes one glyph at (x, y).
+void put_glyph(int x, int y, int glyph) {
+    console_move_cursor(x, y);
+    console_write_char(glyph);
+}
+
+}  // namespace
+
+std::string window_framed_title(const char* title, int n) {
+    const std::string text = title ? title : "";
+    if (static_cast<long>(text.size()) <= n) return "|" + text + "|";
+    const int kept = n > 2 ? n - 2 : 0;
+    return "|" + text.substr(0, static_cast<size_t>(kept)) + "|";
+}
+
+void window_draw_frame(int left, int right, int top, int bottom) {
+    for (int y = top; y < bottom; ++y) {
+        put_glyph(left, y, GLYPH_SIDE);
+        put_glyph(right, y, GLYPH_SIDE);
+    }
+    for (int x = left; x < right; ++x) {
+        put_glyph(x, top, GLYPH_EDGE);
+        put_glyph(x, bottom, GLYPH_EDGE);
+    }
+    put_glyph(left, top, GLYPH_CORNER);
+    put_glyph(left, bottom, GLYPH_CORNER);
+    put_glyph(right, top, GLYPH_CORNER);
+    put_glyph(right, bottom, GLYPH_CORNER);
+}
+
+int window_line_column(const Window& w, const WindowLine& line) {
+    if (!line.centred) return w.left;
+    const int span = w.right - w.left;
+    const int len = static_cast<int>(std::strlen(line.text));
+    return len < span ? w.left + 1 + (span - len) / 2 : w.left + 1;
+}
+
+void window_write_line(const Window& w, const WindowLine& line, int y) {
+    const int span = w.right - w.left;
+    console_move_cursor(window_line_column(w, line), y);
+    for (int i = 0; i < span && line.text[i] != '\0'; ++i)
+        console_write_char(static_cast<unsigned char>(line.text[i]));
+}
+
+void print_centered(const char* text, int foreground, int background, int row, int left, int right) {
+    const char* t = text ? text : "";
+    const int len = static_cast<int>(std::strlen(t));
+    console_set_colors(background * 16 + foreground);
+    console_move_cursor(left + (right - left) / 2 - len / 2, row);
+    console_write_text(t);
+}
+
+void status_bar_show(const char* text) {
+    console_set_background(0);
+    console_blank_box(1, 25, 80, 25);
+    print_centered(text, 15, 0, 25, 2, 79);
+    console_move_cursor(1, 1);
+}
+
+void window_open(int slot, int left, int right, int top, int bottom, const char* title, int activate) {
+    if (!valid_slot(slot)) return;
+    Window& w = window_slots[slot];
+    console_set_colors(COLORS_NEW_WINDOW);
+    console_blank_box(left, top, right, bottom);
+    w.left = left + 1;
+    w.right = right - 1;
+    w.top = top + 1;
+    w.bottom = bottom - 1;
+    window_draw_frame(left, right, top, bottom);
+    w.title = window_framed_title(title, right - left);
+    print_centered(w.title.c_str(), 8, 7, top, left, right);
+    console_set_colors(COLORS_TEXT);
+    w.is_open = 1;
+    if (activate) window_activate(slot);
+}
+
+void window_add_line(const char* text, int centred, int selectable, int slot) {
+    if (!valid_slot(slot)) return;
+    Window& w = window_slots[slot];
+    // No memory for the line: it is dropped, and the list stays as it was.
+    auto* line = new (std::nothrow) WindowLine{};
+    if (line) {
+        std::strncpy(line->text, text ? text : "", sizeof line->text - 1);
+        line->text[sizeof line->text - 1] = '\0';
+        line->centred = centred;
+        line->selectable = selectable;
+        ++w.line_count;
+        if (!w.first_line) {
+            w.first_line = line;
+            w.first_visible = line;
+        } else {
+            WindowLine* last = w.first_line;
+            while (last->next) last = last->next;
+            last->next = line;
+            line->prev = last;
+            line->row = last->row + 1;
+        }
+        if (line->row <= w.bottom - w.top) window_write_line(w, *line, w.top + line->row);
+    }
+    console_move_cursor(1, 1);
+}
+
+void window_close(int slot) {
+    if (!valid_slot(slot)) return;
+    Window& w = window_slots[slot];
+    if (!w.is_open) return;
+    w.scroll_offset = 0;
+    w.line_count = 0;
+    w.selected_line = 0;
+    w.is_open = 0;
+    // The frame rectangle only: the shadow cells right of and below it stay.
+    console_set_background(DESKTOP_BACKGROUND);
+    console_blank_box(w.left - 1, w.top - 1, w.right + 1, w.bottom + 1);
+    w.left = w.right = w.top = w.bottom = 0;
+    for (WindowLine* line = w.first_line; line;) {
+        WindowLine* next = line->next;
+        delete line;
+        line = next;
+    }
+    w.first_line = nullptr;
+    w.first_visible = nullptr;
+    w.title.clear();
+    console_move_cursor(1, 1);
+}
+
+void windows_reset() {
+    active_window = -1;
+    for (int slot = 0; slot < WINDOW_SLOTS; ++slot) window_close(slot);
+    console_set_background(DESKTOP_BACKGROUND);
+    console_blank_box(1, 2, 80, 24);
+}
+
+void window_activate(int slot) {
+    console_show_cursor(0);
+    // In slot order, so that later slots are drawn over earlier ones.
+    for (int i = 0; i < WINDOW_SLOTS; ++i) {
+        const Window& w = window_slots[i];
+        if (!w.is_open) continue;
+        const bool active = i == slot;
+        // The shadow, one cell right of and below the frame: black for the
+        // active window, desktop-coloured for the others.
+        console_set_background(active ? 0 : DESKTOP_BACKGROUND);
+        console_blank_box(w.left, w.bottom + 2, w.right + 2, w.bottom + 2);
+        console_blank_box(w.right + 2, w.top, w.right + 2, w.bottom + 2);
+        console_set_colors(active ? COLORS_ACTIVE : COLORS_NEW_WINDOW);
+        const int left = w.left - 1, right = w.right + 1, top = w.top - 1, bottom = w.bottom + 1;
+        window_draw_frame(left, right, top, bottom);
+        print_centered(w.title.c_str(), active ? 15 : 8, 7, top, left, right);
+    }
+    if (valid_slot(slot) && window_slots[slot].is_open) {
+        console_show_cursor(0);
+        console_move_cursor(1, 1);
+        active_window = slot;
+    } else {
+        active_window = -1;
+    }
+    console_set_colors(COLORS_TEXT);
+}
