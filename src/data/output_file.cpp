@@ -1,0 +1,89 @@
+#include "data/output_file.h"
+
+#include <cstdarg>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
+
+// The directory that holds name ("." for a plain name).
+std::string directory_of(const std::string& name) {
+    size_t slash = name.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return name.substr(0, slash);
+}
+
+// Makes a rename in the directory durable. A directory that cannot be opened
+// or synced (some file systems refuse) does not undo the rename.
+void sync_directory(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::string output_temp_name(const char* name) { return std::string(name) + ".tmp"; }
+
+void output_remove_stray(const char* name) { ::unlink(output_temp_name(name).c_str()); }
+
+int output_open(const char* name, OutputFile& out) {
+    out.name = name;
+    out.temp_name = output_temp_name(name);
+    out.failed = 0;
+    out.stream = nullptr;
+    ::unlink(out.temp_name.c_str());
+    int fd = ::open(out.temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return 0;
+    out.stream = ::fdopen(fd, "w");
+    if (!out.stream) {
+        ::close(fd);
+        ::unlink(out.temp_name.c_str());
+        return 0;
+    }
+    std::setvbuf(out.stream, nullptr, _IOFBF, OUTPUT_BUFFER_SIZE);
+    return 1;
+}
+
+void output_printf(OutputFile& out, const char* format, ...) {
+    if (out.failed)
+        return;
+    va_list args;
+    va_start(args, format);
+    if (std::vfprintf(out.stream, format, args) < 0)
+        out.failed = 1;
+    va_end(args);
+}
+
+int output_commit(OutputFile& out) {
+    int ok = !out.failed;
+    ok = std::fflush(out.stream) == 0 && ok;
+    ok = ok && !std::ferror(out.stream);
+    ok = ok && ::fsync(::fileno(out.stream)) == 0;
+    ok = std::fclose(out.stream) == 0 && ok;
+    out.stream = nullptr;
+    if (ok && std::rename(out.temp_name.c_str(), out.name.c_str()) != 0)
+        ok = 0;
+    if (!ok) {
+        ::unlink(out.temp_name.c_str());
+        return 0;
+    }
+    sync_directory(directory_of(out.name));
+    return 1;
+}
+
+void output_discard(OutputFile& out) {
+    if (out.stream) {
+        std::fclose(out.stream);
+        out.stream = nullptr;
+    }
+    ::unlink(out.temp_name.c_str());
+}

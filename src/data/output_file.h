@@ -1,0 +1,32 @@
+// An output text file that replaces its previous version only once it is
+// complete: the lines go to a temporary file beside it ("<name>.tmp"), which
+// is flushed, synced, closed and renamed over the old file, and the directory
+// is synced. Any failure along the way leaves the previous file whole and
+// removes the temporary file. A temporary file left by an interrupted run is
+// removed when the next one starts.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+struct OutputFile {
+    FILE* stream = nullptr;  // the temporary file, open for writing
+    std::string name;        // the final name
+    std::string temp_name;   // name + ".tmp"
+    int failed = 0;          // 1 once a write has failed
+};
+
+// The temporary name that output_open uses for name.
+std::string output_temp_name(const char* name);
+// Removes a temporary file left over for name, if any.
+void output_remove_stray(const char* name);
+// Creates the temporary file for name. 1 on success, 0 when it cannot be created.
+int output_open(const char* name, OutputFile& out);
+// Writes formatted text; a failure is remembered for output_commit.
+void output_printf(OutputFile& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Finishes the file and puts it in place of the old one. 1 on success; 0 when
+// any write, the flush, the sync, the close or the rename failed (the old file
+// is then untouched and the temporary file removed).
+int output_commit(OutputFile& out);
+// Drops the temporary file without touching the old one.
+void output_discard(OutputFile& out);

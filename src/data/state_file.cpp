@@ -1,0 +1,63 @@
+// The state file builder: station list -> "etats.txt".
+#include <cstdio>
+
+#include "data/builders.h"
+#include "data/output_file.h"
+#include "data/text_lines.h"
+
+int build_state_file(const char* source_name) {
+    output_remove_stray(STATE_FILE);
+    FILE* source = std::fopen(source_name, "r");
+    if (!source)
+        return 0;
+    OutputFile out;
+    if (!output_open(STATE_FILE, out)) {
+        std::fclose(source);
+        return 0;
+    }
+
+    TextLine line;
+    int have = text_line_read(source, line);
+    while (have) {
+        while (have && line.buffer[0] == '!')
+            have = text_line_read(source, line);
+        if (!have)
+            break;
+        if (!text_line_capital_at(line, 0)) {
+            have = text_line_read(source, line);
+            continue;
+        }
+        // A heading line: its first 18 characters name the section.
+        char name[19];
+        text_line_field(line, 0, 18, name);
+        name[18] = '\0';
+        have = text_line_read(source, line);
+        if (!have)
+            break;
+        if (!(line.buffer[0] == 'C' && line.buffer[1] == 'D')) {
+            // No column-heading line: the heading is dropped and this line
+            // passed over.
+            have = text_line_read(source, line);
+            continue;
+        }
+        have = text_line_read(source, line);
+        if (!have)
+            break;
+        // The section's first station line gives the state and country codes.
+        const char prefix[2] = {line.buffer[0], line.buffer[1]};
+        char state[3], country[3];
+        text_line_field(line, 0, 2, state);
+        state[2] = '\0';
+        text_line_last_two(line, country);
+        country[2] = '\0';
+        do
+            have = text_line_read(source, line);
+        while (have && text_line_same_prefix(line, prefix));
+        output_printf(out, "%s %s %s\n", state, name, country);
+        // The line that ended the section is examined from the top of the
+        // loop, so a heading right after the last station is not lost.
+    }
+
+    std::fclose(source);
+    return output_commit(out);
+}

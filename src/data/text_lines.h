@@ -1,0 +1,42 @@
+// Reading the text files line by line, and the fields of a line.
+//
+// A read takes at most 98 characters and stops after the newline, as fgets
+// with a 99-byte buffer does; a longer line comes in pieces. A CR just before
+// the newline is dropped, so CR LF lines read as LF lines. Fields are taken
+// from the line's content (the characters before its newline): a column past
+// the end of the content reads as a blank, so a short line never hands out
+// its newline or bytes beyond it.
+#pragma once
+
+#include <cstdio>
+
+constexpr int LINE_BUFFER_SIZE = 99;
+
+struct TextLine {
+    char buffer[LINE_BUFFER_SIZE];  // the piece as read, NUL-terminated (CR dropped)
+    int length;                     // characters of content, newline excluded
+    int has_newline;                // 1 when the piece ended with its newline
+};
+
+// Reads the next line (or piece of one) into line. 0 at the end of the file.
+int text_line_read(FILE* stream, TextLine& line);
+
+// Copies width characters from offset on into out (no NUL added), blanks
+// for the columns past the content.
+void text_line_field(const TextLine& line, int offset, int width, char* out);
+
+// The two characters before the newline (the last two of the content, for a
+// line read without one) into out, a blank for each that the line lacks.
+void text_line_last_two(const TextLine& line, char* out);
+
+// 1 when the content's character at offset is a capital letter A-Z.
+inline int text_line_capital_at(const TextLine& line, int offset) {
+    return offset < line.length && line.buffer[offset] >= 'A' && line.buffer[offset] <= 'Z';
+}
+
+// 1 when the line begins with the two bytes of prefix, taken raw from the
+// buffer of the group's first line (its newline or NUL included): a blank
+// line never matches a group of lines that begin with two blanks.
+inline int text_line_same_prefix(const TextLine& line, const char prefix[2]) {
+    return line.buffer[0] == prefix[0] && line.buffer[1] == prefix[1];
+}
