@@ -1,0 +1,197 @@
+// The password screen and the first start (see password_screen.h).
+#include "shell/password_screen.h"
+
+#include "console/console.h"
+#include "windows/windows.h"
+
+#include <sodium.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr const char* WINDOW_TITLE = "TARVELLIONDRASKOPEN";
+constexpr const char* STATUS_HINT = "< F12 > - Quitter";
+constexpr const char* PROMPT = "Entrez le mot de passe :";
+constexpr const char* WRONG_PASSWORD = "MOT DE PASSE INCORRECT";
+constexpr const char* NEW_PROMPT = "Nouveau mot de passe :";
+constexpr const char* CONFIRM_PROMPT = "Confirmez le mot de passe :";
+constexpr const char* RULE_HINT = "8 lettres ou chiffres";
+constexpr const char* REFUSED_LENGTH = "IL FAUT 8 LETTRES OU CHIFFRES";
+constexpr const char* REFUSED_DIFFERENT = "LES DEUX SAISIES DIFFERENT";
+
+constexpr int TYPED_MAX = 24;   // characters that can be typed (and echoed)
+constexpr int ENTRY_ROW = 11;   // screen row of the stars
+constexpr int KEY_BACKSPACE = 8;
+constexpr int KEY_ENTER = 13;
+constexpr int KEY_CTRL_E = 5;
+constexpr int KEY_EXTENDED = 224;
+constexpr int KEY_F12_CODE = 134;
+
+enum EntryEnd { ENTRY_ENTER, ENTRY_LEFT };
+
+// One typed entry: the first 8 characters and how many were typed.
+struct Entry {
+    char stored[PASSWORD_LENGTH];  // the first characters typed, in their case
+    int count;                     // characters typed, 0..24
+};
+
+void wipe(Entry& e) {
+    sodium_memzero(e.stored, sizeof e.stored);
+    e.count = 0;
+}
+
+bool letter_or_digit(int b) {
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9');
+}
+
+// The column where a centred line of slot 0 starts, as the window layer
+// places it: the stars go under the first letter of the prompt.
+int prompt_column(const char* prompt) {
+    const Window& w = window_slots[0];
+    const int span = w.right - w.left;
+    const int len = static_cast<int>(std::char_traits<char>::length(prompt));
+    return len < span ? w.left + 1 + (span - len) / 2 : w.left + 1;
+}
+
+// Draws the whole screen: desktop, status bar, the window with its lines;
+// the large cursor waits at the start of the entry.
+void draw_window(const char* message, const char* prompt, const char* hint) {
+    window_close(0);
+    console_set_background(3);
+    console_blank_box(1, 1, 80, 25);
+    console_set_colors(0x70);
+    status_bar_show(STATUS_HINT);
+    window_open(0, 20, 60, 7, 14, WINDOW_TITLE, 1);
+    window_add_line(" ", 1, 0, 0);
+    window_add_line(message, 1, 0, 0);
+    window_add_line(prompt, 1, 0, 0);
+    if (hint) {
+        window_add_line(" ", 1, 0, 0);
+        window_add_line(hint, 1, 0, 0);
+    }
+    console_show_cursor(1);
+    console_move_cursor(prompt_column(prompt), ENTRY_ROW);
+}
+
+// The key loop of one entry. Keys typed ahead are discarded before each key;
+// nothing here counts idle time, so the screen saver never starts.
+EntryEnd read_entry(Entry& e) {
+    e.count = 0;
+    for (;;) {
+        while (console_key_waiting()) console_read_key();
+        const int b = console_read_key();
+        if (letter_or_digit(b)) {
+            if (e.count < TYPED_MAX) {
+                if (e.count < PASSWORD_LENGTH) e.stored[e.count] = static_cast<char>(b);
+                console_write_char('*');
+                ++e.count;
+            }
+        } else if (b == KEY_BACKSPACE) {
+            if (e.count > 0) {
+                --e.count;
+                const int x = console_cursor_x();
+                const int y = console_cursor_y();
+                console_blank_box(x - 1, y, x - 1, y);
+            }
+        } else if (b == KEY_CTRL_E || (b == KEY_EXTENDED && console_read_key() == KEY_F12_CODE)) {
+            console_set_colors(0x07);
+            return ENTRY_LEFT;
+        } else if (b == KEY_ENTER) {
+            return ENTRY_ENTER;
+        }
+        // Anything else is ignored; the second byte of a 0-prefixed key goes
+        // with the type-ahead before the next key.
+    }
+}
+
+// Ends the process with status 1: the console left blank, the message shown
+// on standard error once the terminal is restored.
+[[noreturn]] void fatal(const std::string& message) {
+    console_set_colors(0x07);
+    console_clear_all();
+    console_echo_on_exit(message.c_str());
+    std::exit(1);
+}
+
+std::string how_to_set() {
+    return std::string("Pour definir le mot de passe, lancez aeroports-motdepasse dans ce dossier "
+                       "(il ecrit ") + PASSWORD_SETTING_FILE + ").\n";
+}
+
+}  // namespace
+
+int password_prompt(const PasswordSetting& setting) {
+    bool failed = false;
+    for (;;) {
+        draw_window(failed ? WRONG_PASSWORD : " ", PROMPT, nullptr);
+        Entry e{};
+        if (read_entry(e) == ENTRY_LEFT) {
+            wipe(e);
+            return PASSWORD_LEFT;
+        }
+        const int ok = e.count == PASSWORD_LENGTH && password_setting_matches(setting, e.stored, e.count);
+        wipe(e);
+        if (ok) return PASSWORD_ACCEPTED;
+        failed = true;
+    }
+}
+
+int password_first_start(const char* path, PasswordSetting* out) {
+    const char* message = " ";
+    for (;;) {
+        draw_window(message, NEW_PROMPT, RULE_HINT);
+        Entry first{};
+        if (read_entry(first) == ENTRY_LEFT) {
+            wipe(first);
+            return PASSWORD_LEFT;
+        }
+        if (first.count != PASSWORD_LENGTH) {
+            wipe(first);
+            message = REFUSED_LENGTH;
+            continue;
+        }
+        draw_window(" ", CONFIRM_PROMPT, RULE_HINT);
+        Entry again{};
+        const EntryEnd end = read_entry(again);
+        const bool same = end == ENTRY_ENTER && again.count == PASSWORD_LENGTH &&
+                          sodium_memcmp(first.stored, again.stored, PASSWORD_LENGTH) == 0;
+        wipe(again);
+        if (end == ENTRY_LEFT) {
+            wipe(first);
+            return PASSWORD_LEFT;
+        }
+        if (!same) {
+            wipe(first);
+            message = REFUSED_DIFFERENT;
+            continue;
+        }
+        PasswordSetting setting{};
+        const int made = password_setting_make(first.stored, &setting);
+        wipe(first);
+        if (!made)
+            fatal("aeroports: impossible de calculer l'empreinte du mot de passe (memoire insuffisante ?).\n");
+        std::string problem;
+        if (!password_setting_write(path, setting, &problem))
+            fatal(std::string("aeroports: impossible d'enregistrer le mot de passe dans ") + path + " : " +
+                  problem + ".\n" + how_to_set());
+        if (out) *out = setting;
+        return PASSWORD_ACCEPTED;
+    }
+}
+
+int password_screen() {
+    if (!password_crypto_ready()) fatal("aeroports: la bibliotheque libsodium ne peut pas etre initialisee.\n");
+    PasswordSetting setting{};
+    std::string problem;
+    const int status = password_setting_read(PASSWORD_SETTING_FILE, &setting, &problem);
+    if (status == SETTING_MISSING) {
+        if (password_first_start(PASSWORD_SETTING_FILE, &setting) != PASSWORD_ACCEPTED) return PASSWORD_LEFT;
+    } else if (status != SETTING_OK) {
+        const char* what = status == SETTING_UNREADABLE ? "ne peut pas etre lu" : "est mal forme";
+        fatal(std::string("aeroports: le fichier de reglage ") + PASSWORD_SETTING_FILE + " " + what + " : " +
+              problem + ".\nLe fichier n'a pas ete modifie. " + how_to_set());
+    }
+    return password_prompt(setting);
+}

@@ -1,0 +1,223 @@
+// The password setting file and its hash (see password_setting.h).
+#include "shell/password_setting.h"
+
+#include "shell/scramble.h"
+
+#include <sodium.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static_assert(PASSWORD_HASH_BYTES >= crypto_pwhash_STRBYTES, "room for a hash text");
+
+namespace {
+
+// A setting file is one short line; anything much longer is not one.
+constexpr size_t SETTING_FILE_MAX = 1024;
+
+bool is_letter_or_digit(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Checks the hash against the scrambled form of the 8 characters, wiping the
+// scrambled bytes before returning.
+bool verify(const char* hash, const char* password) {
+    unsigned char scrambled[PASSWORD_LENGTH];
+    scramble_password(password, PASSWORD_LENGTH, scrambled);
+    const int rc = crypto_pwhash_str_verify(hash, reinterpret_cast<const char*>(scrambled), PASSWORD_LENGTH);
+    sodium_memzero(scrambled, sizeof scrambled);
+    return rc == 0;
+}
+
+std::string error_text(int err) { return std::strerror(err); }
+
+void set_problem(std::string* problem, const std::string& text) {
+    if (problem) *problem = text;
+}
+
+// The directory part of path, "." when it has none.
+std::string directory_of(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    if (!slash) return ".";
+    if (slash == path) return "/";
+    return std::string(path, static_cast<size_t>(slash - path));
+}
+
+bool write_all(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+int password_crypto_ready() { return sodium_init() >= 0 ? 1 : 0; }
+
+int password_text_valid(const char* text, int n) {
+    if (!text || n != PASSWORD_LENGTH) return 0;
+    for (int i = 0; i < n; ++i)
+        if (!is_letter_or_digit(static_cast<unsigned char>(text[i]))) return 0;
+    return 1;
+}
+
+int password_setting_make(const char* password, PasswordSetting* out) {
+    if (!out || !password_text_valid(password, PASSWORD_LENGTH) || !password_crypto_ready()) return 0;
+    unsigned char scrambled[PASSWORD_LENGTH];
+    scramble_password(password, PASSWORD_LENGTH, scrambled);
+    char hash[crypto_pwhash_STRBYTES];
+    const int rc = crypto_pwhash_str(hash, reinterpret_cast<const char*>(scrambled), PASSWORD_LENGTH,
+                                     crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    sodium_memzero(scrambled, sizeof scrambled);
+    if (rc != 0 || !verify(hash, password)) return 0;
+    std::memset(out->hash, 0, sizeof out->hash);
+    std::memcpy(out->hash, hash, std::strlen(hash));
+    return 1;
+}
+
+int password_setting_matches(const PasswordSetting& setting, const char* typed, int n) {
+    if (n != PASSWORD_LENGTH || !typed || !password_crypto_ready()) return 0;
+    if (std::memchr(setting.hash, 0, sizeof setting.hash) == nullptr) return 0;
+    return verify(setting.hash, typed) ? 1 : 0;
+}
+
+int password_setting_read(const char* path, PasswordSetting* out, std::string* problem) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT) return SETTING_MISSING;
+        set_problem(problem, "ouverture impossible (" + error_text(err) + ")");
+        return SETTING_UNREADABLE;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        const int err = errno;
+        close(fd);
+        set_problem(problem, "lecture impossible (" + error_text(err) + ")");
+        return SETTING_UNREADABLE;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        set_problem(problem, S_ISDIR(st.st_mode) ? "c'est un dossier, pas un fichier" : "ce n'est pas un fichier ordinaire");
+        return SETTING_UNREADABLE;
+    }
+    char data[SETTING_FILE_MAX + 1];
+    size_t size = 0;
+    for (;;) {
+        const ssize_t n = read(fd, data + size, sizeof data - size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            close(fd);
+            set_problem(problem, "lecture impossible (" + error_text(err) + ")");
+            return SETTING_UNREADABLE;
+        }
+        if (n == 0) break;
+        size += static_cast<size_t>(n);
+        if (size == sizeof data) break;
+    }
+    close(fd);
+    if (size > SETTING_FILE_MAX) {
+        set_problem(problem, "fichier trop long pour une seule ligne de reglage");
+        return SETTING_MALFORMED;
+    }
+    // One line, ended by "\n", "\r\n" or the end of the file.
+    size_t end = size;
+    if (end > 0 && data[end - 1] == '\n') --end;
+    if (end > 0 && data[end - 1] == '\r') --end;
+    const size_t key_len = std::strlen(PASSWORD_SETTING_KEY);
+    if (end < key_len || std::memcmp(data, PASSWORD_SETTING_KEY, key_len) != 0) {
+        set_problem(problem, std::string("la ligne ne commence pas par \"") + PASSWORD_SETTING_KEY + "\"");
+        return SETTING_MALFORMED;
+    }
+    const size_t hash_len = end - key_len;
+    if (hash_len == 0) {
+        set_problem(problem, "aucune empreinte apres \"scrambled_password=\"");
+        return SETTING_MALFORMED;
+    }
+    for (size_t i = key_len; i < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        if (c == '\n' || c == '\r') {
+            set_problem(problem, "le fichier doit tenir sur une seule ligne");
+            return SETTING_MALFORMED;
+        }
+        if (c < 33 || c > 126) {
+            set_problem(problem, "caractere inattendu dans l'empreinte");
+            return SETTING_MALFORMED;
+        }
+    }
+    if (hash_len >= crypto_pwhash_STRBYTES) {
+        set_problem(problem, "empreinte trop longue");
+        return SETTING_MALFORMED;
+    }
+    char hash[crypto_pwhash_STRBYTES] = {};
+    std::memcpy(hash, data + key_len, hash_len);
+    // needs_rehash parses the hash text: -1 means it is not an Argon2id hash.
+    if (!password_crypto_ready() ||
+        crypto_pwhash_str_needs_rehash(hash, crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) < 0) {
+        set_problem(problem, "l'empreinte n'est pas une empreinte Argon2id valide");
+        return SETTING_MALFORMED;
+    }
+    if (out) {
+        std::memset(out->hash, 0, sizeof out->hash);
+        std::memcpy(out->hash, hash, hash_len);
+    }
+    return SETTING_OK;
+}
+
+int password_setting_write(const char* path, const PasswordSetting& setting, std::string* problem) {
+    const size_t hash_len = strnlen(setting.hash, sizeof setting.hash);
+    if (hash_len == 0 || hash_len == sizeof setting.hash) {
+        set_problem(problem, "empreinte vide ou invalide");
+        return 0;
+    }
+    std::string line = PASSWORD_SETTING_KEY;
+    line.append(setting.hash, hash_len);
+    line += '\n';
+
+    const std::string dir = directory_of(path);
+    std::string temp = std::string(path) + ".XXXXXX";
+    // mkstemp creates the file with mode 0600; fchmod makes sure of it.
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        set_problem(problem, "creation du fichier temporaire impossible dans " + dir + " (" + error_text(errno) + ")");
+        return 0;
+    }
+    auto fail = [&](const std::string& what, int err) {
+        close(fd);
+        unlink(temp.c_str());
+        set_problem(problem, what + " (" + error_text(err) + ")");
+        return 0;
+    };
+    if (fchmod(fd, S_IRUSR | S_IWUSR) != 0) return fail("droits du fichier temporaire", errno);
+    if (!write_all(fd, line.data(), line.size())) return fail("ecriture du fichier temporaire", errno);
+    if (fsync(fd) != 0) return fail("synchronisation du fichier temporaire", errno);
+    if (close(fd) != 0) {
+        const int err = errno;
+        unlink(temp.c_str());
+        set_problem(problem, "fermeture du fichier temporaire (" + error_text(err) + ")");
+        return 0;
+    }
+    if (rename(temp.c_str(), path) != 0) {
+        const int err = errno;
+        unlink(temp.c_str());
+        set_problem(problem, std::string("remplacement de ") + path + " impossible (" + error_text(err) + ")");
+        return 0;
+    }
+    // The rename is durable only once the directory itself is synced.
+    const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+    return 1;
+}

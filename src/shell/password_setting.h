@@ -1,0 +1,48 @@
+// The password setting: the file "aeroports.conf" in the current directory
+// holds one line, "scrambled_password=" followed by a salted slow hash
+// (libsodium's crypto_pwhash_str, Argon2id) of the 8 bytes that
+// scramble_password gives for the password. Neither the password nor its
+// scrambled bytes are ever stored; callers wipe their copies after use.
+//
+// Shared by the program (first start and the password check) and by the tool
+// aeroports-motdepasse, which sets the password.
+#pragma once
+
+#include <string>
+
+constexpr const char PASSWORD_SETTING_FILE[] = "aeroports.conf";
+constexpr const char PASSWORD_SETTING_KEY[] = "scrambled_password=";
+constexpr int PASSWORD_LENGTH = 8;       // characters of a password
+constexpr int PASSWORD_HASH_BYTES = 128; // room for a hash text and its NUL
+
+struct PasswordSetting {
+    char hash[PASSWORD_HASH_BYTES];  // crypto_pwhash_str text, NUL-terminated
+};
+
+// What password_setting_read found.
+enum PasswordSettingStatus {
+    SETTING_OK = 0,          // the setting was read
+    SETTING_MISSING = 1,     // the file does not exist
+    SETTING_UNREADABLE = 2,  // the file exists but cannot be read
+    SETTING_MALFORMED = 3,   // the file was read but does not hold a valid setting
+};
+
+// Initialises libsodium (idempotent). 1 when ready, 0 when it cannot be used.
+int password_crypto_ready();
+// 1 when text[0..n-1] is exactly 8 letters (A-Z, a-z) or digits.
+int password_text_valid(const char* text, int n);
+// Builds the setting for an 8-character password: the hash of its scrambled
+// bytes, checked once before it is returned. 1 on success, 0 when the text is
+// not a valid password or hashing failed (out of memory).
+int password_setting_make(const char* password, PasswordSetting* out);
+// 1 when the n typed characters are the password the setting holds. Any n
+// other than 8 is a wrong entry and is not hashed.
+int password_setting_matches(const PasswordSetting& setting, const char* typed, int n);
+// Reads the setting from the file at path. On SETTING_UNREADABLE and
+// SETTING_MALFORMED, problem (when not null) says what is wrong, in French.
+int password_setting_read(const char* path, PasswordSetting* out, std::string* problem);
+// Writes the setting to the file at path atomically: a temporary file in the
+// same directory with mode 0600, written and synced, renamed over path, then
+// the directory synced. 1 on success; 0 with problem set (the old file, if
+// any, is left as it was).
+int password_setting_write(const char* path, const PasswordSetting& setting, std::string* problem);
