@@ -57,6 +57,8 @@ struct PathStep {
     int32_t pos;    // position of the entry where the visit stopped; -1 before the first
 };
 
+constexpr int INDEX_NAME_MAX = 4096;
+
 // An open index, owned by the caller.
 struct IndexHandle {
     int fd;                             // the file's descriptor
@@ -64,10 +66,16 @@ struct IndexHandle {
     int duplicates;                     // non-zero: equal keys may be added
     PathStep path[INDEX_MAX_LEVELS];    // one step per level
     IndexHeader header;                 // the header image, root included
+    int64_t length;                     // the file's length in bytes, kept up to date by the module
+    int creating;                       // 1: built by index_create in a temporary file
+    char name[INDEX_NAME_MAX];          // with creating: the name the file takes at close
 };
 
-// Creates file_name as an empty index (replacing any file of that name once
-// the index is closed) and opens it in handle. Always 1.
+// Creates file_name as an empty index and opens it in handle. Always 1.
+// The index is built in the temporary file "<file_name>.tmp" (a stray one
+// left by an interrupted run is removed first) and replaces file_name only
+// when index_close completes, so a run that dies half-way leaves the previous
+// file whole.
 int index_create(const char* file_name, IndexHandle& handle, int duplicates);
 // Opens an existing index file. Always 1.
 int index_open(const char* file_name, IndexHandle& handle, int duplicates);
@@ -77,4 +85,13 @@ int index_close(IndexHandle& handle);
 // 0 when the key is present and duplicates are refused.
 int index_add(IndexEntry& entry, IndexHandle& handle);
 // Finds entry.key; 1 and entry filled from the stored entry, or 0 and entry unchanged.
+// A key without a NUL in its 100 bytes (longer than 99) is refused by both
+// index_add and index_find with 0.
 int index_find(IndexEntry& entry, IndexHandle& handle);
+
+// Every I/O failure and every corrupt block ends the process through
+// index_fatal: "\n  %s - Record Number %ld\n" at the cursor, then status 1.
+// A hook set here is called instead of the exit, after the failed file has
+// been closed and its cache slots released; it must not return (it throws or
+// jumps). If it returns, the process ends all the same. nullptr restores the exit.
+void index_set_fatal_hook(void (*hook)(int message_number, long number));

@@ -1,0 +1,371 @@
+// Index files: the file layer. Encoding and decoding of the header and the
+// blocks, the eight-slot block cache shared by all open indexes, positioned
+// reads and writes, block allocation, and the creating, opening and closing
+// of an index. Every failure is fatal (index_fatal).
+//
+// Blocks read from a file are checked before use (used size, entry bounds,
+// key terminators, child addresses, the block's own address), so that a
+// corrupt or foreign file ends in "ERROR WHILE READING FILE" instead of an
+// access outside a block.
+#include "index/index_internal.h"
+
+#include "console/console.h"
+#include "index/index_io.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+IndexHandle* current_handle = nullptr;
+IndexBlock* current_block = nullptr;
+int last_slot = 0;
+
+namespace {
+
+CacheSlot cache[INDEX_CACHE_SLOTS];
+int cache_ready = 0;
+void (*fatal_hook)(int, long) = nullptr;
+
+const char* const messages[] = {
+    "ERROR - CANNOT OPEN/CLOSE FILE",
+    "ERROR WHILE READING FILE",
+    "ERROR WHILE WRITING FILE",
+};
+
+constexpr const char* TEMP_SUFFIX = ".tmp";
+
+void cache_init() {
+    for (CacheSlot& s : cache) {
+        s.dirty = 0;
+        s.owner = 0;
+        s.image.address = -1;
+    }
+    cache_ready = 1;
+}
+
+// First slot holding block address of the current file, or -1.
+int cache_lookup(int32_t address) {
+    for (int i = 0; i < INDEX_CACHE_SLOTS; ++i) {
+        if (cache[i].image.address == address && cache[i].owner == current_handle->fd) {
+            last_slot = i;
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Empties every slot of descriptor fd, without writing anything back.
+void cache_forget(int fd) {
+    for (CacheSlot& s : cache) {
+        if (s.owner == fd && s.image.address != -1) {
+            s.image.address = -1;
+            s.dirty = 0;
+        }
+    }
+}
+
+void encode_block(const IndexBlock& b, unsigned char* out) {
+    put_i32(out, b.address);
+    put_i32(out + 4, b.used);
+    put_i32(out + 8, b.leftmost);
+    std::memcpy(out + 12, b.entries, INDEX_BLOCK_CAPACITY);
+}
+
+void decode_block(const unsigned char* in, IndexBlock& b) {
+    b.address = get_i32(in);
+    b.used = get_i32(in + 4);
+    b.leftmost = get_i32(in + 8);
+    std::memcpy(b.entries, in + 12, INDEX_BLOCK_CAPACITY);
+}
+
+bool child_valid(int32_t address) { return address == -1 || block_address_valid(address); }
+
+// The checks that a block read from the file must pass before any use.
+bool block_sound(const IndexBlock& b) {
+    if (b.used < 0 || b.used > INDEX_BLOCK_CAPACITY) return false;
+    if (!child_valid(b.leftmost)) return false;
+    int pos = 0;
+    while (pos < b.used) {
+        if (b.used - pos < 9) return false;
+        const unsigned char* key = b.entries + pos + 8;
+        int room = b.used - pos - 8;
+        if (room > INDEX_KEY_MAX + 1) room = INDEX_KEY_MAX + 1;
+        const void* nul = std::memchr(key, 0, static_cast<size_t>(room));
+        if (!nul) return false;
+        if (!child_valid(stored_child(b, pos))) return false;
+        pos += static_cast<int>(static_cast<const unsigned char*>(nul) - key) + 9;
+    }
+    return true;
+}
+
+// out := a followed by b; the caller has checked that both fit in INDEX_NAME_MAX.
+void copy_name(char* out, const char* a, const char* b) {
+    size_t na = std::strlen(a);
+    size_t nb = std::strlen(b);
+    if (na + nb >= INDEX_NAME_MAX) {
+        out[0] = '\0';
+        return;
+    }
+    std::memcpy(out, a, na);
+    std::memcpy(out + na, b, nb + 1);
+}
+
+// Makes the directory entry of a renamed file durable.
+bool sync_directory(const char* file_name) {
+    char dir[INDEX_NAME_MAX];
+    const char* slash = std::strrchr(file_name, '/');
+    if (!slash) {
+        std::strcpy(dir, ".");
+    } else {
+        size_t n = slash == file_name ? 1 : static_cast<size_t>(slash - file_name);
+        std::memcpy(dir, file_name, n);
+        dir[n] = '\0';
+    }
+    int fd = index_io_open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool ok = index_io_fsync(fd) == 0;
+    if (index_io_close(fd) != 0) ok = false;
+    return ok;
+}
+
+// Before a fatal hook runs: the failed file is closed, its slots released,
+// and a file under construction removed, so that later work starts clean.
+void abandon_current() {
+    IndexHandle* h = current_handle;
+    if (!h || h->fd < 0) return;
+    cache_forget(h->fd);
+    index_io_close(h->fd);
+    h->fd = -1;
+    if (h->creating) {
+        char temp[INDEX_NAME_MAX];
+        copy_name(temp, h->name, TEMP_SUFFIX);
+        index_io_unlink(temp);
+        h->creating = 0;
+    }
+}
+
+void handle_reset(IndexHandle& handle, int duplicates) {
+    handle.fd = -1;
+    handle.creating = 0;
+    handle.name[0] = '\0';
+    handle.duplicates = duplicates;
+    handle.length = 0;
+}
+
+}  // namespace
+
+void index_set_fatal_hook(void (*hook)(int message_number, long number)) { fatal_hook = hook; }
+
+void index_fatal(int message_number, long number) {
+    if (message_number < 0 || message_number > 2) message_number = INDEX_ERR_WRITE;
+    if (fatal_hook) {
+        abandon_current();
+        fatal_hook(message_number, number);
+    } else {
+        char text[128];
+        std::snprintf(text, sizeof text, "\n  %s - Record Number %ld\n", messages[message_number], number);
+        console_printf("%s", text);
+        console_echo_on_exit(text);
+    }
+    std::exit(1);
+}
+
+bool block_address_valid(int64_t address) {
+    return address >= INDEX_HEADER_SIZE && address + INDEX_BLOCK_SIZE <= current_handle->length;
+}
+
+bool block_position_valid(const IndexBlock& block, int pos) {
+    if (pos == -1) return true;
+    for (int p = 0; p < block.used; p += stored_size(block, p))
+        if (p == pos) return true;
+    return false;
+}
+
+void index_read_at(int64_t offset, void* buffer, int length) {
+    if (offset < 0) index_fatal(INDEX_ERR_READ, static_cast<long>(offset));
+    ssize_t n = index_io_pread(current_handle->fd, buffer, static_cast<size_t>(length), offset);
+    if (n != length) index_fatal(INDEX_ERR_READ, static_cast<long>(offset));
+}
+
+void index_write_at(int descriptor, int64_t offset, const void* buffer, int length) {
+    if (offset < 0) index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
+    ssize_t n = index_io_pwrite(descriptor, buffer, static_cast<size_t>(length), offset);
+    if (n != length) index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
+}
+
+void index_write_block(int descriptor, const IndexBlock& block) {
+    unsigned char bytes[INDEX_BLOCK_SIZE];
+    encode_block(block, bytes);
+    index_write_at(descriptor, block.address, bytes, INDEX_BLOCK_SIZE);
+}
+
+int cache_take_slot() {
+    int victim = (last_slot + 1) % INDEX_CACHE_SLOTS;
+    CacheSlot& s = cache[victim];
+    if (s.dirty && s.image.address != -1) {
+        index_write_block(s.owner, s.image);
+    }
+    s.dirty = 0;
+    s.owner = current_handle->fd;
+    return victim;
+}
+
+IndexBlock* cache_image(int slot) { return &cache[slot].image; }
+
+void cache_fetch(int32_t address) {
+    if (cache_lookup(address) < 0) {
+        int slot = cache_take_slot();
+        last_slot = slot;
+        IndexBlock& image = cache[slot].image;
+        image.address = -1;  // empty until the block has been read and checked
+        unsigned char bytes[INDEX_BLOCK_SIZE];
+        index_read_at(address, bytes, INDEX_BLOCK_SIZE);
+        IndexBlock block;
+        decode_block(bytes, block);
+        if (block.address != address || !block_sound(block)) index_fatal(INDEX_ERR_READ, address);
+        image = block;
+    }
+    current_block = &cache[last_slot].image;
+}
+
+void block_mark_dirty() {
+    if (current_block != &current_handle->header.root) cache[last_slot].dirty = 1;
+}
+
+int32_t block_allocate() {
+    IndexHeader& header = current_handle->header;
+    if (header.free_head == -1) {
+        int64_t address = current_handle->length;
+        if (address + INDEX_BLOCK_SIZE > INT32_MAX) index_fatal(INDEX_ERR_WRITE, static_cast<long>(address));
+        // The caller writes the block at once; the length counts it from now on.
+        current_handle->length = address + INDEX_BLOCK_SIZE;
+        return static_cast<int32_t>(address);
+    }
+    int32_t address = header.free_head;
+    if (!block_address_valid(address)) index_fatal(INDEX_ERR_READ, address);
+    unsigned char next[4];
+    index_read_at(address, next, 4);
+    header.free_head = get_i32(next);
+    return address;
+}
+
+void index_load_level(int level, int32_t address) {
+    if (level == 0) {
+        current_block = &current_handle->header.root;
+    } else {
+        // A block met twice on one path is a cycle or a shared child: corrupt.
+        for (int j = 1; j < level; ++j)
+            if (current_handle->path[j].block == address) index_fatal(INDEX_ERR_READ, address);
+        cache_fetch(address);
+    }
+    current_handle->path[level].block = current_block->address;
+}
+
+void index_rewind(IndexHandle& handle) {
+    current_handle = &handle;
+    current_block = &handle.header.root;
+    handle.path[0].block = 0;
+    handle.path[0].pos = -1;
+    handle.level = 0;
+    while (current_block->leftmost != -1) {
+        int32_t next = current_block->leftmost;
+        if (handle.level + 1 >= INDEX_MAX_LEVELS) index_fatal(INDEX_ERR_READ, next);
+        ++handle.level;
+        index_load_level(handle.level, next);
+        handle.path[handle.level].pos = -1;
+    }
+}
+
+int index_create(const char* file_name, IndexHandle& handle, int duplicates) {
+    current_handle = &handle;
+    handle_reset(handle, duplicates);
+    if (std::strlen(file_name) + std::strlen(TEMP_SUFFIX) >= INDEX_NAME_MAX) index_fatal(INDEX_ERR_OPEN, 0);
+    char temp[INDEX_NAME_MAX];
+    copy_name(temp, file_name, TEMP_SUFFIX);
+    // A stray temporary file of an interrupted run goes first; unlinking
+    // rather than truncating never follows a link planted under that name.
+    if (index_io_unlink(temp) != 0 && errno != ENOENT) index_fatal(INDEX_ERR_OPEN, 0);
+    int fd = index_io_open(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) index_fatal(INDEX_ERR_OPEN, 0);
+    handle.fd = fd;
+    handle.creating = 1;
+    copy_name(handle.name, file_name, "");
+
+    IndexHeader& header = handle.header;
+    header.height = 1;
+    header.free_head = -1;
+    header.root.address = 0;
+    header.root.used = 0;
+    header.root.leftmost = -1;
+    std::memset(header.root.entries, 0, sizeof header.root.entries);
+    handle.level = 0;
+    handle.path[0].block = 0;
+    handle.path[0].pos = -1;
+
+    unsigned char bytes[INDEX_HEADER_SIZE];
+    encode_block(header.root, bytes);
+    put_i32(bytes + 1024, header.free_head);
+    put_i32(bytes + 1028, header.height);
+    index_write_at(fd, 0, bytes, INDEX_HEADER_SIZE);
+    handle.length = INDEX_HEADER_SIZE;
+
+    if (!cache_ready) cache_init();
+    index_rewind(handle);
+    return 1;
+}
+
+int index_open(const char* file_name, IndexHandle& handle, int duplicates) {
+    current_handle = &handle;
+    handle_reset(handle, duplicates);
+    int fd = index_io_open(file_name, O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0) index_fatal(INDEX_ERR_OPEN, 0);
+    handle.fd = fd;
+
+    unsigned char bytes[INDEX_HEADER_SIZE];
+    index_read_at(0, bytes, INDEX_HEADER_SIZE);
+    decode_block(bytes, handle.header.root);
+    handle.header.free_head = get_i32(bytes + 1024);
+    handle.header.height = get_i32(bytes + 1028);
+    off_t length = index_io_length(fd);
+    if (length < INDEX_HEADER_SIZE) index_fatal(INDEX_ERR_READ, 0);
+    handle.length = length;
+    if (!block_sound(handle.header.root)) index_fatal(INDEX_ERR_READ, 0);
+
+    if (!cache_ready) cache_init();
+    index_rewind(handle);
+    return 1;
+}
+
+int index_close(IndexHandle& handle) {
+    current_handle = &handle;
+    const IndexHeader& header = handle.header;
+    unsigned char bytes[INDEX_HEADER_SIZE];
+    encode_block(header.root, bytes);
+    put_i32(bytes + 1024, header.free_head);
+    put_i32(bytes + 1028, header.height);
+    index_write_at(handle.fd, 0, bytes, INDEX_HEADER_SIZE);
+
+    for (CacheSlot& s : cache) {
+        if (s.owner != handle.fd || s.image.address == -1) continue;
+        if (s.dirty) {
+            index_write_block(handle.fd, s.image);
+            s.dirty = 0;
+        }
+        s.image.address = -1;
+    }
+
+    if (handle.creating && index_io_fsync(handle.fd) != 0) index_fatal(INDEX_ERR_WRITE, 0);
+    int fd = handle.fd;
+    handle.fd = -1;  // released even if close reports an error
+    if (index_io_close(fd) != 0) index_fatal(INDEX_ERR_WRITE, 0);
+    if (handle.creating) {
+        char temp[INDEX_NAME_MAX];
+        copy_name(temp, handle.name, TEMP_SUFFIX);
+        handle.creating = 0;
+        if (index_io_rename(temp, handle.name) != 0) index_fatal(INDEX_ERR_WRITE, 0);
+        if (!sync_directory(handle.name)) index_fatal(INDEX_ERR_WRITE, 0);
+    }
+    return 1;
+}

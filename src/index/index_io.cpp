@@ -1,0 +1,108 @@
+// The fault-injectable file layer of the index module.
+#include "index/index_io.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+long call_count = 0;                    // calls since the fault was armed
+long fault_at = 0;                      // the call the fault strikes, 0 for none
+IndexIoFault fault_kind = IndexIoFault::none;
+
+enum class Verdict { pass, fail, half };
+
+// Counts one call and decides its fate. errno is set for a failure.
+Verdict next_call() {
+    ++call_count;
+    if (fault_kind == IndexIoFault::none || call_count < fault_at) return Verdict::pass;
+    switch (fault_kind) {
+    case IndexIoFault::fail_once:
+        if (call_count != fault_at) return Verdict::pass;
+        errno = EIO;
+        return Verdict::fail;
+    case IndexIoFault::short_write:
+        if (call_count != fault_at) return Verdict::pass;
+        errno = EIO;
+        return Verdict::half;
+    case IndexIoFault::fail_from:
+        errno = EIO;
+        return Verdict::fail;
+    case IndexIoFault::no_space:
+        errno = ENOSPC;
+        return Verdict::fail;
+    case IndexIoFault::none:
+        break;
+    }
+    return Verdict::pass;
+}
+
+// For the calls that move no bytes, a short transfer is a failure.
+bool refused() { return next_call() != Verdict::pass; }
+
+}  // namespace
+
+void index_io_inject(long nth, IndexIoFault fault) {
+    call_count = 0;
+    fault_at = nth;
+    fault_kind = fault;
+}
+
+void index_io_reset() { index_io_inject(0, IndexIoFault::none); }
+
+long index_io_calls() { return call_count; }
+
+int index_io_open(const char* path, int flags, mode_t mode) {
+    if (refused()) return -1;
+    return ::open(path, flags, mode);
+}
+
+ssize_t index_io_pread(int fd, void* buffer, size_t length, off_t offset) {
+    Verdict v = next_call();
+    if (v == Verdict::fail) return -1;
+    if (v == Verdict::half) length /= 2;
+    return ::pread(fd, buffer, length, offset);
+}
+
+ssize_t index_io_pwrite(int fd, const void* buffer, size_t length, off_t offset) {
+    Verdict v = next_call();
+    if (v == Verdict::fail) return -1;
+    if (v == Verdict::half) length /= 2;
+    return ::pwrite(fd, buffer, length, offset);
+}
+
+off_t index_io_length(int fd) {
+    if (refused()) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return -1;
+    return st.st_size;
+}
+
+int index_io_fsync(int fd) {
+    if (refused()) return -1;
+    return ::fsync(fd);
+}
+
+int index_io_close(int fd) {
+    if (refused()) {
+        // The descriptor is released all the same, as close does on EIO.
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    return ::close(fd);
+}
+
+int index_io_rename(const char* from, const char* to) {
+    if (refused()) return -1;
+    return ::rename(from, to);
+}
+
+int index_io_unlink(const char* path) {
+    if (refused()) return -1;
+    return ::unlink(path);
+}

@@ -1,0 +1,198 @@
+// Index files: exact search and insertion. Both descend from the root held in
+// the handle through the shared block cache, recording in the handle's path
+// the block and the position visited at each level. Insertion puts the entry
+// into a leaf; a block that overflows splits by bytes and sends one entry up,
+// and a split of the root grows the tree by one level at the top, so that all
+// leaves stay at the same depth.
+#include "index/index_internal.h"
+
+#include <cstring>
+
+namespace {
+
+// The cache image that received the right half of the most recent split; the
+// growth of a new root uses it as its buffer for the old root's left half.
+IndexBlock* split_block = nullptr;
+
+struct SearchResult {
+    int r;  // 0: an equal key was met; otherwise non-zero
+    int p;  // position of the equal entry, or of the last smaller one; -1 before the first
+};
+
+// True when the key has its NUL within the 100 bytes of the record.
+bool key_fits(const IndexEntry& entry) {
+    return std::memchr(entry.key, 0, sizeof entry.key) != nullptr;
+}
+
+// Copies the stored entry at pos of block into entry, over its stored size only.
+void entry_from_block(const IndexBlock& block, int pos, IndexEntry& entry) {
+    entry.child = stored_child(block, pos);
+    entry.value = stored_value(block, pos);
+    const char* key = stored_key(block, pos);
+    std::memcpy(entry.key, key, std::strlen(key) + 1);
+}
+
+// Scans current_block for key in strcmp order (unsigned bytes, a prefix
+// first) and records the position in the path step of the handle's level.
+SearchResult block_search(const char* key) {
+    const IndexBlock& b = *current_block;
+    SearchResult s{1, -1};
+    for (int pos = 0; pos < b.used; pos += stored_size(b, pos)) {
+        int c = std::strcmp(key, stored_key(b, pos));
+        if (c > 0) {
+            s.p = pos;
+            continue;
+        }
+        if (c == 0) {
+            s.p = pos;
+            s.r = 0;
+        } else {
+            s.r = -1;
+        }
+        break;
+    }
+    current_handle->path[current_handle->level].pos = s.p;
+    return s;
+}
+
+// Descends from the root towards key. With stop_at_match the descent ends on
+// the first equal entry (handle level and that level's pos designate it);
+// otherwise it always runs to a leaf. Returns 1 when an equal key was met.
+int index_descend(const char* key, bool stop_at_match) {
+    int found = 0;
+    int level = 0;
+    int32_t next = 0;
+    for (;;) {
+        // A sound tree has at most INDEX_MAX_LEVELS levels; a deeper chain
+        // of children can only come from a corrupt file.
+        if (level >= INDEX_MAX_LEVELS) index_fatal(INDEX_ERR_READ, next);
+        current_handle->level = level;
+        index_load_level(level, next);
+        SearchResult s = block_search(key);
+        if (s.r == 0) found = 1;
+        if (found && stop_at_match) return found;
+        next = s.p == -1 ? current_block->leftmost : stored_child(*current_block, s.p);
+        current_handle->path[level].pos = s.p;
+        ++level;
+        if (next == -1) return found;
+    }
+}
+
+// Moves the entries from position up by the entry's stored size and stores
+// the entry there. The caller has made sure that it fits.
+void block_insert_entry(IndexBlock& block, const IndexEntry& entry, int position) {
+    int s = entry_size(entry);
+    std::memmove(block.entries + position + s, block.entries + position,
+                 static_cast<size_t>(block.used - position));
+    unsigned char* at = block.entries + position;
+    put_i32(at, entry.child);
+    put_i32(at + 4, entry.value);
+    std::memcpy(at + 8, entry.key, static_cast<size_t>(s - 8));
+    block.used += s;
+}
+
+// Splits the overflowing current_block at level, w being the entry that does
+// not fit at the insertion position recorded in the path. The block keeps the
+// entries before the split position, a new right block (written at once)
+// takes those after the promoted entry, w lands on its side; returns the
+// promoted entry, whose child is the new block.
+IndexEntry block_split(int level, const IndexEntry& w) {
+    IndexBlock& b = *current_block;
+    int a = current_handle->path[level].pos;
+
+    // The last entry that begins before half the used bytes plus 4.
+    int threshold = b.used / 2 + 4;
+    int split = 0;
+    for (int pos = 0; pos < b.used && pos < threshold; pos += stored_size(b, pos)) split = pos;
+
+    IndexEntry e;
+    if (a == split) {
+        e = w;
+    } else {
+        entry_from_block(b, split, e);
+        int s = stored_size(b, split);
+        std::memmove(b.entries + split, b.entries + split + s, static_cast<size_t>(b.used - split - s));
+        b.used -= s;
+    }
+
+    int slot = cache_take_slot();
+    IndexBlock& r = *cache_image(slot);
+    split_block = &r;
+    std::memcpy(r.entries, b.entries + split, static_cast<size_t>(b.used - split));
+    r.address = block_allocate();
+    r.used = b.used - split;
+    r.leftmost = e.child;
+    b.used = split;
+    e.child = r.address;
+
+    if (a < split)
+        block_insert_entry(b, w, a);
+    else if (a > split)
+        block_insert_entry(r, w, a - entry_size(e) - split);
+
+    index_write_block(current_handle->fd, r);
+    return e;
+}
+
+// After the root has split: its left half goes to a new block through the
+// image of split_block, and the root becomes the promoted entry alone.
+void index_grow_root(const IndexEntry& e) {
+    IndexHeader& header = current_handle->header;
+    IndexBlock& left = *split_block;
+    left = header.root;
+    left.address = block_allocate();
+    index_write_block(current_handle->fd, left);
+
+    header.root.leftmost = left.address;
+    header.root.used = 0;
+    block_insert_entry(header.root, e, 0);
+    ++header.height;
+}
+
+// Inserts entry into the leaf where the descent ended, splitting upwards as
+// far as needed.
+void index_insert(const IndexEntry& entry) {
+    IndexEntry w = entry;
+    for (;;) {
+        int level = current_handle->level;
+        int p = current_handle->path[level].pos;
+        int a = p == -1 ? 0 : p + stored_size(*current_block, p);
+        current_handle->path[level].pos = a;
+        block_mark_dirty();
+        if (current_block->used + entry_size(w) <= INDEX_BLOCK_CAPACITY) {
+            block_insert_entry(*current_block, w, a);
+            return;
+        }
+        // A root split at the deepest height would need a ninth path step.
+        if (level == 0 && current_handle->header.height >= INDEX_MAX_LEVELS)
+            index_fatal(INDEX_ERR_WRITE, 0);
+        w = block_split(level, w);
+        level = --current_handle->level;
+        if (level < 0) {
+            index_grow_root(w);
+            return;
+        }
+        // The split may have taken the parent's slot: fetch it again.
+        index_load_level(level, current_handle->path[level].block);
+    }
+}
+
+}  // namespace
+
+int index_find(IndexEntry& entry, IndexHandle& handle) {
+    current_handle = &handle;
+    if (!key_fits(entry)) return 0;
+    int found = index_descend(entry.key, true);
+    if (found) entry_from_block(*current_block, handle.path[handle.level].pos, entry);
+    return found;
+}
+
+int index_add(IndexEntry& entry, IndexHandle& handle) {
+    current_handle = &handle;
+    if (!key_fits(entry)) return 0;
+    int found = index_descend(entry.key, false);
+    if (found && !handle.duplicates) return 0;
+    entry.child = -1;
+    index_insert(entry);
+    return 1;
+}
