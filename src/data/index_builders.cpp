@@ -1,0 +1,86 @@
+// The five index builders: one key per line of a text file, the line's
+// position as value, duplicates refused (the first line of a key keeps it).
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "data/builders.h"
+#include "data/text_lines.h"
+#include "index/index.h"
+
+namespace {
+
+// Builds the key of one line into key (NUL-terminated, at most 4 characters).
+using KeyMaker = void (*)(const TextLine& line, char* key);
+
+// OACI code: characters 20 to 23 of the airport line.
+void code_key(const TextLine& line, char* key) {
+    text_line_field(line, 20, 4, key);
+    key[4] = '\0';
+}
+
+// Country code (the two characters before the newline), then the state code
+// (characters 0 and 1): airport lines and state lines alike.
+void country_state_key(const TextLine& line, char* key) {
+    text_line_last_two(line, key);
+    text_line_field(line, 0, 2, key + 2);
+    key[4] = '\0';
+}
+
+// Country code alone: the two characters before the newline.
+void country_key(const TextLine& line, char* key) {
+    text_line_last_two(line, key);
+    key[2] = '\0';
+}
+
+// The common loop. Returns the number of keys accepted, or missing_result
+// when the text file cannot be opened (no index file is then touched).
+int build_index(const char* text_name, const char* index_name, KeyMaker make_key, int missing_result) {
+    FILE* text = std::fopen(text_name, "r");
+    if (!text)
+        return missing_result;
+
+    IndexHandle* handle = new IndexHandle;  // about 5 KB: kept off the stack
+    index_create(index_name, *handle, 0);
+    IndexEntry entry;
+    std::memset(&entry, 0, sizeof entry);
+    TextLine line;
+    int count = 0;
+    long position = std::ftell(text);
+    while (text_line_read(text, line)) {
+        // A position that a 32-bit value cannot hold (or that the stream
+        // cannot tell) would lead a lookup to the wrong line: such a line is
+        // left out of the index rather than stored with a wrong offset.
+        if (position >= 0 && position <= INT32_MAX) {
+            make_key(line, entry.key);
+            entry.value = static_cast<int32_t>(position);
+            if (index_add(entry, *handle) == 1)
+                ++count;
+        }
+        position = std::ftell(text);
+    }
+    index_close(*handle);
+    delete handle;
+    std::fclose(text);
+    return count;
+}
+
+}  // namespace
+
+int build_code_index(const char* text_name) { return build_index(text_name, CODE_INDEX_FILE, code_key, 0); }
+
+int build_airport_state_index(const char* text_name) {
+    return build_index(text_name, AIRPORT_STATE_INDEX_FILE, country_state_key, 0);
+}
+
+int build_airport_country_index(const char* text_name) {
+    return build_index(text_name, AIRPORT_COUNTRY_INDEX_FILE, country_key, 0);
+}
+
+int build_state_index(const char* text_name) {
+    return build_index(text_name, STATE_INDEX_FILE, country_state_key, 0);
+}
+
+int build_country_index(const char* text_name) {
+    return build_index(text_name, COUNTRY_INDEX_FILE, country_key, -1);
+}
