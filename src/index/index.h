@@ -91,7 +91,8 @@ int index_find(IndexEntry& entry, IndexHandle& handle);
 
 // Every I/O failure and every corrupt block ends the process through
 // index_fatal: "\n  %s - Record Number %ld\n" at the cursor, then status 1.
-// A hook set here is called instead of the exit, after the failed file has
-// been closed and its cache slots released; it must not return (it throws or
-// jumps). If it returns, the process ends all the same. nullptr restores the exit.
+// A hook set here is called after the message has been written and instead
+// of the exit, once the failed file has been closed and its cache slots
+// released; it must not return (it throws or jumps). If it returns, the
+// process ends all the same. nullptr restores the plain exit.
 void index_set_fatal_hook(void (*hook)(int message_number, long number));

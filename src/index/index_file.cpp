@@ -70,7 +70,11 @@ void encode_block(const IndexBlock& b, unsigned char* out) {
     put_i32(out, b.address);
     put_i32(out + 4, b.used);
     put_i32(out + 8, b.leftmost);
-    std::memcpy(out + 12, b.entries, INDEX_BLOCK_CAPACITY);
+    // The bytes after used are written as zeros: a file's contents then depend
+    // on its entries alone, never on what a cache slot held before.
+    size_t used = b.used >= 0 && b.used <= INDEX_BLOCK_CAPACITY ? static_cast<size_t>(b.used) : 0;
+    std::memcpy(out + 12, b.entries, used);
+    std::memset(out + 12 + used, 0, INDEX_BLOCK_CAPACITY - used);
 }
 
 void decode_block(const unsigned char* in, IndexBlock& b) {
@@ -160,15 +164,16 @@ void index_set_fatal_hook(void (*hook)(int message_number, long number)) { fatal
 
 void index_fatal(int message_number, long number) {
     if (message_number < 0 || message_number > 2) message_number = INDEX_ERR_WRITE;
+    char text[128];
+    std::snprintf(text, sizeof text, "\n  %s - Record Number %ld\n", messages[message_number], number);
+    console_printf("%s", text);
     if (fatal_hook) {
         abandon_current();
         fatal_hook(message_number, number);
-    } else {
-        char text[128];
-        std::snprintf(text, sizeof text, "\n  %s - Record Number %ld\n", messages[message_number], number);
-        console_printf("%s", text);
-        console_echo_on_exit(text);
     }
+    // Repeated on standard error once the terminal has been restored, so that
+    // the message stays readable after the program has gone.
+    console_echo_on_exit(text);
     std::exit(1);
 }
 
