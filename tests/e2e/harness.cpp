@@ -1,0 +1,693 @@
+// The pseudo-terminal harness (see harness.h).
+#include "harness.h"
+
+#include <vterm.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point deadline_after(int ms) { return Clock::now() + std::chrono::milliseconds(ms); }
+
+int ms_left(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// A UTF-8 locale that this machine has, for the program's LC_ALL.
+std::string utf8_locale() {
+    static const std::string chosen = [] {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "en_GB.UTF-8", "fr_FR.UTF-8"}) {
+            locale_t l = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
+            if (l != static_cast<locale_t>(0)) {
+                freelocale(l);
+                return std::string(name);
+            }
+        }
+        return std::string("C.UTF-8");
+    }();
+    return chosen;
+}
+
+// Environment variables that would change how the program sees its terminal.
+bool dropped_variable(const std::string& entry) {
+    static const char* const names[] = {"TERM", "TERMINFO", "TERMINFO_DIRS", "TERMCAP", "COLUMNS", "LINES",
+                                        "LANG", "LANGUAGE", "ESCDELAY", "NCURSES_NO_UTF8_ACS", "TMUX"};
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name.rfind("LC_", 0) == 0) return true;
+    for (const char* n : names)
+        if (name == n) return true;
+    return false;
+}
+
+std::vector<std::string> child_environment(const std::vector<std::string>& extra) {
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e)
+        if (!dropped_variable(*e)) env.emplace_back(*e);
+    env.emplace_back("TERM=xterm-256color");
+    env.emplace_back("LC_ALL=" + utf8_locale());
+    for (const std::string& x : extra) {
+        const std::string name = x.substr(0, x.find('=') + 1);
+        for (auto it = env.begin(); it != env.end();) {
+            if (it->rfind(name, 0) == 0) it = env.erase(it);
+            else ++it;
+        }
+        env.push_back(x);
+    }
+    return env;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& v) {
+    std::vector<char*> out;
+    for (std::string& s : v) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+void append_utf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Terminal palette index 0..15 <-> PC colour number: red and blue swap.
+int pc_colour(int index) { return (index & 0x0A) | ((index & 1) << 2) | ((index & 4) >> 2); }
+
+void set_cloexec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
+
+void write_all(int fd, const char* p, size_t n) {
+    int stalls = 0;
+    while (n > 0) {
+        const ssize_t w = write(fd, p, n);
+        if (w > 0) {
+            p += w;
+            n -= static_cast<size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno == EAGAIN && stalls++ < 200) {
+            struct pollfd pfd {fd, POLLOUT, 0};
+            poll(&pfd, 1, 10);
+            continue;
+        }
+        return;  // the program is gone, or the pty is stuck: the waits will say so
+    }
+}
+
+}  // namespace
+
+// libvterm's callbacks into a Terminal.
+struct TerminalCallbacks {
+    static void output(const char* s, size_t len, void* user) {
+        auto* t = static_cast<Terminal*>(user);
+        if (t->master_ >= 0) write_all(t->master_, s, len);  // answers to the program's queries
+    }
+    static int termprop(VTermProp prop, VTermValue* val, void* user) {
+        auto* t = static_cast<Terminal*>(user);
+        switch (prop) {
+            case VTERM_PROP_CURSORVISIBLE: t->cursor_visible_ = val->boolean != 0; break;
+            case VTERM_PROP_ALTSCREEN: t->alt_screen_ = val->boolean != 0; break;
+            case VTERM_PROP_CURSORSHAPE: t->cursor_shape_ = val->number; break;
+            default: break;
+        }
+        return 1;
+    }
+};
+
+std::string program_path() { return std::string(AEROPORTS_BINARY_DIR) + "/aeroports"; }
+std::string motdepasse_path() { return std::string(AEROPORTS_BINARY_DIR) + "/aeroports-motdepasse"; }
+std::string sample_dir() { return std::string(AEROPORTS_SOURCE_DIR) + "/data/sample"; }
+
+std::string ExitResult::describe() const {
+    if (!ended) return "still running at the timeout (killed)";
+    if (exited) return "exited with status " + std::to_string(status);
+    return "killed by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+}
+
+Terminal::Terminal() = default;
+
+Terminal::~Terminal() {
+    if (pid_ > 0 && !reaped_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (vt_) vterm_free(vt_);
+}
+
+::testing::AssertionResult Terminal::start(const std::string& program, const std::vector<std::string>& args,
+                                           const std::string& dir, const std::vector<std::string>& env_extra,
+                                           int cols, int rows) {
+    if (pid_ > 0) return ::testing::AssertionFailure() << "Terminal::start called twice";
+    program_ = program;
+    cols_ = cols;
+    rows_ = rows;
+    vt_ = vterm_new(rows, cols);
+    vterm_set_utf8(vt_, 1);
+    vterm_output_set_callback(vt_, &TerminalCallbacks::output, this);
+    screen_ = vterm_obtain_screen(vt_);
+    static const VTermScreenCallbacks callbacks = [] {
+        VTermScreenCallbacks c{};
+        c.settermprop = &TerminalCallbacks::termprop;
+        return c;
+    }();
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+
+    struct winsize ws {};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0)
+        return ::testing::AssertionFailure() << "openpty: " << strerror(errno);
+    set_cloexec(master_);
+    set_cloexec(slave);
+    tcgetattr(slave, &initial_termios_);
+
+    // Everything the child needs is built before the fork.
+    std::vector<std::string> argv_s{program};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<std::string> env_s = child_environment(env_extra);
+    std::vector<char*> argv = c_strings(argv_s);
+    std::vector<char*> envp = c_strings(env_s);
+    const std::string cd_error = "harness: cannot enter " + dir + "\r\n";
+    const std::string exec_error = "harness: cannot run " + program + "\r\n";
+
+    pid_ = fork();
+    if (pid_ < 0) return ::testing::AssertionFailure() << "fork: " << strerror(errno);
+    if (pid_ == 0) {
+        close(master_);
+        if (login_tty(slave) != 0) _exit(125);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH})
+            signal(sig, SIG_DFL);
+        if (chdir(dir.c_str()) != 0) {
+            ssize_t ignored = write(STDOUT_FILENO, cd_error.data(), cd_error.size());
+            (void)ignored;
+            _exit(126);
+        }
+        execve(program.c_str(), argv.data(), envp.data());
+        ssize_t ignored = write(STDOUT_FILENO, exec_error.data(), exec_error.size());
+        (void)ignored;
+        _exit(127);
+    }
+    close(slave);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    return ::testing::AssertionSuccess();
+}
+
+void Terminal::send(const std::string& bytes) {
+    if (master_ >= 0) write_all(master_, bytes.data(), bytes.size());
+}
+
+void Terminal::press(Key key) { send(key_bytes(key)); }
+
+void Terminal::feed(const char* bytes, size_t n) {
+    vterm_input_write(vt_, bytes, n);
+    vterm_screen_flush_damage(screen_);
+}
+
+bool Terminal::pump(int timeout_ms) {
+    if (master_ < 0 || eof_) return false;
+    struct pollfd pfd {master_, POLLIN, 0};
+    const int ready = poll(&pfd, 1, timeout_ms);
+    if (ready <= 0) return false;
+    bool got = false;
+    char buf[8192];
+    for (;;) {
+        const ssize_t n = read(master_, buf, sizeof buf);
+        if (n > 0) {
+            feed(buf, static_cast<size_t>(n));
+            got = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) break;
+        eof_ = true;  // EIO: no slave end is open any more
+        break;
+    }
+    return got;
+}
+
+::testing::AssertionResult Terminal::wait_until(const std::function<bool()>& pred, const std::string& what,
+                                                int timeout_ms) {
+    const auto deadline = deadline_after(timeout_ms);
+    for (;;) {
+        if (pred()) return ::testing::AssertionSuccess();
+        if (eof_) break;
+        const int left = ms_left(deadline);
+        if (left == 0) break;
+        pump(left < 50 ? left : 50);
+    }
+    if (pred()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "waited " << timeout_ms << " ms for: " << what << "\n"
+                                         << state_text() << screen_text();
+}
+
+::testing::AssertionResult Terminal::wait_text(int row, const std::string& text, int col, int timeout_ms) {
+    std::ostringstream what;
+    what << "\"" << text << "\" on row " << row;
+    if (col > 0) what << " at column " << col;
+    return wait_until(
+        [&] {
+            if (col > 0) return text_at(col, row, static_cast<int>(text.size())) == text;
+            return row_contains(row, text);
+        },
+        what.str(), timeout_ms);
+}
+
+void Terminal::settle(int quiet_ms, int timeout_ms) {
+    const auto deadline = deadline_after(timeout_ms);
+    while (ms_left(deadline) > 0 && pump(quiet_ms)) {
+    }
+}
+
+Cell Terminal::cell(int col, int row) const {
+    Cell out;
+    if (!screen_ || col < 1 || row < 1 || col > cols_ || row > rows_) return out;
+    VTermScreenCell c{};
+    VTermPos pos;
+    pos.row = row - 1;
+    pos.col = col - 1;
+    if (!vterm_screen_get_cell(screen_, pos, &c)) return out;
+    out.ch = (c.chars[0] == 0 || c.chars[0] == 0xFFFFFFFFu) ? ' ' : c.chars[0];
+    VTermState* state = vterm_obtain_state(vt_);
+    auto index_of = [&](VTermColor col_value, bool foreground) {
+        if (foreground && VTERM_COLOR_IS_DEFAULT_FG(&col_value)) return 7;
+        if (!foreground && VTERM_COLOR_IS_DEFAULT_BG(&col_value)) return 0;
+        if (VTERM_COLOR_IS_INDEXED(&col_value) && col_value.indexed.idx < 16) return int(col_value.indexed.idx);
+        // Any other colour: the nearest of the 16 palette colours.
+        vterm_state_convert_color_to_rgb(state, &col_value);
+        int best = 0;
+        long best_d = -1;
+        for (int i = 0; i < 16; ++i) {
+            VTermColor p;
+            vterm_state_get_palette_color(state, i, &p);
+            vterm_state_convert_color_to_rgb(state, &p);
+            const long dr = long(p.rgb.red) - col_value.rgb.red;
+            const long dg = long(p.rgb.green) - col_value.rgb.green;
+            const long db = long(p.rgb.blue) - col_value.rgb.blue;
+            const long d = dr * dr + dg * dg + db * db;
+            if (best_d < 0 || d < best_d) {
+                best_d = d;
+                best = i;
+            }
+        }
+        return best;
+    };
+    out.fg = index_of(c.fg, true);
+    out.bg = index_of(c.bg, false);
+    out.bold = c.attrs.bold != 0;
+    out.reverse = c.attrs.reverse != 0;
+    if (out.reverse) std::swap(out.fg, out.bg);
+    return out;
+}
+
+int Terminal::attr(int col, int row) const {
+    const Cell c = cell(col, row);
+    return pc_colour(c.bg) * 16 + pc_colour(c.fg);
+}
+
+std::string Terminal::text_at(int col, int row, int len) const {
+    std::string out;
+    for (int x = col; x < col + len && x <= cols_; ++x) append_utf8(out, cell(x, row).ch);
+    return out;
+}
+
+std::string Terminal::row_text(int row) const { return text_at(1, row, cols_); }
+
+std::string Terminal::row_trimmed(int row) const {
+    std::string s = row_text(row);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+bool Terminal::row_contains(int row, const std::string& text) const {
+    return row_text(row).find(text) != std::string::npos;
+}
+
+int Terminal::cursor_col() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.col + 1;
+}
+
+int Terminal::cursor_row() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.row + 1;
+}
+
+std::string Terminal::screen_text() const {
+    std::ostringstream out;
+    out << "screen " << cols_ << "x" << rows_ << ", cursor at (" << cursor_col() << ", " << cursor_row() << ") "
+        << (cursor_visible_ ? "visible" : "hidden") << ", " << (alt_screen_ ? "alternate" : "normal")
+        << " screen\n";
+    out << "    ";
+    for (int x = 1; x <= cols_; ++x) out << (x % 10 == 0 ? char('0' + (x / 10) % 10) : ' ');
+    out << "\n    ";
+    for (int x = 1; x <= cols_; ++x) out << char('0' + x % 10);
+    out << "\n";
+    for (int y = 1; y <= rows_; ++y) {
+        char num[16];
+        std::snprintf(num, sizeof num, "%2d |", y);
+        out << num << row_text(y) << "|\n";
+    }
+    // Colours, one run of equal attributes at a time: "first-last:attr".
+    out << "attributes (columns:hex):\n";
+    for (int y = 1; y <= rows_; ++y) {
+        char num[16];
+        std::snprintf(num, sizeof num, "%2d ", y);
+        out << num;
+        int start = 1;
+        int a = attr(1, y);
+        for (int x = 2; x <= cols_ + 1; ++x) {
+            const int b = x <= cols_ ? attr(x, y) : -1;
+            if (b == a) continue;
+            char run[32];
+            std::snprintf(run, sizeof run, " %d-%d:%02X", start, x - 1, a);
+            out << run;
+            start = x;
+            a = b;
+        }
+        out << "\n";
+    }
+    return out.str();
+}
+
+std::string Terminal::state_text() {
+    std::ostringstream out;
+    out << "program " << program_ << ": ";
+    if (pid_ <= 0) out << "not started";
+    else if (running()) out << "running";
+    else if (WIFEXITED(wait_status_)) out << "exited with status " << WEXITSTATUS(wait_status_);
+    else if (WIFSIGNALED(wait_status_)) out << "killed by signal " << WTERMSIG(wait_status_);
+    else out << "ended";
+    if (eof_) out << ", pty output ended";
+    out << "\n";
+    return out.str();
+}
+
+void Terminal::resize(int cols, int rows) {
+    struct winsize ws {};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    cols_ = cols;
+    rows_ = rows;
+    vterm_set_size(vt_, rows, cols);
+    ioctl(master_, TIOCSWINSZ, &ws);  // the kernel sends SIGWINCH to the program
+}
+
+void Terminal::send_signal(int sig) {
+    if (pid_ > 0 && !reaped_) kill(pid_, sig);
+}
+
+bool Terminal::running() {
+    if (pid_ <= 0 || reaped_) return false;
+    int st = 0;
+    const pid_t r = waitpid(pid_, &st, WNOHANG);
+    if (r == pid_) {
+        reaped_ = true;
+        wait_status_ = st;
+        return false;
+    }
+    return true;
+}
+
+void Terminal::drain_after_exit() {
+    // Once the program is gone its last output is already in the pty.
+    const auto deadline = deadline_after(1000);
+    while (!eof_ && ms_left(deadline) > 0 && pump(50)) {
+    }
+}
+
+ExitResult Terminal::wait_exit(int timeout_ms) {
+    ExitResult r;
+    const auto deadline = deadline_after(timeout_ms);
+    while (running()) {
+        if (ms_left(deadline) == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &wait_status_, 0);
+            reaped_ = true;
+            drain_after_exit();
+            return r;  // ended stays false
+        }
+        if (!eof_) pump(20);
+        else poll(nullptr, 0, 5);  // output over, the exit status not yet reported
+    }
+    drain_after_exit();
+    r.ended = true;
+    if (WIFEXITED(wait_status_)) {
+        r.exited = true;
+        r.status = WEXITSTATUS(wait_status_);
+    } else if (WIFSIGNALED(wait_status_)) {
+        r.signal = WTERMSIG(wait_status_);
+    }
+    return r;
+}
+
+::testing::AssertionResult Terminal::terminal_restored() {
+    std::ostringstream problems;
+    if (alt_screen_) problems << "still on the alternate screen; ";
+    if (!cursor_visible_) problems << "cursor still hidden; ";
+    struct termios now {};
+    if (tcgetattr(master_, &now) != 0) {
+        problems << "tcgetattr: " << strerror(errno) << "; ";
+    } else {
+        const struct termios& was = initial_termios_;
+        auto flags = [&](const char* name, tcflag_t a, tcflag_t b) {
+            if (a != b) problems << name << " was " << std::hex << a << " now " << b << std::dec << "; ";
+        };
+        flags("c_iflag", was.c_iflag, now.c_iflag);
+        flags("c_oflag", was.c_oflag, now.c_oflag);
+        flags("c_cflag", was.c_cflag, now.c_cflag);
+        flags("c_lflag", was.c_lflag, now.c_lflag);
+        if (!(now.c_lflag & ICANON)) problems << "ICANON off; ";
+        if (!(now.c_lflag & ECHO)) problems << "ECHO off; ";
+        const struct { const char* name; int index; } chars[] = {
+            {"VINTR", VINTR}, {"VQUIT", VQUIT}, {"VERASE", VERASE}, {"VKILL", VKILL}, {"VEOF", VEOF},
+            {"VSUSP", VSUSP}, {"VSTART", VSTART}, {"VSTOP", VSTOP}, {"VMIN", VMIN},  {"VTIME", VTIME},
+        };
+        for (const auto& c : chars)
+            if (was.c_cc[c.index] != now.c_cc[c.index])
+                problems << c.name << " was " << int(was.c_cc[c.index]) << " now " << int(now.c_cc[c.index]) << "; ";
+    }
+    const std::string p = problems.str();
+    if (p.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "terminal not restored: " << p << "\n" << screen_text();
+}
+
+// ---- temporary folders -----------------------------------------------------
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/aeroports-e2e-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data())) path_ = buf.data();
+    else ADD_FAILURE() << "mkdtemp " << templ << ": " << strerror(errno);
+}
+
+TempDir::~TempDir() {
+    const char* keep = std::getenv("AEROPORTS_E2E_KEEP");
+    if (path_.empty()) return;
+    if (keep && std::strcmp(keep, "1") == 0) {
+        std::fprintf(stderr, "kept %s\n", path_.c_str());
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+::testing::AssertionResult TempDir::copy_sample(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        std::error_code ec;
+        std::filesystem::copy_file(sample_dir() + "/" + name, file(name),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) return ::testing::AssertionFailure() << "copy " << name << ": " << ec.message();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult TempDir::write_file(const std::string& name, const std::string& content) {
+    std::ofstream out(file(name), std::ios::binary);
+    out << content;
+    out.close();
+    if (!out) return ::testing::AssertionFailure() << "cannot write " << file(name);
+    return ::testing::AssertionSuccess();
+}
+
+bool TempDir::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
+
+// ---- helper programs -------------------------------------------------------
+
+int run_captured(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                 const std::string& stdin_text, std::string* output) {
+    int in_pipe[2];
+    int out_pipe[2];
+    if (pipe2(in_pipe, O_CLOEXEC) != 0) return -1;
+    if (pipe2(out_pipe, O_CLOEXEC) != 0) {
+        close(in_pipe[0]);
+        close(in_pipe[1]);
+        return -1;
+    }
+    std::vector<std::string> argv_s{program};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv = c_strings(argv_s);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in_pipe[0], STDIN_FILENO);
+        dup2(out_pipe[1], STDOUT_FILENO);
+        dup2(out_pipe[1], STDERR_FILENO);
+        setsid();  // no controlling terminal: the program reads a plain line
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    if (pid < 0) {
+        close(in_pipe[1]);
+        close(out_pipe[0]);
+        return -1;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    write_all(in_pipe[1], stdin_text.data(), stdin_text.size());
+    close(in_pipe[1]);
+    std::string got;
+    const auto deadline = deadline_after(20000);
+    char buf[4096];
+    for (;;) {
+        struct pollfd pfd {out_pipe[0], POLLIN, 0};
+        const int left = ms_left(deadline);
+        if (left == 0) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (poll(&pfd, 1, left) <= 0) continue;
+        const ssize_t n = read(out_pipe[0], buf, sizeof buf);
+        if (n > 0) got.append(buf, static_cast<size_t>(n));
+        else if (n < 0 && errno == EINTR) continue;
+        else break;
+    }
+    close(out_pipe[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    if (output) *output = got;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+::testing::AssertionResult set_password(const std::string& dir, const std::string& password) {
+    std::string out;
+    const int status = run_captured(motdepasse_path(), {}, dir, password + "\n", &out);
+    if (status == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << motdepasse_path() << " ended with status " << status << ": " << out;
+}
+
+// ---- program screens -------------------------------------------------------
+
+bool main_menu_shown(const Terminal& t) {
+    return t.row_contains(8, "|MENU PRINCIPAL|") && t.row_contains(13, "Quitter") &&
+           t.row_contains(1, "TARVELLIONDRASKOPEN");
+}
+
+bool password_window_shown(const Terminal& t) {
+    return t.row_contains(7, "|TARVELLIONDRASKOPEN|") && t.row_contains(10, "mot de passe :");
+}
+
+namespace {
+
+int stars(const Terminal& t) {
+    const std::string row = t.row_text(11);
+    int n = 0;
+    for (char c : row) n += c == '*';
+    return n;
+}
+
+}  // namespace
+
+::testing::AssertionResult type_password(Terminal& t, const std::string& text) {
+    const int before = stars(t);
+    for (size_t i = 0; i < text.size(); ++i) {
+        t.send(std::string(1, text[i]));
+        const int want = before + static_cast<int>(i) + 1;
+        auto r = t.wait_until([&] { return stars(t) == want; }, std::to_string(want) + " stars on row 11");
+        if (!r) return r;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult reach_main_menu(Terminal& t, const std::string& password, int timeout_ms) {
+    auto r = t.wait_until([&] { return main_menu_shown(t) || password_window_shown(t); },
+                          "the password window or the main menu", timeout_ms);
+    if (!r) return r;
+    // At most: new password, confirmation, then the password itself.
+    for (int step = 0; step < 4; ++step) {
+        if (main_menu_shown(t)) return ::testing::AssertionSuccess();
+        const bool confirm = t.row_contains(10, "Confirmez le mot de passe :");
+        const bool fresh = t.row_contains(10, "Nouveau mot de passe :");
+        // Each entry starts with an empty field; the window is redrawn between entries.
+        r = t.wait_until([&] { return stars(t) == 0; }, "an empty password field");
+        if (!r) return r;
+        r = type_password(t, password);
+        if (!r) return r;
+        t.send(ENTER);
+        if (fresh) {
+            r = t.wait_until([&] { return t.row_contains(10, "Confirmez le mot de passe :"); },
+                             "the confirmation prompt", timeout_ms);
+        } else if (confirm) {
+            r = t.wait_until(
+                [&] { return t.row_contains(10, "Entrez le mot de passe :") || main_menu_shown(t); },
+                "the password prompt after the first start", timeout_ms);
+        } else {
+            r = t.wait_until(
+                [&] { return main_menu_shown(t) || t.row_contains(9, "MOT DE PASSE INCORRECT"); },
+                "the main menu after the password", timeout_ms);
+            if (r && !main_menu_shown(t))
+                return ::testing::AssertionFailure() << "password refused\n" << t.screen_text();
+        }
+        if (!r) return r;
+    }
+    if (main_menu_shown(t)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no main menu after the password entries\n" << t.screen_text();
+}
+
+}  // namespace e2e

@@ -1,0 +1,234 @@
+// Pseudo-terminal harness for the end-to-end tests.
+//
+// A Terminal runs one program in a pseudo-terminal (80x25 by default,
+// TERM=xterm-256color, a UTF-8 locale) and feeds everything it writes to
+// libvterm, which keeps the screen the program drew. Tests send keys as the
+// xterm-256color terminfo entry says, wait for screen states, and read cells,
+// characters and colours back. Nothing here sleeps for a fixed time: every
+// wait polls the pty until a condition holds or a timeout passes, and a
+// failed wait carries the whole screen in its message.
+//
+// Typical use:
+//
+//     e2e::TempDir dir;                              // removed at the end
+//     dir.copy_sample({"aeroports_base.txt", "pays.txt"});
+//     ASSERT_TRUE(e2e::set_password(dir.path(), "Abcd1234"));
+//     e2e::Terminal t;
+//     ASSERT_TRUE(t.start(e2e::program_path(), {}, dir.path()));
+//     ASSERT_TRUE(e2e::reach_main_menu(t, "Abcd1234"));
+//     t.press(e2e::Key::Down);                       // one key, then wait:
+//     ASSERT_TRUE(t.wait_until([&] { return t.attr(37, 12) == 0x73; },
+//                              "highlight on Quitter"));
+//     t.send("\r");
+//     auto end = t.wait_exit();
+//     ASSERT_TRUE(end.exited_with(0)) << end.describe();
+//     EXPECT_TRUE(t.terminal_restored());
+//
+// The program throws away keys typed ahead (its command reader and password
+// screen discard waiting keys), so send one key, wait for the screen to show
+// its effect, then send the next.
+//
+// Coordinates are 1-based, column 1..80 and row 1..25, as in the program.
+// attr() gives a cell's colours back as the program's attribute byte
+// (background * 16 + foreground, colour numbers of the PC palette: 1 blue,
+// 3 cyan, 4 red, 7 light grey, 8 dark grey, 14 yellow, 15 white), so tests
+// compare with the program's own values (0x78, 0x7F, 0x70, ...).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+constexpr int DEFAULT_TIMEOUT_MS = 5000;  // one wait for a screen state
+constexpr int EXIT_TIMEOUT_MS = 5000;     // waiting for the program to end
+
+// Keys that the terminfo entry names (sent as its key_* strings).
+enum class Key {
+    Up, Down, Left, Right, PageUp, PageDown, Home, End, Insert, Delete, Backspace,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+};
+
+// Raw bytes for keys that have no terminfo capability.
+constexpr const char ENTER[] = "\r";
+constexpr const char TAB[] = "\t";
+constexpr const char ESC[] = "\x1b";
+constexpr const char CTRL_C[] = "\x03";
+constexpr const char CTRL_E[] = "\x05";
+
+// The byte string of a key in the xterm-256color terminfo entry (keypad
+// transmit mode: Up is ESC O A). Fails the test and returns "" if absent.
+std::string key_bytes(Key key);
+
+// The programs under test, in the build folder.
+std::string program_path();       // .../aeroports
+std::string motdepasse_path();    // .../aeroports-motdepasse
+// The folder of the sample data files.
+std::string sample_dir();
+
+// How the program ended.
+struct ExitResult {
+    bool ended = false;      // false: still running at the timeout (it was then killed)
+    bool exited = false;     // ended through exit()
+    int status = -1;         // exit status when exited
+    int signal = 0;          // the signal that ended it, when not exited
+    bool exited_with(int code) const { return ended && exited && status == code; }
+    bool killed_by(int sig) const { return ended && !exited && signal == sig; }
+    std::string describe() const;
+};
+
+// One cell of the screen as libvterm holds it.
+struct Cell {
+    uint32_t ch = ' ';  // the Unicode code point shown (blank for an empty cell)
+    int fg = 7;         // foreground, terminal palette index 0..15 (default: 7)
+    int bg = 0;         // background, terminal palette index 0..15 (default: 0)
+    bool bold = false;
+    bool reverse = false;  // already applied to fg/bg
+};
+
+class Terminal {
+public:
+    Terminal();
+    ~Terminal();  // kills a program still running
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    // Starts program with args in working folder dir, in a pty of the given
+    // size. env_extra holds "NAME=value" entries added to (or replacing in)
+    // the environment, after TERM and the locale are set.
+    ::testing::AssertionResult start(const std::string& program, const std::vector<std::string>& args,
+                                     const std::string& dir, const std::vector<std::string>& env_extra = {},
+                                     int cols = 80, int rows = 25);
+
+    // Input.
+    void send(const std::string& bytes);  // raw bytes, as typed
+    void press(Key key);                  // a key by its terminfo string
+
+    // Reads what the program wrote for up to timeout_ms (0: only what is
+    // there now). Returns true if anything was read.
+    bool pump(int timeout_ms);
+    // Pumps output until pred() holds; on timeout (or when the program ends
+    // with pred still false) fails with what, the whole screen and the
+    // program's state.
+    ::testing::AssertionResult wait_until(const std::function<bool()>& pred, const std::string& what,
+                                          int timeout_ms = DEFAULT_TIMEOUT_MS);
+    // Shortcut: waits until row holds text starting at column col (col 0:
+    // anywhere on the row).
+    ::testing::AssertionResult wait_text(int row, const std::string& text, int col = 0,
+                                         int timeout_ms = DEFAULT_TIMEOUT_MS);
+    // Pumps until no output arrives for quiet_ms (bounded by timeout_ms).
+    void settle(int quiet_ms = 100, int timeout_ms = 2000);
+
+    // The screen (1-based coordinates).
+    int cols() const { return cols_; }
+    int rows() const { return rows_; }
+    Cell cell(int col, int row) const;
+    uint32_t char_at(int col, int row) const { return cell(col, row).ch; }
+    // The program's attribute byte for a cell: background * 16 + foreground in
+    // PC colour numbers (red and blue swapped back from the terminal's).
+    int attr(int col, int row) const;
+    int fg(int col, int row) const { return attr(col, row) & 0x0F; }  // PC colour number
+    int bg(int col, int row) const { return attr(col, row) >> 4; }    // PC colour number
+    // Text of cells col..col+len-1 of a row, UTF-8.
+    std::string text_at(int col, int row, int len) const;
+    std::string row_text(int row) const;           // the whole row, UTF-8
+    std::string row_trimmed(int row) const;        // without trailing blanks
+    bool row_contains(int row, const std::string& text) const;
+    std::string screen_text() const;               // all rows, numbered, for messages
+    int cursor_col() const;
+    int cursor_row() const;
+    bool cursor_visible() const { return cursor_visible_; }
+    int cursor_shape() const { return cursor_shape_; }  // libvterm VTERM_PROP_CURSORSHAPE_*
+    bool alt_screen() const { return alt_screen_; }
+
+    // Changes the pty size: the program gets SIGWINCH.
+    void resize(int cols, int rows);
+    void send_signal(int sig);
+    pid_t pid() const { return pid_; }
+    bool running();  // reaps the program if it has ended
+
+    // Waits for the program to end, pumping its output meanwhile and draining
+    // it afterwards. At the timeout the program is killed and ended is false.
+    ExitResult wait_exit(int timeout_ms = EXIT_TIMEOUT_MS);
+    // After the end: the alternate screen was left, the cursor is visible and
+    // the pty's settings are those it had before the program started.
+    ::testing::AssertionResult terminal_restored();
+    // The pty settings as they were before the program started.
+    const struct termios& initial_termios() const { return initial_termios_; }
+
+private:
+    void feed(const char* bytes, size_t n);
+    void drain_after_exit();
+    std::string state_text();
+    friend struct TerminalCallbacks;  // libvterm's callbacks, in harness.cpp
+
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    int master_ = -1;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int wait_status_ = 0;
+    bool eof_ = false;  // the pty gave end of output (every slave end closed)
+    int cols_ = 80;
+    int rows_ = 25;
+    bool cursor_visible_ = true;
+    int cursor_shape_ = 1;
+    bool alt_screen_ = false;
+    struct termios initial_termios_ {};
+    std::string program_;
+};
+
+// A fresh temporary folder, removed with its contents when the object goes
+// (kept when the environment sets AEROPORTS_E2E_KEEP=1).
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // Copies files of the sample data folder into this folder.
+    ::testing::AssertionResult copy_sample(const std::vector<std::string>& names);
+    // Writes a file in this folder.
+    ::testing::AssertionResult write_file(const std::string& name, const std::string& content);
+    bool exists(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+// Runs aeroports-motdepasse in dir with password on its standard input (not
+// a terminal): writes dir/aeroports.conf. Succeeds when it exits with 0.
+::testing::AssertionResult set_password(const std::string& dir, const std::string& password);
+// Runs a program in dir with stdin_text on its standard input; returns its
+// exit status (-1 if it could not run or was killed) and what it wrote on
+// standard output and standard error together.
+int run_captured(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                 const std::string& stdin_text, std::string* output);
+
+// Screen states of the program.
+bool main_menu_shown(const Terminal& t);       // "MENU PRINCIPAL" window with its entries
+bool password_window_shown(const Terminal& t); // the password window (check or first start)
+
+// From the start of the program to the main menu: if the password window
+// comes, types password one key at a time (waiting for each star), Enter,
+// and waits for the main menu; on a first start (no setting yet) it types the
+// password and its confirmation. If the program goes straight to the main
+// menu, that is fine too.
+::testing::AssertionResult reach_main_menu(Terminal& t, const std::string& password,
+                                           int timeout_ms = 15000);
+// Types text one character at a time on the password window, waiting after
+// each for one more star on row 11.
+::testing::AssertionResult type_password(Terminal& t, const std::string& text);
+
+}  // namespace e2e
