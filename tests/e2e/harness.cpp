@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -199,6 +200,7 @@ Terminal::~Terminal() {
     set_cloexec(master_);
     set_cloexec(slave);
     tcgetattr(slave, &initial_termios_);
+    if (const char* name = ptsname(master_)) slave_name_ = name;
 
     // Everything the child needs is built before the fork.
     std::vector<std::string> argv_s{program};
@@ -219,6 +221,8 @@ Terminal::~Terminal() {
         sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH})
             signal(sig, SIG_DFL);
+        struct rlimit no_core {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);  // crash-signal tests leave no core files
         if (chdir(dir.c_str()) != 0) {
             ssize_t ignored = write(STDOUT_FILENO, cd_error.data(), cd_error.size());
             (void)ignored;
@@ -434,6 +438,30 @@ void Terminal::resize(int cols, int rows) {
     rows_ = rows;
     vterm_set_size(vt_, rows, cols);
     ioctl(master_, TIOCSWINSZ, &ws);  // the kernel sends SIGWINCH to the program
+}
+
+void Terminal::hang_up() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+    eof_ = true;
+}
+
+::testing::AssertionResult Terminal::wait_input_consumed(int quiet_ms, int timeout_ms) {
+    const int fd = slave_name_.empty() ? -1 : open(slave_name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return ::testing::AssertionFailure() << "cannot open " << slave_name_ << ": " << strerror(errno);
+    const auto deadline = deadline_after(timeout_ms);
+    int queued = 0;
+    for (;;) {
+        if (ioctl(fd, FIONREAD, &queued) != 0) queued = -1;
+        if (queued <= 0 || ms_left(deadline) == 0) break;
+        pump(5);
+    }
+    close(fd);
+    if (queued > 0)
+        return ::testing::AssertionFailure() << queued << " key bytes still unread after " << timeout_ms << " ms\n"
+                                             << state_text() << screen_text();
+    settle(quiet_ms, timeout_ms);
+    return ::testing::AssertionSuccess();
 }
 
 void Terminal::send_signal(int sig) {

@@ -127,6 +127,10 @@ public:
                                          int timeout_ms = DEFAULT_TIMEOUT_MS);
     // Pumps until no output arrives for quiet_ms (bounded by timeout_ms).
     void settle(int quiet_ms = 100, int timeout_ms = 2000);
+    // For keys that change nothing on the screen: waits until the program has
+    // read every byte sent (the pty's input queue is empty), then until its
+    // output has been quiet for quiet_ms. Send the next key only after this.
+    ::testing::AssertionResult wait_input_consumed(int quiet_ms = 60, int timeout_ms = DEFAULT_TIMEOUT_MS);
 
     // The screen (1-based coordinates).
     int cols() const { return cols_; }
@@ -153,6 +157,9 @@ public:
     // Changes the pty size: the program gets SIGWINCH.
     void resize(int cols, int rows);
     void send_signal(int sig);
+    // Closes the pty's master side, as when a terminal window is closed: the
+    // program gets SIGHUP and read errors. The screen stays as it was.
+    void hang_up();
     pid_t pid() const { return pid_; }
     bool running();  // reaps the program if it has ended
 
@@ -185,6 +192,7 @@ private:
     bool alt_screen_ = false;
     struct termios initial_termios_ {};
     std::string program_;
+    std::string slave_name_;  // the pty's slave device, for its input queue
 };
 
 // A fresh temporary folder, removed with its contents when the object goes

@@ -107,6 +107,25 @@ TEST(HarnessE2e, WaitExitKillsAHungProgram) {
     EXPECT_FALSE(end.ended);
 }
 
+TEST(HarnessE2e, WaitInputConsumedReturnsOnceTheProgramHasReadTheKeys) {
+    Terminal t;
+    ASSERT_TRUE(run_script(t, "stty raw -echo; printf 'ready\\r\\n'; sleep 0.3; dd bs=1 count=2 >/dev/null 2>&1; "
+                              "printf 'read\\r\\n'; sleep 5"));
+    ASSERT_TRUE(t.wait_text(1, "ready"));
+    t.send("ab");
+    ASSERT_TRUE(t.wait_input_consumed());
+    EXPECT_TRUE(t.row_contains(2, "read")) << t.screen_text();
+}
+
+TEST(HarnessE2e, HangUpSendsSighupToTheProgram) {
+    Terminal t;
+    ASSERT_TRUE(run_script(t, "trap 'exit 7' HUP; printf 'up\\r\\n'; while :; do sleep 0.05; done"));
+    ASSERT_TRUE(t.wait_text(1, "up"));
+    t.hang_up();
+    auto end = t.wait_exit();
+    EXPECT_TRUE(end.exited_with(7) || end.killed_by(SIGHUP)) << end.describe();
+}
+
 TEST(HarnessE2e, RunCapturedFeedsStdinAndReportsStatus) {
     e2e::TempDir dir;
     std::string out;
