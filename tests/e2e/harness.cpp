@@ -136,7 +136,9 @@ void write_all(int fd, const char* p, size_t n) {
 struct TerminalCallbacks {
     static void output(const char* s, size_t len, void* user) {
         auto* t = static_cast<Terminal*>(user);
-        if (t->master_ >= 0) write_all(t->master_, s, len);  // answers to the program's queries
+        if (t->master_ < 0) return;
+        t->note_sent(len);
+        write_all(t->master_, s, len);  // answers to the program's queries
     }
     static int termprop(VTermProp prop, VTermValue* val, void* user) {
         auto* t = static_cast<Terminal*>(user);
@@ -239,7 +241,24 @@ Terminal::~Terminal() {
 }
 
 void Terminal::send(const std::string& bytes) {
-    if (master_ >= 0) write_all(master_, bytes.data(), bytes.size());
+    if (master_ < 0) return;
+    note_sent(bytes.size());
+    write_all(master_, bytes.data(), bytes.size());
+}
+
+long long Terminal::read_count() {
+    if (pid_ <= 0) return -1;
+    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+    std::string key;
+    long long value = -1;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
+void Terminal::note_sent(size_t n) {
+    if (unchecked_ == 0) rchar_base_ = read_count();
+    unchecked_ += n;
 }
 
 void Terminal::press(Key key) { send(key_bytes(key)); }
@@ -451,15 +470,21 @@ void Terminal::hang_up() {
     if (fd < 0) return ::testing::AssertionFailure() << "cannot open " << slave_name_ << ": " << strerror(errno);
     const auto deadline = deadline_after(timeout_ms);
     int queued = 0;
+    long long unread = 0;
     for (;;) {
-        if (ioctl(fd, FIONREAD, &queued) != 0) queued = -1;
-        if (queued <= 0 || ms_left(deadline) == 0) break;
+        if (ioctl(fd, FIONREAD, &queued) != 0) queued = 0;
+        const long long now = read_count();
+        // Without /proc, the input queue alone has to do.
+        unread = (rchar_base_ < 0 || now < 0) ? 0 : static_cast<long long>(unchecked_) - (now - rchar_base_);
+        if ((queued <= 0 && unread <= 0) || ms_left(deadline) == 0) break;
         pump(5);
     }
     close(fd);
-    if (queued > 0)
-        return ::testing::AssertionFailure() << queued << " key bytes still unread after " << timeout_ms << " ms\n"
+    if (queued > 0 || unread > 0)
+        return ::testing::AssertionFailure() << "key bytes still unread after " << timeout_ms << " ms (" << queued
+                                             << " queued, " << unread << " not read)\n"
                                              << state_text() << screen_text();
+    unchecked_ = 0;
     settle(quiet_ms, timeout_ms);
     return ::testing::AssertionSuccess();
 }

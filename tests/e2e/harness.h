@@ -128,8 +128,10 @@ public:
     // Pumps until no output arrives for quiet_ms (bounded by timeout_ms).
     void settle(int quiet_ms = 100, int timeout_ms = 2000);
     // For keys that change nothing on the screen: waits until the program has
-    // read every byte sent (the pty's input queue is empty), then until its
-    // output has been quiet for quiet_ms. Send the next key only after this.
+    // read every byte sent since the last such wait (its read count in
+    // /proc/PID/io has grown by that much and the pty's input queue is
+    // empty), then until its output has been quiet for quiet_ms. Send the
+    // next key only after this.
     ::testing::AssertionResult wait_input_consumed(int quiet_ms = 60, int timeout_ms = DEFAULT_TIMEOUT_MS);
 
     // The screen (1-based coordinates).
@@ -193,6 +195,10 @@ private:
     struct termios initial_termios_ {};
     std::string program_;
     std::string slave_name_;  // the pty's slave device, for its input queue
+    long long rchar_base_ = -1;  // the program's read count before the bytes not yet checked
+    size_t unchecked_ = 0;       // bytes sent since the last wait_input_consumed
+    long long read_count();      // rchar of /proc/PID/io, -1 if unknown
+    void note_sent(size_t n);
 };
 
 // A fresh temporary folder, removed with its contents when the object goes
