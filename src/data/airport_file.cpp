@@ -7,24 +7,34 @@
 
 namespace {
 
+constexpr int AIRPORT_LINE_LENGTH = 42;  // characters before the newline
+
 int is_column_heading(const TextLine& line) { return line.buffer[0] == 'C' && line.buffer[1] == 'D'; }
 
 // Writes the airport line of one station line: state code (the country code
 // for a station without state), name, OACI code, latitude, longitude and
-// country code, at the columns of the station list.
+// country code, at the columns of the station list. The line is laid out as
+// "%.2s %.16s %.4s %.6s %.7s %.2s\n" would print it; the fields never hold a
+// NUL (a short line gives blanks), so each is exactly its width.
 void write_airport_line(OutputFile& out, const TextLine& line) {
-    char state[2], name[16], code[4], latitude[6], longitude[7], country[2];
-    text_line_field(line, 0, 2, state);
-    text_line_field(line, 3, 16, name);
-    text_line_field(line, 20, 4, code);
-    text_line_field(line, 39, 6, latitude);
-    text_line_field(line, 47, 7, longitude);
-    text_line_field(line, 81, 2, country);
-    if (!(state[0] >= 'A' && state[0] <= 'Z')) {
-        state[0] = country[0];
-        state[1] = country[1];
+    char text[AIRPORT_LINE_LENGTH + 1];
+    text_line_field(line, 0, 2, text);        // state code
+    text[2] = ' ';
+    text_line_field(line, 3, 16, text + 3);   // name
+    text[19] = ' ';
+    text_line_field(line, 20, 4, text + 20);  // OACI code
+    text[24] = ' ';
+    text_line_field(line, 39, 6, text + 25);  // latitude
+    text[31] = ' ';
+    text_line_field(line, 47, 7, text + 32);  // longitude
+    text[39] = ' ';
+    text_line_field(line, 81, 2, text + 40);  // country code
+    text[42] = '\n';
+    if (!(text[0] >= 'A' && text[0] <= 'Z')) {
+        text[0] = text[40];
+        text[1] = text[41];
     }
-    output_printf(out, "%.2s %.16s %.4s %.6s %.7s %.2s\n", state, name, code, latitude, longitude, country);
+    output_write(out, text, sizeof text);
 }
 
 }  // namespace

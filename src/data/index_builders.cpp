@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr int KEY_LENGTH_MAX = 4;
+
 // Builds the key of one line into key (NUL-terminated, at most 4 characters).
 using KeyMaker = void (*)(const TextLine& line, char* key);
 
@@ -45,19 +47,34 @@ int build_index(const char* text_name, const char* index_name, KeyMaker make_key
     IndexEntry entry;
     std::memset(&entry, 0, sizeof entry);
     TextLine line;
+    char previous_key[KEY_LENGTH_MAX + 1] = {};  // the key last handed to index_add
+    int has_previous = 0;
     int count = 0;
-    long position = std::ftell(text);
+    // The stream's position of the first line; every later one is the
+    // previous plus the bytes its read consumed, which is what the position
+    // query would report, without a system call per line.
+    long long position = std::ftell(text);
+    if (position < 0)
+        position = 0;
     while (text_line_read(text, line)) {
-        // A position that a 32-bit value cannot hold (or that the stream
-        // cannot tell) would lead a lookup to the wrong line: such a line is
-        // left out of the index rather than stored with a wrong offset.
-        if (position >= 0 && position <= INT32_MAX) {
+        // A position that a 32-bit value cannot hold would lead a lookup to
+        // the wrong line: such a line is left out of the index rather than
+        // stored with a wrong offset.
+        if (position <= INT32_MAX) {
             make_key(line, entry.key);
-            entry.value = static_cast<int32_t>(position);
-            if (index_add(entry, *handle) == 1)
-                ++count;
+            // The key of the line before is in the index already (added or
+            // refused as present), so index_add would refuse this one and
+            // change nothing: the lines of one state or country come
+            // together, and most of them are spared the search.
+            if (!(has_previous && std::strcmp(entry.key, previous_key) == 0)) {
+                entry.value = static_cast<int32_t>(position);
+                if (index_add(entry, *handle) == 1)
+                    ++count;
+                std::memcpy(previous_key, entry.key, sizeof previous_key);
+                has_previous = 1;
+            }
         }
-        position = std::ftell(text);
+        position += line.bytes;
     }
     index_close(*handle);
     delete handle;

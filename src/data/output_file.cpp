@@ -63,6 +63,13 @@ void output_printf(OutputFile& out, const char* format, ...) {
     va_end(args);
 }
 
+void output_write(OutputFile& out, const char* data, size_t length) {
+    if (out.failed)
+        return;
+    if (std::fwrite(data, 1, length, out.stream) != length)
+        out.failed = 1;
+}
+
 int output_commit(OutputFile& out) {
     int ok = !out.failed;
     ok = std::fflush(out.stream) == 0 && ok;

@@ -24,6 +24,8 @@ void output_remove_stray(const char* name);
 int output_open(const char* name, OutputFile& out);
 // Writes formatted text; a failure is remembered for output_commit.
 void output_printf(OutputFile& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Writes length bytes of data; a failure is remembered for output_commit.
+void output_write(OutputFile& out, const char* data, size_t length);
 // Finishes the file and puts it in place of the old one. 1 on success; 0 when
 // any write, the flush, the sync, the close or the rename failed (the old file
 // is then untouched and the temporary file removed).

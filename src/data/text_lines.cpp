@@ -1,37 +1,47 @@
 #include "data/text_lines.h"
 
-#include <cstring>
-
 int text_line_read(FILE* stream, TextLine& line) {
-    if (!std::fgets(line.buffer, LINE_BUFFER_SIZE, stream)) {
+    constexpr int MAX_CHARS = LINE_BUFFER_SIZE - 1;
+    int n = 0;      // bytes stored in the buffer
+    int c = EOF;
+    while (n < MAX_CHARS && (c = getc_unlocked(stream)) != EOF) {
+        line.buffer[n++] = static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    line.bytes = n;
+    if (n == 0) {
         line.buffer[0] = '\0';
         line.length = 0;
         line.has_newline = 0;
         return 0;
     }
-    int n = static_cast<int>(std::strlen(line.buffer));
-    line.has_newline = n > 0 && line.buffer[n - 1] == '\n';
-    if (line.has_newline) {
-        --n;
-        if (n > 0 && line.buffer[n - 1] == '\r') {
-            --n;
-            line.buffer[n] = '\n';
-            line.buffer[n + 1] = '\0';
-        }
-    } else if (n > 0 && line.buffer[n - 1] == '\r') {
+    line.has_newline = line.buffer[n - 1] == '\n';
+    if (!line.has_newline && line.buffer[n - 1] == '\r') {
         // A piece that stops between the CR and the LF of its line: take the
         // LF with it so that the next read does not see an empty line.
-        int c = std::getc(stream);
-        if (c == '\n') {
-            --n;
-            line.buffer[n] = '\n';
-            line.buffer[n + 1] = '\0';
+        int next = getc_unlocked(stream);
+        if (next == '\n') {
+            line.buffer[n - 1] = '\n';
             line.has_newline = 1;
-        } else if (c != EOF) {
-            std::ungetc(c, stream);
+            line.bytes = n + 1;
+        } else if (next != EOF) {
+            ungetc(next, stream);
+        }
+    } else if (line.has_newline && n >= 2 && line.buffer[n - 2] == '\r') {
+        line.buffer[n - 2] = '\n';
+        --n;
+    }
+    line.buffer[n] = '\0';
+    // The content: up to the newline, or to a NUL byte within the line.
+    int length = line.has_newline ? n - 1 : n;
+    for (int i = 0; i < length; ++i) {
+        if (line.buffer[i] == '\0') {
+            length = i;
+            break;
         }
     }
-    line.length = n;
+    line.length = length;
     return 1;
 }
 

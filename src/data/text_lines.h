@@ -5,7 +5,8 @@
 // the newline is dropped, so CR LF lines read as LF lines. Fields are taken
 // from the line's content (the characters before its newline): a column past
 // the end of the content reads as a blank, so a short line never hands out
-// its newline or bytes beyond it.
+// its newline or bytes beyond it. A NUL byte ends the content, as it would
+// for a C string, but still counts among the bytes the read consumed.
 #pragma once
 
 #include <cstdio>
@@ -16,9 +17,13 @@ struct TextLine {
     char buffer[LINE_BUFFER_SIZE];  // the piece as read, NUL-terminated (CR dropped)
     int length;                     // characters of content, newline excluded
     int has_newline;                // 1 when the piece ended with its newline
+    int bytes;                      // bytes of the stream this read consumed
 };
 
 // Reads the next line (or piece of one) into line. 0 at the end of the file.
+// The stream's position after the read is its position before plus
+// line.bytes, so a reader that took the position once at the start can
+// follow every line's position without asking the stream again.
 int text_line_read(FILE* stream, TextLine& line);
 
 // Copies width characters from offset on into out (no NUL added), blanks
