@@ -675,6 +675,31 @@ int run_captured(const std::string& program, const std::vector<std::string>& arg
     return ::testing::AssertionFailure() << motdepasse_path() << " ended with status " << status << ": " << out;
 }
 
+::testing::AssertionResult use_test_password(const TempDir& dir) {
+    static TempDir* made = nullptr;  // lives for the whole run, removed at exit
+    static std::string problem;
+    if (!made) {
+        made = new TempDir;
+        static struct Cleanup {
+            ~Cleanup() { delete made; }
+        } cleanup;
+        auto r = set_password(made->path(), TEST_PASSWORD);
+        if (!r) problem = r.message();
+    }
+    if (!problem.empty()) return ::testing::AssertionFailure() << problem;
+    std::error_code ec;
+    std::filesystem::copy_file(made->file("aeroports.conf"), dir.file("aeroports.conf"),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) return ::testing::AssertionFailure() << "copy aeroports.conf: " << ec.message();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult start_at_main_menu(Terminal& t, const TempDir& dir) {
+    auto r = t.start(program_path(), {}, dir.path());
+    if (!r) return r;
+    return reach_main_menu(t, TEST_PASSWORD);
+}
+
 // ---- program screens -------------------------------------------------------
 
 bool main_menu_shown(const Terminal& t) {

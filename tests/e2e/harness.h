@@ -230,6 +230,14 @@ private:
 int run_captured(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
                  const std::string& stdin_text, std::string* output);
 
+// The password the tests use, and a ready "aeroports.conf" for it copied
+// into dir (made once per test run with aeroports-motdepasse).
+constexpr const char TEST_PASSWORD[] = "Abcd1234";
+::testing::AssertionResult use_test_password(const TempDir& dir);
+// Starts the program in dir (its "aeroports.conf" prepared with
+// use_test_password) and brings it to the main menu.
+::testing::AssertionResult start_at_main_menu(Terminal& t, const TempDir& dir);
+
 // Screen states of the program.
 bool main_menu_shown(const Terminal& t);       // "MENU PRINCIPAL" window with its entries
 bool password_window_shown(const Terminal& t); // the password window (check or first start)
