@@ -25,10 +25,8 @@ void window_next() {
             window_activate(0);
         } else if (search_mode >= 0 && search_mode <= 3) {
             // A fresh start of the last search: its input window is drawn again.
-            if (SearchScreen screen = search_screens[search_mode]) {
-                window_close(1);
-                screen();
-            }
+            window_close(1);
+            if (SearchScreen screen = search_screens[search_mode]) screen();
         } else if (search_mode == -1) {
             window_activate(1);  // the full listing stays as it is
         }

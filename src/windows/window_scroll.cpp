@@ -35,10 +35,16 @@ void window_scroll(int direction, int count) {
         // The furthest forward position is line_count - V: the last V lines
         // fill the inner rows but the bottom one.
         if (w->scroll_offset >= w->line_count - page) return;
-        for (int i = 0; i < count && w->first_visible && w->first_visible->next; ++i)
+        // scroll_offset follows the lines first_visible actually moved, so
+        // that it always names first_visible's index. It differs from adding
+        // count only when the list ends first: a count larger than the lines
+        // left, or a window of one inner row (V = 0), whose furthest position
+        // line_count would name no line at all.
+        int moved = 0;
+        for (; moved < count && w->first_visible && w->first_visible->next; ++moved)
             w->first_visible = w->first_visible->next;
         window_redraw(w->first_visible);
-        w->scroll_offset = std::min(w->scroll_offset + count, w->line_count);
+        w->scroll_offset = std::min(w->scroll_offset + moved, w->line_count);
     } else if (direction == 1) {
         if (w->scroll_offset <= 0) return;
         for (int i = 0; i < count && w->first_visible && w->first_visible->prev; ++i)

@@ -112,7 +112,8 @@ void window_add_line(const char* text, int centred, int selectable, int slot) {
             line->prev = last;
             line->row = last->row + 1;
         }
-        if (line->row <= w.bottom - w.top) window_write_line(w, *line, w.top + line->row);
+        // A closed slot has no area: its lines are kept but not printed.
+        if (w.is_open && line->row <= w.bottom - w.top) window_write_line(w, *line, w.top + line->row);
     }
     console_move_cursor(1, 1);
 }
