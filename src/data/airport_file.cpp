@@ -41,7 +41,7 @@ void write_airport_line(OutputFile& out, const TextLine& line) {
 
 int build_airport_file(const char* source_name) {
     output_remove_stray(AIRPORT_FILE);
-    FILE* source = std::fopen(source_name, "r");
+    FILE* source = text_file_open(source_name);
     if (!source)
         return 0;
     OutputFile out;
@@ -79,6 +79,12 @@ int build_airport_file(const char* source_name) {
         // group is not lost.
     }
 
+    // A read error is not the end of the source: the file would be cut short.
+    const int read_failed = std::ferror(source);
     std::fclose(source);
+    if (read_failed) {
+        output_discard(out);
+        return 0;
+    }
     return output_commit(out);
 }

@@ -38,7 +38,7 @@ void country_key(const TextLine& line, char* key) {
 // The common loop. Returns the number of keys accepted, or missing_result
 // when the text file cannot be opened (no index file is then touched).
 int build_index(const char* text_name, const char* index_name, KeyMaker make_key, int missing_result) {
-    FILE* text = std::fopen(text_name, "r");
+    FILE* text = text_file_open(text_name);
     if (!text)
         return missing_result;
 

@@ -7,7 +7,7 @@
 
 int build_state_file(const char* source_name) {
     output_remove_stray(STATE_FILE);
-    FILE* source = std::fopen(source_name, "r");
+    FILE* source = text_file_open(source_name);
     if (!source)
         return 0;
     OutputFile out;
@@ -58,6 +58,12 @@ int build_state_file(const char* source_name) {
         // loop, so a heading right after the last station is not lost.
     }
 
+    // A read error is not the end of the source: the file would be cut short.
+    const int read_failed = std::ferror(source);
     std::fclose(source);
+    if (read_failed) {
+        output_discard(out);
+        return 0;
+    }
     return output_commit(out);
 }

@@ -1,5 +1,19 @@
 #include "data/text_lines.h"
 
+#include <sys/stat.h>
+
+FILE* text_file_open(const char* name) {
+    FILE* stream = std::fopen(name, "r");
+    if (!stream)
+        return nullptr;
+    struct stat info;
+    if (::fstat(::fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
 int text_line_read(FILE* stream, TextLine& line) {
     constexpr int MAX_CHARS = LINE_BUFFER_SIZE - 1;
     int n = 0;      // bytes stored in the buffer

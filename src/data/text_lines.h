@@ -20,6 +20,10 @@ struct TextLine {
     int bytes;                      // bytes of the stream this read consumed
 };
 
+// Opens a text file for reading. nullptr when it cannot be opened or is a
+// directory (which the C library would open, and then fail every read).
+FILE* text_file_open(const char* name);
+
 // Reads the next line (or piece of one) into line. 0 at the end of the file.
 // The stream's position after the read is its position before plus
 // line.bytes, so a reader that took the position once at the start can

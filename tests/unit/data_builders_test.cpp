@@ -168,10 +168,16 @@ TEST_F(DataBuilders, LayoutsOfTheStationList) {
 TEST_F(DataBuilders, MissingSourceLeavesThePreviousFilesAlone) {
     write_whole_file(AIRPORT_FILE, "previous airports\n");
     write_whole_file(STATE_FILE, "previous states\n");
-    EXPECT_EQ(build_airport_file("absent.txt"), 0);
-    EXPECT_EQ(build_state_file("absent.txt"), 0);
-    EXPECT_EQ(read_whole_file(AIRPORT_FILE), "previous airports\n");
-    EXPECT_EQ(read_whole_file(STATE_FILE), "previous states\n");
+    // A directory of that name opens as a stream but cannot be read: it is
+    // no source either.
+    std::filesystem::create_directory("a_directory");
+    for (const char* source : {"absent.txt", "a_directory"}) {
+        SCOPED_TRACE(source);
+        EXPECT_EQ(build_airport_file(source), 0);
+        EXPECT_EQ(build_state_file(source), 0);
+        EXPECT_EQ(read_whole_file(AIRPORT_FILE), "previous airports\n");
+        EXPECT_EQ(read_whole_file(STATE_FILE), "previous states\n");
+    }
 }
 
 TEST_F(DataBuilders, OutputThatCannotBeCreatedGivesZeroAndKeepsTheOldFile) {

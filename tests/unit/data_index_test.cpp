@@ -86,6 +86,14 @@ TEST_F(DataIndex, CrLfTextFilesGiveTheSameKeysAtTheirOwnLineStarts) {
     expect_index(COUNTRY_INDEX_FILE, COUNTRY_FILE, {{"ZQ", 0}, {"NZ", 1}, {"FI", 2}});
 }
 
+TEST_F(DataIndex, ANulByteInALineDoesNotShiftTheLaterPositions) {
+    // The NUL ends the first line's content ("ZE"), but its bytes still
+    // count towards the position of the next line.
+    write_whole_file(COUNTRY_FILE, std::string("ZE\0QUORA ZQ\nNORTH ZEQUORA NZ\n", 29));
+    EXPECT_EQ(build_country_index(COUNTRY_FILE), 2);
+    expect_index(COUNTRY_INDEX_FILE, COUNTRY_FILE, {{"ZE", 0}, {"NZ", 1}});
+}
+
 struct MissingCase {
     const char* what;
     IndexBuilder builder;
@@ -101,12 +109,14 @@ TEST_F(DataIndex, MissingTextFileLeavesTheIndexAsItWas) {
         {"state", build_state_index, STATE_INDEX_FILE, 0},
         {"country", build_country_index, COUNTRY_INDEX_FILE, -1},
     };
+    std::filesystem::create_directory("a_directory");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.builder("absent.txt"), c.result);
         EXPECT_FALSE(std::filesystem::exists(c.index_name)) << "created without a text file";
         write_whole_file(c.index_name, "an older index");
         EXPECT_EQ(c.builder("absent.txt"), c.result);
+        EXPECT_EQ(c.builder("a_directory"), c.result);
         EXPECT_EQ(read_whole_file(c.index_name), "an older index");
     }
 }
