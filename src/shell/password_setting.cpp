@@ -161,10 +161,27 @@ int password_setting_read(const char* path, PasswordSetting* out, std::string* p
     }
     char hash[crypto_pwhash_STRBYTES] = {};
     std::memcpy(hash, data + key_len, hash_len);
-    // needs_rehash parses the hash text: -1 means it is not an Argon2id hash.
-    if (!password_crypto_ready() ||
-        crypto_pwhash_str_needs_rehash(hash, crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) < 0) {
-        set_problem(problem, "l'empreinte n'est pas une empreinte Argon2id valide");
+    // needs_rehash parses the hash text: -1 means it cannot be read as a hash,
+    // 1 that its costs are not the ones this program writes. A hash with other
+    // costs is refused too, so that a hand-made file cannot ask for a check
+    // that takes minutes or more memory than the machine has.
+    const size_t prefix_len = std::strlen(crypto_pwhash_argon2id_STRPREFIX);
+    if (std::strncmp(hash, crypto_pwhash_argon2id_STRPREFIX, prefix_len) != 0) {
+        set_problem(problem, "l'empreinte n'est pas une empreinte Argon2id");
+        return SETTING_MALFORMED;
+    }
+    if (!password_crypto_ready()) {
+        set_problem(problem, "la bibliotheque libsodium ne peut pas etre initialisee");
+        return SETTING_UNREADABLE;
+    }
+    const int rehash =
+        crypto_pwhash_str_needs_rehash(hash, crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    if (rehash < 0) {
+        set_problem(problem, "l'empreinte Argon2id est illisible");
+        return SETTING_MALFORMED;
+    }
+    if (rehash > 0) {
+        set_problem(problem, "l'empreinte n'a pas les couts attendus (Argon2id, niveau interactif)");
         return SETTING_MALFORMED;
     }
     if (out) {
