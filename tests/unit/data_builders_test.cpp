@@ -54,6 +54,10 @@ TEST(DataLineReader, ReadsInPiecesOf98AndDropsTheCrOfCrLf) {
         {"CR LF split by the 98-character read", s97 + "\r\nX\n", {s97, "X"}, {1, 1}},
         {"last line without newline", "AB\nCD", {"AB", "CD"}, {1, 0}},
         {"empty lines", "\n\n", {"", ""}, {1, 1}},
+        {"a NUL ends the content, not the line", std::string("AB\0CD\nEF\n", 9), {"AB", "EF"}, {1, 1}},
+        {"a line that begins with a NUL", std::string("\0X\nEF\n", 6), {"", "EF"}, {1, 1}},
+        {"a NUL in a piece of 98", std::string(50, 'd') + std::string(1, '\0') + std::string(60, 'e') + "\nZ\n",
+         {std::string(50, 'd'), std::string(13, 'e'), "Z"}, {0, 1, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -61,7 +65,12 @@ TEST(DataLineReader, ReadsInPiecesOf98AndDropsTheCrOfCrLf) {
         ASSERT_NE(f, nullptr);
         TextLine line;
         size_t n = 0;
+        long consumed = 0;
         while (text_line_read(f, line)) {
+            consumed += line.bytes;
+            if (c.newlines[n]) {
+                EXPECT_EQ(consumed, std::ftell(f)) << "bytes of read " << n;
+            }
             ASSERT_LT(n, c.contents.size()) << "more reads than expected";
             EXPECT_EQ(std::string(line.buffer, line.length), c.contents[n]) << "read " << n;
             EXPECT_EQ(line.has_newline, c.newlines[n]) << "read " << n;
