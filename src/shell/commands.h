@@ -1,0 +1,53 @@
+// Command codes: what read_command returns for one key, and the reader itself.
+//
+// Key bytes are those of console_read_key: a plain key is one byte; an
+// extended key is a prefix byte (0 or 224) followed by a code byte.
+#pragma once
+
+#include <cstdint>
+
+using CommandCode = int32_t;
+
+constexpr CommandCode CMD_ESCAPE = 900;       // 27
+constexpr CommandCode CMD_BACKSPACE = 999;    // 8
+constexpr CommandCode CMD_ENTER = 1000;       // 13
+constexpr CommandCode CMD_TAB = 1001;         // 9
+constexpr CommandCode CMD_F1 = 1200;          // 0, 59
+constexpr CommandCode CMD_F2 = 1201;          // 0, 60
+constexpr CommandCode CMD_F3 = 1202;          // 0, 61
+constexpr CommandCode CMD_F4 = 1203;          // 0, 62
+constexpr CommandCode CMD_F5 = 1204;          // 0, 63
+constexpr CommandCode CMD_F6 = 1205;          // 0, 64
+constexpr CommandCode CMD_F7 = 1206;          // 0, 65
+constexpr CommandCode CMD_F8 = 1207;          // 0, 66
+constexpr CommandCode CMD_F9 = 1208;          // 0, 67
+constexpr CommandCode CMD_F10 = 1209;         // 0, 68
+constexpr CommandCode CMD_F11 = 1210;         // 224, 133
+constexpr CommandCode CMD_F12 = 1211;         // 224, 134
+constexpr CommandCode CMD_UP = 1230;          // 224, 72
+constexpr CommandCode CMD_DOWN = 1231;        // 224, 80
+constexpr CommandCode CMD_LEFT = 1232;        // 224, 75
+constexpr CommandCode CMD_RIGHT = 1233;       // 224, 77
+constexpr CommandCode CMD_PAGE_UP = 1240;     // 224, 73
+constexpr CommandCode CMD_PAGE_DOWN = 1241;   // 224, 81
+
+// Marks a key that has no code and is skipped.
+constexpr CommandCode CMD_NONE = -1;
+
+// Idle polls of 10 ms that read_command counts before it runs the screen saver.
+constexpr int READ_COMMAND_IDLE_POLLS = 4001;
+
+// The code of a plain key byte (not a prefix), or CMD_NONE. Digits and
+// capitals map to themselves, small letters to capitals.
+CommandCode command_for_byte(int byte);
+// The code of an extended key (prefix 0 or 224, then code), or CMD_NONE.
+CommandCode command_for_extended(int prefix, int code);
+
+// Discards the keys typed ahead, then waits for a key that has a code and
+// returns it. After 4001 idle polls of 10 ms it hides the cursor and runs the
+// screen saver, and goes on waiting.
+CommandCode read_command();
+
+// The function read_command runs when the keyboard has been idle (by default
+// screen_saver). Null restores the default. For tests.
+void read_command_set_idle_action(void (*action)());

@@ -1,0 +1,150 @@
+// Main, creation and search menus, the Enter dispatcher and the F12 return.
+#include "shell/menus.h"
+
+#include "console/console.h"
+#include "data/creation.h"
+#include "shell/shell_state.h"
+
+const char* const MAIN_MENU_BANNER =
+    "Projet K9V               *** TARVELLIONDRASKOPEN ***     K.Orvane - M.Dusquel";
+
+// Rows 0..4 of the search menu, in search_mode order for the first four.
+const SearchScreen search_menu_screens[5] = {
+    nullptr,  // search_by_code
+    nullptr,  // search_by_country
+    nullptr,  // search_by_state
+    nullptr,  // search_by_position
+    nullptr,  // list_all_airports
+};
+
+void install_search_screens() { window_set_search_screens(search_menu_screens); }
+
+void main_menu_show() {
+    console_set_background(3);
+    console_blank_box(1, 1, CONSOLE_WIDTH, CONSOLE_HEIGHT);
+    console_set_colors(0x0F);
+    console_blank_box(1, 1, CONSOLE_WIDTH, 1);
+    print_centered(MAIN_MENU_BANNER, 15, 0, 1, 1, 80);
+    window_open(0, 15, 65, 8, 15, "MENU PRINCIPAL", 1);
+    window_add_line(" ", 1, 0, 0);
+    window_add_line("Creer fichiers aeroports/etats et index", 1, 1, 0);
+    window_add_line("Recherche d'aeroports", 1, 1, 0);
+    window_add_line(" ", 1, 0, 0);
+    window_add_line("Quitter", 1, 1, 0);
+    window_move_highlight(0);
+    console_show_cursor(0);
+}
+
+void creation_menu_show() {
+    status_bar_show("< F12 > - Menu principal");
+    window_open(0, 15, 65, 8, 16, "Creation des index et fichiers de base", 1);
+    window_add_line(" ", 1, 0, 0);
+    window_add_line("Creation du fichier aeroports", 1, 1, 0);
+    window_add_line("Creation du fichier etats", 1, 1, 0);
+    window_add_line("Creation du fichier index des pays", 1, 1, 0);
+    window_add_line(" ", 1, 0, 0);
+    window_add_line("Retour", 1, 1, 0);
+    window_move_highlight(0);
+}
+
+void search_menu_show() {
+    status_bar_show("<F12> - Menu Principal");
+    console_set_colors(0x70);
+    window_open(0, 1, 31, 2, 10, "Recherche", 1);
+    window_add_line("par code OACI", 1, 1, 0);
+    window_add_line("par pays", 1, 1, 0);
+    window_add_line("par etat", 1, 1, 0);
+    window_add_line("par position", 1, 1, 0);
+    window_add_line("lister tous les aeroports", 1, 1, 0);
+    window_add_line("", 1, 0, 0);
+    window_add_line("retour", 1, 1, 0);
+    // The first item is selectable itself: Down then Up lands the highlight on it.
+    window_move_highlight(0);
+    window_move_highlight(1);
+}
+
+namespace {
+
+// The highlighted row of the active window, or -1 when there is none.
+int32_t active_selected_line() {
+    if (active_window < 0 || active_window >= WINDOW_SLOTS) return -1;
+    return window_slots[active_window].selected_line;
+}
+
+void back_to_main_menu() {
+    menu_level = 0;
+    windows_reset();
+    search_mode = -1;
+    main_menu_show();
+}
+
+int32_t enter_main_menu() {
+    switch (active_selected_line()) {
+        case 1:
+            menu_level = 1;
+            windows_reset();
+            creation_menu_show();
+            break;
+        case 2:
+            menu_level = 2;
+            windows_reset();
+            search_mode = -1;
+            search_menu_show();
+            break;
+        case 4:
+            console_set_colors(0x07);
+            return 0;
+        default:
+            break;
+    }
+    return 1;
+}
+
+int32_t enter_creation_menu() {
+    window_close(1);  // the window of the previous run
+    switch (active_selected_line()) {
+        case 1: run_airport_creation(); break;
+        case 2: run_state_creation(); break;
+        case 3: run_country_creation(); break;
+        case 5:  // "Retour"; search_mode is already -1 at this level
+            menu_level = 0;
+            windows_reset();
+            main_menu_show();
+            break;
+        default: break;
+    }
+    return 1;
+}
+
+int32_t enter_search_menu() {
+    if (active_window != 0) return 1;  // a search window is the current one
+    window_close(1);
+    window_close(2);
+    window_close(3);
+    int32_t row = window_slots[0].selected_line;
+    if (row >= 0 && row <= 4) {
+        // Set before the screen runs, so that TAB can re-enter it; the full
+        // listing is never re-entered.
+        search_mode = row <= 3 ? row : -1;
+        if (search_menu_screens[row]) search_menu_screens[row]();
+    } else if (row == 6) {
+        back_to_main_menu();
+    }
+    return 1;
+}
+
+}  // namespace
+
+int32_t enter_dispatch() {
+    switch (menu_level) {
+        case 0: return enter_main_menu();
+        case 1: return enter_creation_menu();
+        case 2: return enter_search_menu();
+        default: return 1;
+    }
+}
+
+int32_t return_to_main_menu() {
+    if (menu_level != 0) back_to_main_menu();
+    return 1;
+}

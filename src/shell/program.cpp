@@ -1,0 +1,39 @@
+// Start-up, main loop and exit.
+#include "shell/program.h"
+
+#include "console/console.h"
+#include "shell/commands.h"
+#include "shell/menus.h"
+#include "shell/password_screen.h"
+#include "windows/windows.h"
+
+void main_loop() {
+    for (;;) {
+        switch (read_command()) {
+            case CMD_ENTER:
+                if (enter_dispatch() == 0) return;
+                break;
+            case CMD_TAB: window_next(); break;
+            case CMD_F12: return_to_main_menu(); break;
+            case CMD_UP: window_arrow(1); break;
+            case CMD_DOWN: window_arrow(0); break;
+            case CMD_PAGE_UP: window_page(1); break;
+            case CMD_PAGE_DOWN: window_page(0); break;
+            default: break;
+        }
+    }
+}
+
+int program_run() {
+    install_search_screens();
+    // The password guards the start; leaving it ends the run at once.
+    if (password_screen() == PASSWORD_ACCEPTED) {
+        windows_reset();
+        main_menu_show();
+        main_loop();
+    }
+    // Both ways out leave a blank console in its usual colours.
+    console_set_colors(0x07);
+    console_clear_all();
+    return 0;
+}

@@ -1,0 +1,77 @@
+// Keys into command codes, with the idle wait that starts the screen saver.
+#include "shell/commands.h"
+
+#include "console/console.h"
+#include "shell/screen_saver.h"
+
+namespace {
+
+void (*idle_action)() = screen_saver;
+
+}  // namespace
+
+CommandCode command_for_byte(int byte) {
+    switch (byte) {
+        case 27: return CMD_ESCAPE;
+        case 8: return CMD_BACKSPACE;
+        case 13: return CMD_ENTER;
+        case 9: return CMD_TAB;
+        default: break;
+    }
+    if (byte >= '0' && byte <= '9') return byte;
+    if (byte >= 'A' && byte <= 'Z') return byte;
+    if (byte >= 'a' && byte <= 'z') return byte - 'a' + 'A';
+    return CMD_NONE;
+}
+
+CommandCode command_for_extended(int prefix, int code) {
+    if (prefix == 0) {
+        if (code >= 59 && code <= 68) return CMD_F1 + (code - 59);  // F1..F10
+        return CMD_NONE;
+    }
+    if (prefix != 224) return CMD_NONE;
+    switch (code) {
+        case 133: return CMD_F11;
+        case 134: return CMD_F12;
+        case 72: return CMD_UP;
+        case 80: return CMD_DOWN;
+        case 75: return CMD_LEFT;
+        case 77: return CMD_RIGHT;
+        case 73: return CMD_PAGE_UP;
+        case 81: return CMD_PAGE_DOWN;
+        default: return CMD_NONE;
+    }
+}
+
+void read_command_set_idle_action(void (*action)()) {
+    idle_action = action ? action : screen_saver;
+}
+
+CommandCode read_command() {
+    // Keys typed while the program was busy are lost.
+    while (console_key_waiting()) console_read_key();
+
+    int idle = 0;
+    while (!console_key_waiting()) {
+        if (idle < READ_COMMAND_IDLE_POLLS) {
+            ++idle;
+        } else {
+            console_show_cursor(0);
+            idle_action();
+            idle = 1;
+        }
+        console_pause(10);
+    }
+
+    // A key without a code leads straight to the next key byte: no idle
+    // count and no discard for that wait.
+    for (;;) {
+        int byte = console_read_key();
+        CommandCode code = CMD_NONE;
+        if (byte == 0 || byte == 224)
+            code = command_for_extended(byte, console_read_key());
+        else
+            code = command_for_byte(byte);
+        if (code != CMD_NONE) return code;
+    }
+}
