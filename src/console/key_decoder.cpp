@@ -1,0 +1,281 @@
+// The key decoder (see key_decoder.h).
+#include "console/key_decoder.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr unsigned char ESC = 27;
+
+// Console key bytes of the named keys.
+enum : unsigned char {
+    CODE_F1 = 59,       // F1..F10: 59..68 after prefix 0
+    CODE_F11 = 133,     // after prefix 224, as all the codes below
+    CODE_F12 = 134,
+    CODE_HOME = 71,
+    CODE_UP = 72,
+    CODE_PAGE_UP = 73,
+    CODE_LEFT = 75,
+    CODE_RIGHT = 77,
+    CODE_END = 79,
+    CODE_DOWN = 80,
+    CODE_PAGE_DOWN = 81,
+    CODE_INSERT = 82,
+    CODE_DELETE = 83,
+};
+
+KeyDecodeResult need_more() { return {0, true, 0, {0, 0}}; }
+KeyDecodeResult swallow(size_t n) { return {n, false, 0, {0, 0}}; }
+KeyDecodeResult one(size_t n, unsigned char b) { return {n, false, 1, {b, 0}}; }
+KeyDecodeResult two(size_t n, unsigned char prefix, unsigned char code) {
+    return {n, false, 2, {prefix, code}};
+}
+
+// Function key 1..12 as its console bytes.
+KeyDecodeResult function_key(size_t n, int number) {
+    if (number >= 1 && number <= 10) return two(n, 0, static_cast<unsigned char>(CODE_F1 + number - 1));
+    if (number == 11) return two(n, 224, CODE_F11);
+    if (number == 12) return two(n, 224, CODE_F12);
+    return swallow(n);
+}
+
+KeyDecodeResult extended(size_t n, unsigned char code) { return two(n, 224, code); }
+
+// A plain byte below 128.
+KeyDecodeResult plain(unsigned char b) {
+    switch (b) {
+    case 0:  // would read as the prefix of an extended key
+        return swallow(1);
+    case 127:
+        return one(1, 8);
+    case 10:
+        return one(1, 13);
+    default:
+        return one(1, b);
+    }
+}
+
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// A byte of 128 or more: a UTF-8 sequence (or a stray byte), taken whole and
+// swallowed.
+KeyDecodeResult non_ascii(const unsigned char* in, size_t len, bool timed_out) {
+    const unsigned char lead = in[0];
+    size_t want = 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        want = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        want = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        want = 4;
+    size_t n = 1;
+    while (n < want && n < len && is_continuation(in[n])) ++n;
+    if (n < want && n == len && !timed_out) return need_more();
+    return swallow(n);
+}
+
+bool is_param(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
+bool is_intermediate(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
+bool is_final(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+
+// The key of a complete CSI sequence: params in[from..to), final byte f, n
+// bytes in all.
+KeyDecodeResult csi_key(const unsigned char* in, size_t from, size_t to, unsigned char f, size_t n) {
+    // Only plain numeric parameters name keys; private forms (mouse reports,
+    // '<', '?', ...) and intermediates are swallowed.
+    int first = -1;  // the first parameter, -1 when absent
+    bool in_first = true;
+    for (size_t i = from; i < to; ++i) {
+        const unsigned char b = in[i];
+        if (b == ';') {
+            in_first = false;
+        } else if (b >= '0' && b <= '9') {
+            if (in_first) {
+                if (first < 0) first = 0;
+                if (first < 1000) first = first * 10 + (b - '0');
+            }
+        } else {
+            return swallow(n);
+        }
+    }
+    switch (f) {
+    case 'A': return extended(n, CODE_UP);
+    case 'B': return extended(n, CODE_DOWN);
+    case 'C': return extended(n, CODE_RIGHT);
+    case 'D': return extended(n, CODE_LEFT);
+    case 'H': return extended(n, CODE_HOME);
+    case 'F': return extended(n, CODE_END);
+    case 'P': return function_key(n, 1);
+    case 'Q': return function_key(n, 2);
+    case 'R': return function_key(n, 3);
+    case 'S': return function_key(n, 4);
+    case '~': break;
+    default: return swallow(n);
+    }
+    switch (first) {
+    case 1: case 7: return extended(n, CODE_HOME);
+    case 2: return extended(n, CODE_INSERT);
+    case 3: return extended(n, CODE_DELETE);
+    case 4: case 8: return extended(n, CODE_END);
+    case 5: return extended(n, CODE_PAGE_UP);
+    case 6: return extended(n, CODE_PAGE_DOWN);
+    case 11: case 12: case 13: case 14: case 15: return function_key(n, first - 10);
+    case 17: case 18: case 19: case 20: case 21: return function_key(n, first - 11);
+    case 23: case 24: return function_key(n, first - 12);
+    default: return swallow(n);
+    }
+}
+
+// ESC [ ...: len >= 2.
+KeyDecodeResult decode_csi(const unsigned char* in, size_t len, bool timed_out) {
+    if (len == 2) return timed_out ? swallow(2) : need_more();
+    if (in[2] == '[') {  // Linux console: ESC [ [ A..E for F1..F5
+        if (len == 3) return timed_out ? swallow(3) : need_more();
+        const unsigned char b = in[3];
+        if (b >= 'A' && b <= 'E') return function_key(4, b - 'A' + 1);
+        return swallow(b >= 0x20 && b <= 0x7E ? 4 : 3);
+    }
+    const size_t limit = len < KEY_SEQUENCE_MAX ? len : KEY_SEQUENCE_MAX;
+    size_t i = 2;
+    while (i < limit && is_param(in[i])) ++i;
+    const size_t params_end = i;
+    while (i < limit && is_intermediate(in[i])) ++i;
+    if (i == limit) {
+        if (limit == KEY_SEQUENCE_MAX) return swallow(limit);  // too long: cut here
+        return timed_out ? swallow(i) : need_more();
+    }
+    if (!is_final(in[i])) return swallow(i);  // broken off by a foreign byte
+    if (i != params_end) return swallow(i + 1);
+    return csi_key(in, 2, params_end, in[i], i + 1);
+}
+
+// ESC O ...: len >= 2.
+KeyDecodeResult decode_ss3(const unsigned char* in, size_t len, bool timed_out) {
+    const size_t limit = len < KEY_SEQUENCE_MAX ? len : KEY_SEQUENCE_MAX;
+    size_t i = 2;  // modifiers, as in ESC O 5 P, are skipped
+    while (i < limit && ((in[i] >= '0' && in[i] <= '9') || in[i] == ';')) ++i;
+    if (i == limit) {
+        if (limit == KEY_SEQUENCE_MAX) return swallow(limit);
+        return timed_out ? swallow(i) : need_more();
+    }
+    const unsigned char f = in[i];
+    const size_t n = i + 1;
+    switch (f) {
+    case 'A': return extended(n, CODE_UP);
+    case 'B': return extended(n, CODE_DOWN);
+    case 'C': return extended(n, CODE_RIGHT);
+    case 'D': return extended(n, CODE_LEFT);
+    case 'H': return extended(n, CODE_HOME);
+    case 'F': return extended(n, CODE_END);
+    case 'P': return function_key(n, 1);
+    case 'Q': return function_key(n, 2);
+    case 'R': return function_key(n, 3);
+    case 'S': return function_key(n, 4);
+    case 'M': return one(n, 13);  // keypad Enter
+    default: break;
+    }
+    if (f >= 'p' && f <= 'y') return one(n, static_cast<unsigned char>('0' + (f - 'p')));  // keypad digits
+    if (is_final(f)) return swallow(n);
+    return swallow(i);
+}
+
+// Input starting with ESC.
+KeyDecodeResult decode_escape(const unsigned char* in, size_t len, bool timed_out,
+                              const std::vector<KeyBinding>& bindings) {
+    // The terminal's own sequences first, the longest that matches.
+    const KeyBinding* best = nullptr;
+    bool longer_possible = false;
+    for (const KeyBinding& b : bindings) {
+        const size_t n = b.sequence.size();
+        if (n < 2 || (b.key_len != 1 && b.key_len != 2)) continue;
+        if (n <= len) {
+            if (std::memcmp(in, b.sequence.data(), n) == 0 && (!best || n > best->sequence.size())) best = &b;
+        } else if (std::memcmp(in, b.sequence.data(), len) == 0) {
+            longer_possible = true;
+        }
+    }
+    if (best) {
+        const size_t n = best->sequence.size();
+        return best->key_len == 1 ? one(n, best->key[0]) : two(n, best->key[0], best->key[1]);
+    }
+
+    if (len == 1) {
+        if (timed_out) return one(1, ESC);
+        return need_more();
+    }
+    KeyDecodeResult r;
+    const unsigned char c = in[1];
+    if (c == '[') {
+        r = decode_csi(in, len, timed_out);
+    } else if (c == 'O') {
+        r = decode_ss3(in, len, timed_out);
+    } else if (c >= 0x20 && c <= 0x7E) {
+        r = swallow(2);  // Alt + key
+    } else {
+        r = one(1, ESC);  // Esc, then another key (perhaps Esc again)
+    }
+    if (r.need_more) return r;
+    // A sequence of the table that the bytes so far could still become.
+    if (longer_possible && !timed_out && r.key_len == 0 && r.consumed == len) return need_more();
+    return r;
+}
+
+}  // namespace
+
+KeyDecodeResult key_decode(const unsigned char* input, size_t len, bool timed_out,
+                           const std::vector<KeyBinding>& bindings) {
+    if (len == 0) return need_more();
+    const unsigned char b = input[0];
+    if (b == ESC) return decode_escape(input, len, timed_out, bindings);
+    if (b >= 0x80) return non_ascii(input, len, timed_out);
+    return plain(b);
+}
+
+namespace {
+
+struct Capability {
+    const char* name;
+    unsigned char key[2];
+    int key_len;
+};
+
+constexpr Capability CAPABILITIES[] = {
+    {"kf1", {0, 59}, 2},        {"kf2", {0, 60}, 2},         {"kf3", {0, 61}, 2},
+    {"kf4", {0, 62}, 2},        {"kf5", {0, 63}, 2},         {"kf6", {0, 64}, 2},
+    {"kf7", {0, 65}, 2},        {"kf8", {0, 66}, 2},         {"kf9", {0, 67}, 2},
+    {"kf10", {0, 68}, 2},       {"kf11", {224, 133}, 2},     {"kf12", {224, 134}, 2},
+    {"kcuu1", {224, 72}, 2},    {"kcud1", {224, 80}, 2},     {"kcub1", {224, 75}, 2},
+    {"kcuf1", {224, 77}, 2},    {"kpp", {224, 73}, 2},       {"knp", {224, 81}, 2},
+    {"khome", {224, 71}, 2},    {"kend", {224, 79}, 2},      {"kich1", {224, 82}, 2},
+    {"kdch1", {224, 83}, 2},    {"kbs", {8, 0}, 1},
+};
+
+}  // namespace
+
+const char* const KEY_CAPABILITY_NAMES[] = {
+    "kf1",   "kf2",   "kf3",   "kf4", "kf5", "kf6",   "kf7",  "kf8",   "kf9",   "kf10", "kf11", "kf12",
+    "kcuu1", "kcud1", "kcub1", "kcuf1", "kpp", "knp", "khome", "kend", "kich1", "kdch1", "kbs", nullptr,
+};
+
+int key_bytes_for_capability(const char* name, unsigned char key[2]) {
+    if (!name) return 0;
+    for (const Capability& c : CAPABILITIES)
+        if (std::strcmp(c.name, name) == 0) {
+            key[0] = c.key[0];
+            key[1] = c.key[1];
+            return c.key_len;
+        }
+    return 0;
+}
+
+void key_bindings_add(std::vector<KeyBinding>& bindings, const char* name, const char* sequence) {
+    if (!sequence) return;
+    unsigned char key[2];
+    const int n = key_bytes_for_capability(name, key);
+    if (n == 0) return;
+    const size_t len = std::strlen(sequence);
+    // Single bytes (kbs is 127 or 8) are decoded without the table; a
+    // sequence that does not start with ESC would hijack a plain key.
+    if (len < 2 || len > KEY_SEQUENCE_MAX || static_cast<unsigned char>(sequence[0]) != ESC) return;
+    bindings.push_back({std::string(sequence, len), {key[0], key[1]}, n});
+}
