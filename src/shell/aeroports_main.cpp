@@ -1,6 +1,11 @@
 // The program entry: the terminal console, then the whole run.
 #include "shell/program.h"
 
+#include "console/console.h"
+
+#include <exception>
+#include <string>
+
 #if __has_include("console/console_terminal.h")
 #include "console/console_terminal.h"
 #define AEROPORTS_HAVE_TERMINAL 1
@@ -10,5 +15,12 @@ int main() {
 #ifdef AEROPORTS_HAVE_TERMINAL
     console_terminal_start();
 #endif
-    return program_run();
+    try {
+        return program_run();
+    } catch (const std::exception& e) {
+        // Leave through the normal way out, so that the terminal is restored,
+        // and say what went wrong once it is.
+        console_echo_on_exit((std::string("aeroports: erreur interne : ") + e.what() + "\n").c_str());
+        return 1;
+    }
 }
