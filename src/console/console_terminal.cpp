@@ -226,6 +226,14 @@ void flush_screen() {
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+// Sends a terminfo string capability now, ahead of any later screen output.
+void send_capability(const char* name) {
+    const char* s = tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
+    putp(s);  // goes through stdout's buffer, not curses' own
+    std::fflush(stdout);
+}
+
 // --- Size, resume and the wake pipe ---------------------------------------
 
 void show_too_small() {
@@ -273,11 +281,8 @@ void handle_events() {
     bool size_check = false;
     if (pending_resume) {
         pending_resume = 0;
-        const char* const enter[] = {"smcup", "smkx"};
-        for (const char* cap : enter) {
-            const char* s = tigetstr(cap);
-            if (s != nullptr && s != reinterpret_cast<char*>(-1)) putp(s);
-        }
+        send_capability("smcup");
+        send_capability("smkx");
         // The terminal got the normal cursor on the way out: show ours again.
         if (shown_cursor_mode >= 0) {
             set_cursor_mode(shown_cursor_mode == 1 ? 2 : 1);
@@ -406,8 +411,7 @@ void pause_ms(int ms) {
 void shutdown() {
     if (!curses_on) return;
     curses_on = false;
-    const char* rmkx = tigetstr("rmkx");
-    if (rmkx != nullptr && rmkx != reinterpret_cast<char*>(-1)) putp(rmkx);
+    send_capability("rmkx");
     endwin();  // main screen back, cursor shown, modes of the shell
     std::fflush(stdout);
     if (tty_modes_fd >= 0) tcsetattr(tty_modes_fd, TCSANOW, &shell_modes);
@@ -555,8 +559,7 @@ void console_terminal_start() {
         }
     }
     def_prog_mode();
-    const char* smkx = tigetstr("smkx");
-    if (smkx != nullptr && smkx != reinterpret_cast<char*>(-1)) putp(smkx);
+    send_capability("smkx");
 
     if (has_colors() && start_color() == OK) color_count = COLORS;
 
