@@ -241,9 +241,48 @@ Terminal::~Terminal() {
 }
 
 void Terminal::send(const std::string& bytes) {
+    wait_idle(10000);
+    send_now(bytes);
+}
+
+void Terminal::send_now(const std::string& bytes) {
     if (master_ < 0) return;
     note_sent(bytes.size());
     write_all(master_, bytes.data(), bytes.size());
+}
+
+bool Terminal::program_waiting() {
+    if (pid_ <= 0 || reaped_) return false;
+    const std::string proc = "/proc/" + std::to_string(pid_);
+    std::ifstream stat(proc + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t paren = line.rfind(')');
+    if (paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] != 'S') return false;
+    // The system call it sleeps in, where the kernel tells (x86-64 numbers).
+    std::ifstream sc(proc + "/syscall");
+    long nr = -1;
+    if (!(sc >> nr)) return true;  // unknown: sleeping will do
+#if defined(__x86_64__)
+    static const long waits[] = {0 /*read*/, 7 /*poll*/, 23 /*select*/, 35 /*nanosleep*/, 230 /*clock_nanosleep*/,
+                                 232 /*epoll_wait*/, 270 /*pselect6*/, 271 /*ppoll*/, 281 /*epoll_pwait*/};
+    for (long w : waits)
+        if (nr == w) return true;
+    return false;
+#else
+    return true;
+#endif
+}
+
+::testing::AssertionResult Terminal::wait_idle(int timeout_ms) {
+    const auto deadline = deadline_after(timeout_ms);
+    for (;;) {
+        if (!running() || program_waiting()) return ::testing::AssertionSuccess();
+        if (ms_left(deadline) == 0) break;
+        if (!pump(2) && eof_) poll(nullptr, 0, 2);
+    }
+    return ::testing::AssertionFailure() << "the program did not come to wait for a key within " << timeout_ms
+                                         << " ms\n" << state_text() << screen_text();
 }
 
 long long Terminal::read_count() {
@@ -399,11 +438,36 @@ int Terminal::cursor_row() const {
     return pos.row + 1;
 }
 
-std::string Terminal::screen_text() const {
+std::string Terminal::screen_text() const { return dump(true); }
+std::string Terminal::snapshot() const { return dump(false); }
+
+::testing::AssertionResult same_screen(const std::string& before, const std::string& now) {
+    if (before == now) return ::testing::AssertionSuccess();
+    std::istringstream a(before), b(now);
+    std::string la, lb;
+    auto r = ::testing::AssertionFailure();
+    r << "the screen changed; differing lines (before / now):\n";
+    int shown = 0;
+    while (shown < 12) {
+        const bool ga = static_cast<bool>(std::getline(a, la));
+        const bool gb = static_cast<bool>(std::getline(b, lb));
+        if (!ga && !gb) break;
+        if (la != lb) {
+            r << "  - " << la << "\n  + " << lb << "\n";
+            ++shown;
+        }
+        if (!ga) la.clear();
+        if (!gb) lb.clear();
+    }
+    return r << "whole screen now:\n" << now;
+}
+
+std::string Terminal::dump(bool hidden_cursor_place) const {
     std::ostringstream out;
-    out << "screen " << cols_ << "x" << rows_ << ", cursor at (" << cursor_col() << ", " << cursor_row() << ") "
-        << (cursor_visible_ ? "visible" : "hidden") << ", " << (alt_screen_ ? "alternate" : "normal")
-        << " screen\n";
+    out << "screen " << cols_ << "x" << rows_;
+    if (cursor_visible_ || hidden_cursor_place) out << ", cursor at (" << cursor_col() << ", " << cursor_row() << ")";
+    out << " " << (cursor_visible_ ? "visible" : "hidden") << " (shape " << cursor_shape_ << "), "
+        << (alt_screen_ ? "alternate" : "normal") << " screen\n";
     out << "    ";
     for (int x = 1; x <= cols_; ++x) out << (x % 10 == 0 ? char('0' + (x / 10) % 10) : ' ');
     out << "\n    ";
@@ -480,6 +544,10 @@ void Terminal::hang_up() {
         pump(5);
     }
     close(fd);
+    if (queued <= 0 && unread <= 0) {
+        auto idle = wait_idle(timeout_ms);
+        if (!idle) return idle;
+    }
     if (queued > 0 || unread > 0)
         return ::testing::AssertionFailure() << "key bytes still unread after " << timeout_ms << " ms (" << queued
                                              << " queued, " << unread << " not read)\n"

@@ -109,9 +109,16 @@ public:
                                      const std::string& dir, const std::vector<std::string>& env_extra = {},
                                      int cols = 80, int rows = 25);
 
-    // Input.
-    void send(const std::string& bytes);  // raw bytes, as typed
-    void press(Key key);                  // a key by its terminfo string
+    // Input. send() and press() first wait (up to 10 s) until the program
+    // sleeps in its key wait, past the start of its command reader where keys
+    // typed ahead are thrown away; send_now() does not wait.
+    void send(const std::string& bytes);
+    void press(Key key);  // a key by its terminfo string
+    void send_now(const std::string& bytes);
+    // True while the program sleeps in a wait (poll, select, read, sleep).
+    bool program_waiting();
+    // Waits until program_waiting(); succeeds at once if the program ended.
+    ::testing::AssertionResult wait_idle(int timeout_ms = DEFAULT_TIMEOUT_MS);
 
     // Reads what the program wrote for up to timeout_ms (0: only what is
     // there now). Returns true if anything was read.
@@ -150,6 +157,9 @@ public:
     std::string row_trimmed(int row) const;        // without trailing blanks
     bool row_contains(int row, const std::string& text) const;
     std::string screen_text() const;               // all rows, numbered, for messages
+    // The screen as it shows: text, colours, cursor visibility, and the
+    // cursor position only while it is visible. Compare two with same_screen.
+    std::string snapshot() const;
     int cursor_col() const;
     int cursor_row() const;
     bool cursor_visible() const { return cursor_visible_; }
@@ -175,6 +185,7 @@ public:
     const struct termios& initial_termios() const { return initial_termios_; }
 
 private:
+    std::string dump(bool hidden_cursor_place) const;
     void feed(const char* bytes, size_t n);
     void drain_after_exit();
     std::string state_text();
@@ -200,6 +211,9 @@ private:
     long long read_count();      // rchar of /proc/PID/io, -1 if unknown
     void note_sent(size_t n);
 };
+
+// Compares two snapshots, naming the first lines that differ.
+::testing::AssertionResult same_screen(const std::string& before, const std::string& now);
 
 // A fresh temporary folder, removed with its contents when the object goes
 // (kept when the environment sets AEROPORTS_E2E_KEEP=1).

@@ -38,7 +38,7 @@ TEST(HarnessE2e, TerminfoKeysAndUtf8ReachTheProgram) {
     ASSERT_TRUE(run_script(t, "stty raw -echo; printf 'ready\\r\\n'; dd bs=1 count=3 2>/dev/null | od -An -c; "
                               "printf '\\r\\342\\225\\220|\\r\\n'; stty sane; echo done; read x"));
     ASSERT_TRUE(t.wait_text(1, "ready"));
-    t.press(e2e::Key::Up);
+    t.send_now(e2e::key_bytes(e2e::Key::Up));  // sh waits for dd: not a key wait of its own
     ASSERT_TRUE(t.wait_until([&] { return t.row_contains(2, "033   O   A"); }, "ESC O A echoed"));
     ASSERT_TRUE(t.wait_until([&] { return t.char_at(1, 3) == 0x2550; }, "a double line glyph"));
     EXPECT_EQ(e2e::key_bytes(e2e::Key::F12), "\x1b[24~");
@@ -70,7 +70,7 @@ TEST(HarnessE2e, RestoredTerminalPassesTheCheck) {
     ASSERT_TRUE(run_script(t, "tput smcup; tput civis; stty -icanon -echo; printf X; "
                               "dd bs=1 count=1 >/dev/null 2>&1; stty icanon echo; tput cnorm; tput rmcup"));
     ASSERT_TRUE(t.wait_until([&] { return t.alt_screen() && t.char_at(1, 1) == 'X'; }, "alternate screen"));
-    t.send("q");
+    t.send_now("q");
     ASSERT_TRUE(t.wait_exit().exited_with(0));
     EXPECT_TRUE(t.terminal_restored());
     EXPECT_TRUE(t.initial_termios().c_lflag & ICANON);
@@ -110,11 +110,21 @@ TEST(HarnessE2e, WaitExitKillsAHungProgram) {
 TEST(HarnessE2e, WaitInputConsumedReturnsOnceTheProgramHasReadTheKeys) {
     Terminal t;
     ASSERT_TRUE(run_script(t, "stty raw -echo; printf 'ready\\r\\n'; sleep 0.3; dd bs=1 count=2 >/dev/null 2>&1; "
-                              "printf 'read\\r\\n'; sleep 5"));
+                              "printf 'read\\r\\n'; read y"));
     ASSERT_TRUE(t.wait_text(1, "ready"));
-    t.send("ab");
+    t.send_now("ab");
     ASSERT_TRUE(t.wait_input_consumed());
     EXPECT_TRUE(t.row_contains(2, "read")) << t.screen_text();
+}
+
+TEST(HarnessE2e, SendWaitsUntilTheProgramSleepsInItsRead) {
+    Terminal t;
+    // A busy loop first: the key must not go out before the shell reads.
+    ASSERT_TRUE(run_script(t, "i=0; while [ $i -lt 20000 ]; do i=$((i+1)); done; printf 'waiting\\r\\n'; read x; "
+                              "echo \"got $x\""));
+    t.send("hello\r");
+    ASSERT_TRUE(t.wait_text(3, "got hello"));  // row 2 holds the echo
+    EXPECT_TRUE(t.row_contains(1, "waiting")) << t.screen_text();
 }
 
 TEST(HarnessE2e, HangUpSendsSighupToTheProgram) {
