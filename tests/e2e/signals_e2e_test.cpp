@@ -1,0 +1,147 @@
+// Ways out other than "Quitter", and terminal size changes: the real program
+// in a pseudo-terminal must leave the terminal as it found it whatever ends
+// it, and must cope with a terminal that becomes too small.
+#include "harness.h"
+
+#include <signal.h>
+
+#include <string>
+
+namespace {
+
+using e2e::Key;
+using e2e::Terminal;
+
+class SignalsE2e : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(e2e::use_test_password(dir_));
+        ASSERT_TRUE(e2e::start_at_main_menu(t_, dir_));
+    }
+    e2e::TempDir dir_;
+    Terminal t_;
+};
+
+// How a case ends the program, and how it must end.
+struct SignalCase {
+    const char* name;
+    int signo;           // sent with kill(), unless by_key
+    const char* by_key;  // bytes typed instead (the terminal's signal keys)
+    bool in_search_menu; // end it from the search menu rather than the main menu
+    int status;          // expected exit status, -1: must die of signo
+    bool killed_ok;      // dying of signo is also accepted
+};
+
+class SignalEndE2e : public SignalsE2e, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(SignalEndE2e, EndsTheProgramWithTheTerminalRestored) {
+    const SignalCase& c = GetParam();
+    if (c.in_search_menu) {
+        t_.press(Key::Down);
+        ASSERT_TRUE(t_.wait_until([&] { return t_.attr(30, 11) == 0x73; }, "highlight on the search entry"));
+        t_.send(e2e::ENTER);
+        ASSERT_TRUE(t_.wait_text(2, "|Recherche|"));
+    }
+    if (c.by_key) t_.send(c.by_key);
+    else t_.send_signal(c.signo);
+    const e2e::ExitResult end = t_.wait_exit();
+    ASSERT_TRUE(end.ended) << end.describe() << "\n" << t_.screen_text();
+    if (c.status >= 0) {
+        EXPECT_TRUE(end.exited_with(c.status) || (c.killed_ok && end.killed_by(c.signo)))
+            << end.describe() << ", wanted status " << c.status;
+    } else {
+        EXPECT_TRUE(end.killed_by(c.signo)) << end.describe();
+    }
+    EXPECT_TRUE(t_.terminal_restored());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalEndE2e,
+    ::testing::Values(SignalCase{"SIGTERM", SIGTERM, nullptr, false, 128 + SIGTERM, false},
+                      SignalCase{"SIGHUP", SIGHUP, nullptr, false, 128 + SIGHUP, false},
+                      SignalCase{"SIGQUIT", SIGQUIT, nullptr, false, 128 + SIGQUIT, false},
+                      SignalCase{"SIGINT", SIGINT, nullptr, false, 128 + SIGINT, true},
+                      SignalCase{"CtrlC", SIGINT, e2e::CTRL_C, false, 128 + SIGINT, true},
+                      SignalCase{"CtrlC_in_search_menu", SIGINT, e2e::CTRL_C, true, 128 + SIGINT, true},
+                      SignalCase{"SIGTERM_in_search_menu", SIGTERM, nullptr, true, 128 + SIGTERM, false},
+                      // A crash signal: the terminal is put back, then the signal does its work.
+                      SignalCase{"SIGSEGV", SIGSEGV, nullptr, false, -1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The terminal goes away (its window is closed): the program must end, not
+// spin on read errors.
+TEST_F(SignalsE2e, HangUpOfTheTerminalEndsTheProgram) {
+    t_.hang_up();
+    const e2e::ExitResult end = t_.wait_exit();
+    EXPECT_TRUE(end.ended) << "the program was still running after the terminal was closed";
+    EXPECT_TRUE(end.exited_with(128 + SIGHUP) || end.killed_by(SIGHUP) || end.exited_with(1)) << end.describe();
+}
+
+// Too small a terminal: a message naming the size needed and the size found;
+// back to 80x25, the screen is whole again, redrawn from the program's own
+// copy of it, and the program goes on.
+bool names_sizes(const Terminal& t, const std::string& needed, const std::string& found) {
+    std::string all;
+    for (int y = 1; y <= t.rows(); ++y) all += t.row_text(y) + "\n";
+    return all.find(needed) != std::string::npos && all.find(found) != std::string::npos;
+}
+
+struct ResizeCase {
+    const char* name;
+    int cols, rows;
+    const char* found;  // the size found, as the message should show it
+};
+
+class ResizeE2e : public SignalsE2e, public ::testing::WithParamInterface<ResizeCase> {};
+
+TEST_P(ResizeE2e, TooSmallShowsTheNeededSizeAndBackRedrawsTheWholeScreen) {
+    const ResizeCase& c = GetParam();
+    t_.press(Key::Down);
+    ASSERT_TRUE(t_.wait_until([&] { return t_.attr(30, 11) == 0x73; }, "highlight on the search entry"));
+    const std::string before = t_.snapshot();
+
+    t_.resize(c.cols, c.rows);
+    ASSERT_TRUE(t_.wait_until([&] { return names_sizes(t_, "80x25", c.found); },
+                              std::string("a message naming 80x25 and ") + c.found));
+    EXPECT_FALSE(e2e::main_menu_shown(t_)) << "the menu is still drawn in a terminal too small for it";
+
+    t_.resize(80, 25);
+    ASSERT_TRUE(t_.wait_until([&] { return t_.snapshot() == before; }, "the whole screen as before the resize"));
+    // Still working: Down moves the highlight to "Quitter".
+    t_.press(Key::Down);
+    ASSERT_TRUE(t_.wait_until([&] { return t_.attr(37, 13) == 0x73 && t_.attr(30, 11) == 0x70; },
+                              "highlight on Quitter after the resize"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ResizeE2e,
+                         ::testing::Values(ResizeCase{"rows24", 80, 24, "80x24"}, ResizeCase{"cols79", 79, 25, "79x25"},
+                                           ResizeCase{"both_small", 60, 20, "60x20"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Many terminals open at 80x24: the program says so at once, and shows its
+// first screen whole when the terminal grows to 80x25.
+TEST(SignalsStartE2e, StartInTooSmallTerminalWaitsForTheSize) {
+    e2e::TempDir dir;
+    ASSERT_TRUE(e2e::use_test_password(dir));
+    Terminal t;
+    ASSERT_TRUE(t.start(e2e::program_path(), {}, dir.path(), {}, 80, 24));
+    ASSERT_TRUE(t.wait_until([&] { return names_sizes(t, "80x25", "80x24"); }, "a message naming 80x25 and 80x24"));
+    t.resize(80, 25);
+    ASSERT_TRUE(e2e::reach_main_menu(t, e2e::TEST_PASSWORD));
+    t.press(Key::Down);
+    ASSERT_TRUE(t.wait_until([&] { return t.attr(30, 11) == 0x73; }, "highlight on the search entry"));
+}
+
+// A larger terminal is fine: the screen stays whole in its top-left 80x25.
+TEST_F(SignalsE2e, LargerTerminalKeepsTheScreenWhole) {
+    const std::string banner = t_.row_text(1);
+    t_.resize(100, 30);
+    ASSERT_TRUE(t_.wait_input_consumed(150));
+    EXPECT_TRUE(e2e::main_menu_shown(t_)) << t_.screen_text();
+    EXPECT_EQ(t_.row_text(1).substr(0, banner.size()), banner);
+    t_.resize(80, 25);
+    t_.press(Key::Down);
+    ASSERT_TRUE(t_.wait_until([&] { return t_.attr(30, 11) == 0x73; }, "highlight on the search entry"));
+}
+
+}  // namespace
