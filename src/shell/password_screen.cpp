@@ -42,6 +42,10 @@ void wipe(Entry& e) {
     e.count = 0;
 }
 
+void discard_typed_ahead() {
+    while (console_key_waiting()) console_read_key();
+}
+
 bool letter_or_digit(int b) {
     return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9');
 }
@@ -75,13 +79,21 @@ void draw_window(const char* message, const char* prompt, const char* hint) {
     console_move_cursor(prompt_column(prompt), ENTRY_ROW);
 }
 
-// The key loop of one entry. Keys typed ahead are discarded before each key;
-// nothing here counts idle time, so the screen saver never starts.
+// The key loop of one entry. Keys typed ahead are discarded: those that came
+// while the window was drawn, and after each key those that came with it or
+// while it was read. The discard follows each key rather than preceding the
+// next one so that the last echo reaches the screen only in the wait for the
+// next key: a key typed once the star is seen is never lost. Nothing here
+// counts idle time, so the screen saver never starts.
 EntryEnd read_entry(Entry& e) {
     e.count = 0;
+    discard_typed_ahead();
     for (;;) {
-        while (console_key_waiting()) console_read_key();
         const int b = console_read_key();
+        // An extended key is read whole; the second byte of a 0-prefixed key
+        // goes with the type-ahead.
+        const int code = b == KEY_EXTENDED ? console_read_key() : -1;
+        discard_typed_ahead();
         if (letter_or_digit(b)) {
             if (e.count < TYPED_MAX) {
                 if (e.count < PASSWORD_LENGTH) e.stored[e.count] = static_cast<char>(b);
@@ -95,14 +107,13 @@ EntryEnd read_entry(Entry& e) {
                 const int y = console_cursor_y();
                 console_blank_box(x - 1, y, x - 1, y);
             }
-        } else if (b == KEY_CTRL_E || (b == KEY_EXTENDED && console_read_key() == KEY_F12_CODE)) {
+        } else if (b == KEY_CTRL_E || (b == KEY_EXTENDED && code == KEY_F12_CODE)) {
             console_set_colors(0x07);
             return ENTRY_LEFT;
         } else if (b == KEY_ENTER) {
             return ENTRY_ENTER;
         }
-        // Anything else is ignored; the second byte of a 0-prefixed key goes
-        // with the type-ahead before the next key.
+        // Anything else is ignored.
     }
 }
 
@@ -115,8 +126,10 @@ EntryEnd read_entry(Entry& e) {
     std::exit(1);
 }
 
+// The last lines of every message about the setting. Each line stays under
+// 80 columns, so that nothing wraps on the console.
 std::string how_to_set() {
-    return std::string("Pour definir le mot de passe, lancez aeroports-motdepasse dans ce dossier "
+    return std::string("Pour definir le mot de passe, lancez aeroports-motdepasse dans ce dossier\n"
                        "(il ecrit ") + PASSWORD_SETTING_FILE + ").\n";
 }
 
@@ -174,7 +187,7 @@ int password_first_start(const char* path, PasswordSetting* out) {
             fatal("aeroports: impossible de calculer l'empreinte du mot de passe (memoire insuffisante ?).\n");
         std::string problem;
         if (!password_setting_write(path, setting, &problem))
-            fatal(std::string("aeroports: impossible d'enregistrer le mot de passe dans ") + path + " : " +
+            fatal(std::string("aeroports: impossible d'enregistrer le mot de passe dans ") + path + " :\n  " +
                   problem + ".\n" + how_to_set());
         if (out) *out = setting;
         return PASSWORD_ACCEPTED;
@@ -190,8 +203,8 @@ int password_screen() {
         if (password_first_start(PASSWORD_SETTING_FILE, &setting) != PASSWORD_ACCEPTED) return PASSWORD_LEFT;
     } else if (status != SETTING_OK) {
         const char* what = status == SETTING_UNREADABLE ? "ne peut pas etre lu" : "est mal forme";
-        fatal(std::string("aeroports: le fichier de reglage ") + PASSWORD_SETTING_FILE + " " + what + " : " +
-              problem + ".\nLe fichier n'a pas ete modifie. " + how_to_set());
+        fatal(std::string("aeroports: le fichier de reglage ") + PASSWORD_SETTING_FILE + " " + what + " :\n  " +
+              problem + ".\nLe fichier n'a pas ete modifie.\n" + how_to_set());
     }
     return password_prompt(setting);
 }
