@@ -98,6 +98,10 @@ KeyDecodeResult csi_key(const unsigned char* in, size_t from, size_t to, unsigne
             return swallow(n);
         }
     }
+    // Keys with a letter as final byte carry no number, or 1 before their
+    // modifier (ESC [ 1;5A); other numbers are replies such as a cursor
+    // position report (ESC [ 12;34R), not keys.
+    if (f != '~' && first > 1) return swallow(n);
     switch (f) {
     case 'A': return extended(n, CODE_UP);
     case 'B': return extended(n, CODE_DOWN);
