@@ -762,8 +762,16 @@ int run_captured(const std::string& program, const std::vector<std::string>& arg
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult start_at_main_menu(Terminal& t, const TempDir& dir) {
-    auto r = t.start(program_path(), {}, dir.path());
+std::string asan_options_without_crash_handlers() {
+    const char* now = std::getenv("ASAN_OPTIONS");
+    std::string v = "ASAN_OPTIONS=";
+    if (now && *now) v += std::string(now) + ":";
+    return v + "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+}
+
+::testing::AssertionResult start_at_main_menu(Terminal& t, const TempDir& dir,
+                                              const std::vector<std::string>& env_extra) {
+    auto r = t.start(program_path(), {}, dir.path(), env_extra);
     if (!r) return r;
     return reach_main_menu(t, TEST_PASSWORD);
 }

@@ -250,7 +250,12 @@ constexpr const char TEST_PASSWORD[] = "Abcd1234";
 ::testing::AssertionResult use_test_password(const TempDir& dir);
 // Starts the program in dir (its "aeroports.conf" prepared with
 // use_test_password) and brings it to the main menu.
-::testing::AssertionResult start_at_main_menu(Terminal& t, const TempDir& dir);
+::testing::AssertionResult start_at_main_menu(Terminal& t, const TempDir& dir,
+                                              const std::vector<std::string>& env_extra = {});
+// "ASAN_OPTIONS=..." as in the environment, plus handle_segv=0 and friends,
+// so that a sanitizer build leaves crash signals to the program's own
+// handlers (for tests of those handlers).
+std::string asan_options_without_crash_handlers();
 
 // Screen states of the program.
 bool main_menu_shown(const Terminal& t);       // "MENU PRINCIPAL" window with its entries

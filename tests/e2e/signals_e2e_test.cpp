@@ -32,7 +32,16 @@ struct SignalCase {
     bool killed_ok;      // dying of signo is also accepted
 };
 
-class SignalEndE2e : public SignalsE2e, public ::testing::WithParamInterface<SignalCase> {};
+class SignalEndE2e : public ::testing::TestWithParam<SignalCase> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(e2e::use_test_password(dir_));
+        // Crash signals go to the program's own handlers, also in a sanitizer build.
+        ASSERT_TRUE(e2e::start_at_main_menu(t_, dir_, {e2e::asan_options_without_crash_handlers()}));
+    }
+    e2e::TempDir dir_;
+    Terminal t_;
+};
 
 TEST_P(SignalEndE2e, EndsTheProgramWithTheTerminalRestored) {
     const SignalCase& c = GetParam();
@@ -64,8 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"CtrlC", SIGINT, e2e::CTRL_C, false, 128 + SIGINT, true},
                       SignalCase{"CtrlC_in_search_menu", SIGINT, e2e::CTRL_C, true, 128 + SIGINT, true},
                       SignalCase{"SIGTERM_in_search_menu", SIGTERM, nullptr, true, 128 + SIGTERM, false},
-                      // A crash signal: the terminal is put back, then the signal does its work.
-                      SignalCase{"SIGSEGV", SIGSEGV, nullptr, false, -1, false}),
+                      // Crash signals: the terminal is put back, then the signal does its work.
+                      SignalCase{"SIGSEGV", SIGSEGV, nullptr, false, -1, false},
+                      SignalCase{"SIGABRT", SIGABRT, nullptr, false, -1, false},
+                      SignalCase{"SIGFPE", SIGFPE, nullptr, false, -1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The terminal goes away (its window is closed): the program must end, not
