@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -352,4 +353,18 @@ TEST_F(PasswordStart, ABadSettingEndsWithAMessageAndStatus1) {
             unlink("aeroports.conf");
         }
     }
+}
+
+TEST_F(PasswordStart, AFirstStartThatCannotStoreEndsWithStatus1) {
+    // A current folder that has been removed: no setting there, and no file
+    // can be created in it (whoever runs the test, root included).
+    ASSERT_EQ(mkdir(dir_.file("gone").c_str(), 0700), 0);
+    ASSERT_EQ(chdir(dir_.file("gone").c_str()), 0);
+    ASSERT_EQ(rmdir(dir_.file("gone").c_str()), 0);
+    script(text_keys(PASSWORD) + ENTER + text_keys(PASSWORD) + ENTER);
+    EXPECT_EXIT(password_screen(), ::testing::ExitedWithCode(1),
+                "impossible d'enregistrer le mot de passe dans aeroports\\.conf.*aeroports-motdepasse");
+    EXPECT_EQ(dir_.listing(), "");
+    // The keys were read in the child; the parent's script still holds them.
+    while (headless_keys_pending() > 0) console_read_key();
 }

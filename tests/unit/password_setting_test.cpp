@@ -208,7 +208,18 @@ TEST(PasswordSetting, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(password_setting_write(dir.file("aeroports.conf").c_str(), empty, &problem), 0);
     EXPECT_EQ(dir.listing(), "");
 
-    if (geteuid() != 0) {
+    // The rename fails (a folder is in the way): the temporary file goes.
+    ASSERT_EQ(mkdir(dir.file("aeroports.conf").c_str(), 0700), 0);
+    dir.write("aeroports.conf/inside", "kept\n");
+    problem.clear();
+    EXPECT_EQ(password_setting_write(dir.file("aeroports.conf").c_str(), password_test::setting(), &problem), 0);
+    EXPECT_NE(problem.find("remplacement"), std::string::npos) << problem;
+    EXPECT_EQ(dir.listing(), "aeroports.conf ");
+    EXPECT_EQ(dir.read("aeroports.conf/inside"), "kept\n");
+    unlink(dir.file("aeroports.conf/inside").c_str());
+    rmdir(dir.file("aeroports.conf").c_str());
+
+    if (geteuid() != 0) {  // root writes into a read-only folder
         dir.write("aeroports.conf", "old\n");
         ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
         problem.clear();
