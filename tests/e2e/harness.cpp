@@ -130,6 +130,71 @@ void write_all(int fd, const char* p, size_t n) {
     }
 }
 
+// The job-control shell, in the child that owns the terminal: runs the
+// program as a foreground job in a process group of its own, takes the
+// terminal back when the job stops (without touching the terminal's modes:
+// putting them back is the program's business), gives it back on SIGUSR1 and
+// continues the job, and ends as the program ended.
+[[noreturn]] void job_shell(const char* program, char* const* argv, char* const* envp) {
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, nullptr);
+    const pid_t job = fork();
+    if (job < 0) _exit(125);
+    if (job == 0) {
+        setpgid(0, 0);
+        sigset_t ttou;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, nullptr);
+        tcsetpgrp(STDIN_FILENO, getpid());
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execve(program, argv, envp);
+        _exit(127);
+    }
+    setpgid(job, job);
+    signal(SIGTTOU, SIG_IGN);
+    signal(SIGTTIN, SIG_IGN);
+    signal(SIGTSTP, SIG_IGN);
+    for (;;) {
+        int st = 0;
+        const pid_t r = waitpid(job, &st, WUNTRACED);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) _exit(125);
+        if (WIFSTOPPED(st)) {
+            tcsetpgrp(STDIN_FILENO, getpgrp());
+            int sig = 0;
+            sigwait(&usr1, &sig);
+            tcsetpgrp(STDIN_FILENO, job);
+            kill(-job, SIGCONT);
+            continue;
+        }
+        if (WIFEXITED(st)) _exit(WEXITSTATUS(st));
+        if (WIFSIGNALED(st)) {
+            const int sig = WTERMSIG(st);
+            signal(sig, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            kill(getpid(), sig);
+            _exit(128 + sig);
+        }
+    }
+}
+
+// The state letter of /proc/PID/stat ('S' sleeping, 'T' stopped, ...), 0 if unknown.
+char process_state(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t paren = line.rfind(')');
+    if (paren == std::string::npos || paren + 2 >= line.size()) return 0;
+    return line[paren + 2];
+}
+
 }  // namespace
 
 // libvterm's callbacks into a Terminal.
@@ -166,6 +231,7 @@ Terminal::Terminal() = default;
 
 Terminal::~Terminal() {
     if (pid_ > 0 && !reaped_) {
+        if (program_pid_ > 0) kill(program_pid_, SIGKILL);
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
@@ -230,6 +296,7 @@ Terminal::~Terminal() {
             (void)ignored;
             _exit(126);
         }
+        if (job_control_) job_shell(program.c_str(), argv.data(), envp.data());
         execve(program.c_str(), argv.data(), envp.data());
         ssize_t ignored = write(STDOUT_FILENO, exec_error.data(), exec_error.size());
         (void)ignored;
@@ -251,14 +318,35 @@ void Terminal::send_now(const std::string& bytes) {
     write_all(master_, bytes.data(), bytes.size());
 }
 
+pid_t Terminal::program_pid() {
+    if (!job_control_) return pid_;
+    if (program_pid_ > 0 || pid_ <= 0) return program_pid_;
+    // The shell's only child, once it has forked.
+    const auto deadline = deadline_after(DEFAULT_TIMEOUT_MS);
+    while (program_pid_ <= 0 && ms_left(deadline) > 0) {
+        std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children");
+        long child = -1;
+        if (children >> child) program_pid_ = static_cast<pid_t>(child);
+        else if (!running()) break;
+        else pump(2);
+    }
+    return program_pid_;
+}
+
+bool Terminal::stopped() {
+    const pid_t p = program_pid();
+    return p > 0 && running() && process_state(p) == 'T';
+}
+
+void Terminal::resume() {
+    if (pid_ > 0 && !reaped_ && job_control_) kill(pid_, SIGUSR1);
+}
+
 bool Terminal::program_waiting() {
-    if (pid_ <= 0 || reaped_) return false;
-    const std::string proc = "/proc/" + std::to_string(pid_);
-    std::ifstream stat(proc + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t paren = line.rfind(')');
-    if (paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] != 'S') return false;
+    const pid_t target = program_pid();
+    if (target <= 0 || !running()) return false;
+    const std::string proc = "/proc/" + std::to_string(target);
+    if (process_state(target) != 'S') return false;
     // The system call it sleeps in, where the kernel tells (x86-64 numbers).
     std::ifstream sc(proc + "/syscall");
     long nr = -1;
@@ -286,8 +374,9 @@ bool Terminal::program_waiting() {
 }
 
 long long Terminal::read_count() {
-    if (pid_ <= 0) return -1;
-    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+    const pid_t target = program_pid();
+    if (target <= 0) return -1;
+    std::ifstream io("/proc/" + std::to_string(target) + "/io");
     std::string key;
     long long value = -1;
     while (io >> key >> value)
@@ -558,7 +647,8 @@ void Terminal::hang_up() {
 }
 
 void Terminal::send_signal(int sig) {
-    if (pid_ > 0 && !reaped_) kill(pid_, sig);
+    const pid_t target = program_pid();
+    if (target > 0 && !reaped_) kill(target, sig);
 }
 
 bool Terminal::running() {
@@ -585,6 +675,7 @@ ExitResult Terminal::wait_exit(int timeout_ms) {
     const auto deadline = deadline_after(timeout_ms);
     while (running()) {
         if (ms_left(deadline) == 0) {
+            if (program_pid_ > 0) kill(program_pid_, SIGKILL);
             kill(pid_, SIGKILL);
             waitpid(pid_, &wait_status_, 0);
             reaped_ = true;

@@ -109,6 +109,13 @@ public:
                                      const std::string& dir, const std::vector<std::string>& env_extra = {},
                                      int cols = 80, int rows = 25);
 
+    // Before start: run the program as the foreground job of a small
+    // job-control shell (its own process group, as under bash), so that
+    // Ctrl+Z really stops it; resume() then does what "fg" does.
+    void use_job_control() { job_control_ = true; }
+    bool stopped();  // the program is stopped (Ctrl+Z)
+    void resume();   // the terminal back to the program, then SIGCONT
+
     // Input. send() and press() first wait (up to 10 s) until the program
     // sleeps in its key wait, past the start of its command reader where keys
     // typed ahead are thrown away; send_now() does not wait.
@@ -168,11 +175,11 @@ public:
 
     // Changes the pty size: the program gets SIGWINCH.
     void resize(int cols, int rows);
-    void send_signal(int sig);
+    void send_signal(int sig);  // to the program itself (not the job-control shell)
     // Closes the pty's master side, as when a terminal window is closed: the
     // program gets SIGHUP and read errors. The screen stays as it was.
     void hang_up();
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return pid_; }  // the child: the program, or its job-control shell
     bool running();  // reaps the program if it has ended
 
     // Waits for the program to end, pumping its output meanwhile and draining
@@ -210,6 +217,9 @@ private:
     size_t unchecked_ = 0;       // bytes sent since the last wait_input_consumed
     long long read_count();      // rchar of /proc/PID/io, -1 if unknown
     void note_sent(size_t n);
+    pid_t program_pid();          // the program's own process
+    bool job_control_ = false;
+    pid_t program_pid_ = -1;      // under job control, the shell's child
 };
 
 // Compares two snapshots, naming the first lines that differ.

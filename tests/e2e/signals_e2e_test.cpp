@@ -79,6 +79,35 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"SIGFPE", SIGFPE, nullptr, false, -1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Ctrl+Z under a shell with job control: the program stops with the terminal
+// put back as it found it; after "fg" the screen comes back whole and the
+// program goes on. Twice, to see that the stop handling survives a round.
+TEST(SignalsJobE2e, CtrlZSuspendsWithTheTerminalRestoredAndFgRedrawsTheScreen) {
+    e2e::TempDir dir;
+    ASSERT_TRUE(e2e::use_test_password(dir));
+    Terminal t;
+    t.use_job_control();
+    ASSERT_TRUE(e2e::start_at_main_menu(t, dir));
+    t.press(Key::Down);
+    ASSERT_TRUE(t.wait_until([&] { return t.attr(30, 11) == 0x73; }, "highlight on the search entry"));
+    const std::string before = t.snapshot();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        t.send("\x1a");
+        ASSERT_TRUE(t.wait_until([&] { return t.stopped() && !t.alt_screen(); }, "the program stopped"));
+        t.settle(50);
+        EXPECT_TRUE(t.terminal_restored());
+        t.resume();
+        ASSERT_TRUE(t.wait_until([&] { return t.snapshot() == before; }, "the whole screen back after fg"));
+    }
+    t.press(Key::Down);
+    ASSERT_TRUE(t.wait_until([&] { return t.attr(37, 13) == 0x73; }, "highlight on Quitter"));
+    t.send(e2e::ENTER);
+    const e2e::ExitResult end = t.wait_exit();
+    EXPECT_TRUE(end.exited_with(0)) << end.describe();
+    EXPECT_TRUE(t.terminal_restored());
+}
+
 // The terminal goes away (its window is closed): the program must end, not
 // spin on read errors.
 TEST_F(SignalsE2e, HangUpOfTheTerminalEndsTheProgram) {
