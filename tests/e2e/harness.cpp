@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -373,6 +374,13 @@ bool Terminal::program_waiting() {
                                          << " ms\n" << state_text() << screen_text();
 }
 
+::testing::AssertionResult Terminal::wait_settled(int quiet_ms, int timeout_ms) {
+    auto r = wait_idle(timeout_ms);
+    if (!r) return r;
+    settle(quiet_ms, timeout_ms);
+    return wait_idle(timeout_ms);
+}
+
 long long Terminal::read_count() {
     const pid_t target = program_pid();
     if (target <= 0) return -1;
@@ -391,9 +399,53 @@ void Terminal::note_sent(size_t n) {
 
 void Terminal::press(Key key) { send(key_bytes(key)); }
 
-void Terminal::feed(const char* bytes, size_t n) {
+void Terminal::feed_now(const char* bytes, size_t n) {
+    if (n == 0) return;
     vterm_input_write(vt_, bytes, n);
     vterm_screen_flush_damage(screen_);
+}
+
+void Terminal::keep_alt_screen() {
+    last_alt_.clear();
+    last_alt_cols_ = cols_;
+    for (int y = 1; y <= rows_; ++y)
+        for (int x = 1; x <= cols_; ++x) last_alt_.push_back(cell(x, y));
+    last_alt_cursor_col_ = cursor_col();
+    last_alt_cursor_row_ = cursor_row();
+}
+
+Cell Terminal::left_alt_cell(int col, int row) const {
+    if (last_alt_cols_ <= 0 || col < 1 || col > last_alt_cols_ || row < 1) return Cell{};
+    const size_t i = static_cast<size_t>(row - 1) * static_cast<size_t>(last_alt_cols_) + static_cast<size_t>(col - 1);
+    return i < last_alt_.size() ? last_alt_[i] : Cell{};
+}
+
+// Output goes to libvterm as it comes, except that the alternate screen is
+// copied just before each sequence that leaves it (ESC [ ? 1049 l, as in
+// the terminfo entry), so tests can see the program's last frame. Bytes that
+// could begin that sequence wait for the next read.
+void Terminal::feed(const char* bytes, size_t n) {
+    static const std::string leave = "\x1b[?1049l";
+    std::string data = held_ + std::string(bytes, n);
+    held_.clear();
+    size_t from = 0;
+    for (;;) {
+        const size_t at = data.find(leave, from);
+        if (at == std::string::npos) break;
+        feed_now(data.data() + from, at - from);
+        if (alt_screen_) keep_alt_screen();
+        feed_now(data.data() + at, leave.size());
+        from = at + leave.size();
+    }
+    // A tail that is a prefix of the sequence waits.
+    size_t keep = 0;
+    for (size_t k = std::min(leave.size() - 1, data.size() - from); k > 0; --k)
+        if (data.compare(data.size() - k, k, leave, 0, k) == 0) {
+            keep = k;
+            break;
+        }
+    feed_now(data.data() + from, data.size() - from - keep);
+    held_ = data.substr(data.size() - keep);
 }
 
 bool Terminal::pump(int timeout_ms) {
@@ -668,6 +720,9 @@ void Terminal::drain_after_exit() {
     const auto deadline = deadline_after(1000);
     while (!eof_ && ms_left(deadline) > 0 && pump(50)) {
     }
+    const std::string rest = held_;  // nothing more can complete it
+    held_.clear();
+    feed_now(rest.data(), rest.size());
 }
 
 ExitResult Terminal::wait_exit(int timeout_ms) {
@@ -906,7 +961,7 @@ int stars(const Terminal& t) {
     if (!r) return r;
     // At most: new password, confirmation, then the password itself.
     for (int step = 0; step < 4; ++step) {
-        if (main_menu_shown(t)) return ::testing::AssertionSuccess();
+        if (main_menu_shown(t)) return t.wait_settled();
         const bool confirm = t.row_contains(10, "Confirmez le mot de passe :");
         const bool fresh = t.row_contains(10, "Nouveau mot de passe :");
         // Each entry starts with an empty field; the window is redrawn between entries.
@@ -931,7 +986,7 @@ int stars(const Terminal& t) {
         }
         if (!r) return r;
     }
-    if (main_menu_shown(t)) return ::testing::AssertionSuccess();
+    if (main_menu_shown(t)) return t.wait_settled();
     return ::testing::AssertionFailure() << "no main menu after the password entries\n" << t.screen_text();
 }
 

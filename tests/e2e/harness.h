@@ -126,6 +126,9 @@ public:
     bool program_waiting();
     // Waits until program_waiting(); succeeds at once if the program ended.
     ::testing::AssertionResult wait_idle(int timeout_ms = DEFAULT_TIMEOUT_MS);
+    // Waits until the program waits for a key and its output has been quiet
+    // for quiet_ms: the screen is then complete, not half drawn.
+    ::testing::AssertionResult wait_settled(int quiet_ms = 50, int timeout_ms = DEFAULT_TIMEOUT_MS);
 
     // Reads what the program wrote for up to timeout_ms (0: only what is
     // there now). Returns true if anything was read.
@@ -173,6 +176,13 @@ public:
     int cursor_shape() const { return cursor_shape_; }  // libvterm VTERM_PROP_CURSORSHAPE_*
     bool alt_screen() const { return alt_screen_; }
 
+    // The alternate screen as it was just before the program last left it
+    // (its last frame, before the terminal went back to the normal screen).
+    bool left_alt_screen() const { return !last_alt_.empty(); }
+    Cell left_alt_cell(int col, int row) const;  // blank default cell if none was kept
+    int left_alt_cursor_col() const { return last_alt_cursor_col_; }
+    int left_alt_cursor_row() const { return last_alt_cursor_row_; }
+
     // Changes the pty size: the program gets SIGWINCH.
     void resize(int cols, int rows);
     void send_signal(int sig);  // to the program itself (not the job-control shell)
@@ -194,6 +204,8 @@ public:
 private:
     std::string dump(bool hidden_cursor_place) const;
     void feed(const char* bytes, size_t n);
+    void feed_now(const char* bytes, size_t n);
+    void keep_alt_screen();
     void drain_after_exit();
     std::string state_text();
     friend struct TerminalCallbacks;  // libvterm's callbacks, in harness.cpp
@@ -213,6 +225,11 @@ private:
     struct termios initial_termios_ {};
     std::string program_;
     std::string slave_name_;  // the pty's slave device, for its input queue
+    std::string held_;        // output bytes that may begin the leave-alternate-screen sequence
+    std::vector<Cell> last_alt_;  // the alternate screen kept when it was left, row by row
+    int last_alt_cols_ = 0;
+    int last_alt_cursor_col_ = 0;
+    int last_alt_cursor_row_ = 0;
     long long rchar_base_ = -1;  // the program's read count before the bytes not yet checked
     size_t unchecked_ = 0;       // bytes sent since the last wait_input_consumed
     long long read_count();      // rchar of /proc/PID/io, -1 if unknown
@@ -275,7 +292,7 @@ bool password_window_shown(const Terminal& t); // the password window (check or 
 // comes, types password one key at a time (waiting for each star), Enter,
 // and waits for the main menu; on a first start (no setting yet) it types the
 // password and its confirmation. If the program goes straight to the main
-// menu, that is fine too.
+// menu, that is fine too. Returns once the main menu is drawn completely.
 ::testing::AssertionResult reach_main_menu(Terminal& t, const std::string& password,
                                            int timeout_ms = 15000);
 // Types text one character at a time on the password window, waiting after

@@ -129,7 +129,8 @@ bool names_sizes(const Terminal& t, const std::string& needed, const std::string
 struct ResizeCase {
     const char* name;
     int cols, rows;
-    const char* found;  // the size found, as the message should show it
+    const char* found;    // the size found, as the message should show it
+    bool in_search_menu;  // resize in the search menu (status bar shown) rather than the main menu
 };
 
 class ResizeE2e : public SignalsE2e, public ::testing::WithParamInterface<ResizeCase> {};
@@ -138,6 +139,11 @@ TEST_P(ResizeE2e, TooSmallShowsTheNeededSizeAndBackRedrawsTheWholeScreen) {
     const ResizeCase& c = GetParam();
     t_.press(Key::Down);
     ASSERT_TRUE(t_.wait_until([&] { return t_.attr(30, 11) == 0x73; }, "highlight on the search entry"));
+    if (c.in_search_menu) {
+        t_.send(e2e::ENTER);
+        ASSERT_TRUE(t_.wait_until([&] { return t_.row_contains(25, "<F12> - Menu Principal") && t_.attr(10, 3) == 0x73; },
+                                  "the search menu"));
+    }
     const std::string before = t_.snapshot();
 
     t_.resize(c.cols, c.rows);
@@ -147,15 +153,22 @@ TEST_P(ResizeE2e, TooSmallShowsTheNeededSizeAndBackRedrawsTheWholeScreen) {
 
     t_.resize(80, 25);
     ASSERT_TRUE(t_.wait_until([&] { return t_.snapshot() == before; }, "the whole screen as before the resize"));
-    // Still working: Down moves the highlight to "Quitter".
+    // Still working: Down moves the highlight ("Quitter", or "par pays").
     t_.press(Key::Down);
-    ASSERT_TRUE(t_.wait_until([&] { return t_.attr(37, 13) == 0x73 && t_.attr(30, 11) == 0x70; },
-                              "highlight on Quitter after the resize"));
+    if (c.in_search_menu) {
+        ASSERT_TRUE(t_.wait_until([&] { return t_.attr(13, 4) == 0x73 && t_.attr(10, 3) == 0x70; },
+                                  "highlight on par pays after the resize"));
+    } else {
+        ASSERT_TRUE(t_.wait_until([&] { return t_.attr(37, 13) == 0x73 && t_.attr(30, 11) == 0x70; },
+                                  "highlight on Quitter after the resize"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ResizeE2e,
-                         ::testing::Values(ResizeCase{"rows24", 80, 24, "80x24"}, ResizeCase{"cols79", 79, 25, "79x25"},
-                                           ResizeCase{"both_small", 60, 20, "60x20"}),
+                         ::testing::Values(ResizeCase{"rows24", 80, 24, "80x24", false},
+                                           ResizeCase{"cols79", 79, 25, "79x25", false},
+                                           ResizeCase{"both_small", 60, 20, "60x20", false},
+                                           ResizeCase{"rows24_in_search_menu", 80, 24, "80x24", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Many terminals open at 80x24: the program says so at once, and shows its
