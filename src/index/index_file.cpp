@@ -3,6 +3,12 @@
 // reads and writes, block allocation, and the creating, opening and closing
 // of an index. Every failure is fatal (index_fatal).
 //
+// A file that index_create builds is reached through a shared mapping of
+// the temporary file (see MappedFile): its block reads and writes are copies
+// to and from the file's pages instead of system calls. Its bytes after close
+// are the same as if every write had been a pwrite. Files opened with
+// index_open are read and written with pread and pwrite.
+//
 // Blocks read from a file are checked before use (used size, entry bounds,
 // key terminators, child addresses, the block's own address), so that a
 // corrupt or foreign file ends in "ERROR WHILE READING FILE" instead of an
@@ -35,6 +41,98 @@ const char* const messages[] = {
 };
 
 constexpr const char* TEMP_SUFFIX = ".tmp";
+
+// A file under construction, mapped: address space for the largest file the
+// 32-bit addresses allow is reserved once, and the file grows by pieces of
+// MAP_PIECE bytes, each allocated in the file (so that a full disk is an
+// error result here, never a fault on a later access) and then mapped over
+// the reservation. The pages are the file's own page cache: the process heap
+// does not grow with the file.
+struct MappedFile {
+    int fd;               // the file's descriptor, -1 for a free entry
+    unsigned char* base;  // the reservation; nullptr once it is lost after a failed mapping
+    int64_t mapped;       // bytes from offset 0 allocated in the file and mapped
+    int64_t end;          // the file's length as written so far
+};
+
+constexpr int64_t MAP_RESERVE = int64_t(1) << 31;
+constexpr int64_t MAP_PIECE = 256 * 1024;
+constexpr int MAPPED_FILES = 16;  // files built at once through a mapping; more use pwrite
+
+MappedFile mapped_files[MAPPED_FILES] = {
+    {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0},
+    {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0},
+    {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0},
+    {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0},
+};
+MappedFile* last_mapped = nullptr;  // the entry found last, tried first
+
+MappedFile* mapped_file(int fd) {
+    if (last_mapped && last_mapped->fd == fd) return last_mapped;
+    for (MappedFile& m : mapped_files) {
+        if (m.fd == fd && fd >= 0) {
+            last_mapped = &m;
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+// Drops the mapping of descriptor fd, if it has one; the file is left as it is.
+void mapped_release(int fd) {
+    MappedFile* m = mapped_file(fd);
+    if (!m) return;
+    if (m->base) index_io_release(m->base, size_t(MAP_RESERVE));
+    *m = MappedFile{-1, nullptr, 0, 0};
+    last_mapped = nullptr;
+}
+
+// Reads and writes fd, created a moment ago, through a mapping when one can
+// be had; otherwise fd keeps pread and pwrite.
+void mapped_register(int fd) {
+    mapped_release(fd);  // a descriptor number left behind by an abandoned build
+    if (!index_io_mapping_enabled()) return;
+    for (MappedFile& m : mapped_files) {
+        if (m.fd != -1) continue;
+        void* base = index_io_reserve(size_t(MAP_RESERVE));
+        if (!base) return;
+        m = MappedFile{fd, static_cast<unsigned char*>(base), 0, 0};
+        return;
+    }
+}
+
+// Makes bytes up to end of a mapped file allocated and mapped; a failure is
+// reported as a write error at offset.
+void mapped_grow(MappedFile& m, int64_t end, int64_t offset) {
+    if (end > MAP_RESERVE) index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
+    int64_t want = (end + MAP_PIECE - 1) / MAP_PIECE * MAP_PIECE;
+    if (want > MAP_RESERVE) want = MAP_RESERVE;
+    if (index_io_allocate(m.fd, m.mapped, want - m.mapped) != 0)
+        index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
+    if (index_io_map(m.base + m.mapped, size_t(want - m.mapped), m.fd, m.mapped) != 0) {
+        // A failed fixed mapping may have left a hole in the reservation:
+        // give it all back at once, before anything else can map there.
+        index_io_release(m.base, size_t(MAP_RESERVE));
+        m.base = nullptr;
+        m.mapped = 0;
+        index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
+    }
+    m.mapped = want;
+}
+
+void mapped_write(MappedFile& m, int64_t offset, const void* buffer, int length) {
+    if (!m.base) index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
+    int64_t end = offset + length;
+    if (end > m.mapped) mapped_grow(m, end, offset);
+    std::memcpy(m.base + offset, buffer, static_cast<size_t>(length));
+    if (end > m.end) m.end = end;
+}
+
+void mapped_read(const MappedFile& m, int64_t offset, void* buffer, int length) {
+    // Bytes past the length written so far are past the end of the file.
+    if (!m.base || offset + length > m.end) index_fatal(INDEX_ERR_READ, static_cast<long>(offset));
+    std::memcpy(buffer, m.base + offset, static_cast<size_t>(length));
+}
 
 void cache_init() {
     for (CacheSlot& s : cache) {
@@ -96,10 +194,12 @@ bool block_sound(const IndexBlock& b) {
         const unsigned char* key = b.entries + pos + 8;
         int room = b.used - pos - 8;
         if (room > INDEX_KEY_MAX + 1) room = INDEX_KEY_MAX + 1;
-        const void* nul = std::memchr(key, 0, static_cast<size_t>(room));
-        if (!nul) return false;
+        // Keys are short: a plain scan beats a call per entry.
+        int n = 0;
+        while (n < room && key[n] != 0) ++n;
+        if (n == room) return false;
         if (!child_valid(stored_child(b, pos))) return false;
-        pos += static_cast<int>(static_cast<const unsigned char*>(nul) - key) + 9;
+        pos += n + 9;
     }
     return true;
 }
@@ -140,6 +240,7 @@ void abandon_current() {
     IndexHandle* h = current_handle;
     if (!h || h->fd < 0) return;
     cache_forget(h->fd);
+    mapped_release(h->fd);
     index_io_close(h->fd);
     h->fd = -1;
     if (h->creating) {
@@ -190,12 +291,20 @@ bool block_position_valid(const IndexBlock& block, int pos) {
 
 void index_read_at(int64_t offset, void* buffer, int length) {
     if (offset < 0) index_fatal(INDEX_ERR_READ, static_cast<long>(offset));
+    if (MappedFile* m = mapped_file(current_handle->fd)) {
+        mapped_read(*m, offset, buffer, length);
+        return;
+    }
     ssize_t n = index_io_pread(current_handle->fd, buffer, static_cast<size_t>(length), offset);
     if (n != length) index_fatal(INDEX_ERR_READ, static_cast<long>(offset));
 }
 
 void index_write_at(int descriptor, int64_t offset, const void* buffer, int length) {
     if (offset < 0) index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
+    if (MappedFile* m = mapped_file(descriptor)) {
+        mapped_write(*m, offset, buffer, length);
+        return;
+    }
     ssize_t n = index_io_pwrite(descriptor, buffer, static_cast<size_t>(length), offset);
     if (n != length) index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
 }
@@ -227,10 +336,11 @@ void cache_fetch(int32_t address) {
         image.address = -1;  // empty until the block has been read and checked
         unsigned char bytes[INDEX_BLOCK_SIZE];
         index_read_at(address, bytes, INDEX_BLOCK_SIZE);
-        IndexBlock block;
-        decode_block(bytes, block);
-        if (block.address != address || !block_sound(block)) index_fatal(INDEX_ERR_READ, address);
-        image = block;
+        decode_block(bytes, image);
+        if (image.address != address || !block_sound(image)) {
+            image.address = -1;
+            index_fatal(INDEX_ERR_READ, address);
+        }
     }
     current_block = &cache[last_slot].image;
 }
@@ -297,6 +407,7 @@ int index_create(const char* file_name, IndexHandle& handle, int duplicates) {
     handle.fd = fd;
     handle.creating = 1;
     copy_name(handle.name, file_name, "");
+    mapped_register(fd);
 
     IndexHeader& header = handle.header;
     header.height = 1;
@@ -327,6 +438,7 @@ int index_open(const char* file_name, IndexHandle& handle, int duplicates) {
     int fd = index_io_open(file_name, O_RDWR | O_CLOEXEC, 0);
     if (fd < 0) index_fatal(INDEX_ERR_OPEN, 0);
     handle.fd = fd;
+    mapped_release(fd);  // a descriptor number left behind by an abandoned build
 
     unsigned char bytes[INDEX_HEADER_SIZE];
     index_read_at(0, bytes, INDEX_HEADER_SIZE);
@@ -361,6 +473,13 @@ int index_close(IndexHandle& handle) {
         s.image.address = -1;
     }
 
+    if (MappedFile* m = mapped_file(handle.fd)) {
+        // The pages stay in the page cache; the file loses the space
+        // allocated ahead of the blocks.
+        int64_t end = m->end;
+        mapped_release(handle.fd);
+        if (index_io_truncate(handle.fd, end) != 0) index_fatal(INDEX_ERR_WRITE, 0);
+    }
     if (handle.creating && index_io_fsync(handle.fd) != 0) index_fatal(INDEX_ERR_WRITE, 0);
     int fd = handle.fd;
     handle.fd = -1;  // released even if close reports an error

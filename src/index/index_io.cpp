@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@ namespace {
 long call_count = 0;                    // calls since the fault was armed
 long fault_at = 0;                      // the call the fault strikes, 0 for none
 IndexIoFault fault_kind = IndexIoFault::none;
+bool mapping_on = true;
 
 enum class Verdict { pass, fail, half };
 
@@ -105,4 +107,36 @@ int index_io_rename(const char* from, const char* to) {
 int index_io_unlink(const char* path) {
     if (refused()) return -1;
     return ::unlink(path);
+}
+
+void index_io_use_mapping(bool on) { mapping_on = on; }
+
+bool index_io_mapping_enabled() { return mapping_on; }
+
+void* index_io_reserve(size_t length) {
+    void* at = ::mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return at == MAP_FAILED ? nullptr : at;
+}
+
+void index_io_release(void* at, size_t length) { ::munmap(at, length); }
+
+int index_io_allocate(int fd, off_t offset, off_t length) {
+    if (refused()) return -1;
+    int rc = ::posix_fallocate(fd, offset, length);
+    if (rc != 0) {
+        errno = rc;
+        return -1;
+    }
+    return 0;
+}
+
+int index_io_map(void* at, size_t length, int fd, off_t offset) {
+    if (refused()) return -1;
+    void* got = ::mmap(at, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, offset);
+    return got == MAP_FAILED ? -1 : 0;
+}
+
+int index_io_truncate(int fd, off_t length) {
+    if (refused()) return -1;
+    return ::ftruncate(fd, length);
 }

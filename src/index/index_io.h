@@ -1,7 +1,13 @@
 // The file operations of the index module, in one small layer so that tests
 // can make any of them fail (as SQLite tests its VFS): every open, read,
-// write, length query, sync, close, rename and unlink of an index file goes
-// through these functions.
+// write, length query, space allocation, mapping, truncation, sync, close,
+// rename and unlink of an index file goes through these functions.
+//
+// A file under construction (index_create) is reached through a shared
+// mapping: its space is allocated in the file before each piece is mapped,
+// so that a full disk is an error result of index_io_allocate and never a
+// fault on a later access. The reservation of address space and its release
+// touch no file and are not counted.
 //
 // Each function behaves as the POSIX call it is named after (result and
 // errno). A fault armed with index_io_inject strikes the Nth call counted
@@ -35,3 +41,20 @@ int index_io_fsync(int fd);
 int index_io_close(int fd);
 int index_io_rename(const char* from, const char* to);
 int index_io_unlink(const char* path);
+
+// Files under construction are mapped when this is on (the default); off,
+// they are written with index_io_pwrite like any other index file.
+void index_io_use_mapping(bool on);
+bool index_io_mapping_enabled();
+// Address space of length bytes, inaccessible until pieces are mapped over
+// it; nullptr when none can be had. Not counted.
+void* index_io_reserve(size_t length);
+// Releases a reservation with everything mapped over it. Not counted.
+void index_io_release(void* at, size_t length);
+// Allocates the file's bytes offset..offset+length-1, extending the file if
+// needed (posix_fallocate); 0, or -1 with errno.
+int index_io_allocate(int fd, off_t offset, off_t length);
+// Maps bytes offset..offset+length-1 of the file, readable and writable and
+// shared with the file, at address at inside a reservation; 0, or -1 with errno.
+int index_io_map(void* at, size_t length, int fd, off_t offset);
+int index_io_truncate(int fd, off_t length);

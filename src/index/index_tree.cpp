@@ -36,11 +36,20 @@ void entry_from_block(const IndexBlock& block, int pos, IndexEntry& entry) {
 // first) and records the position in the path step of the handle's level.
 SearchResult block_search(const char* key) {
     const IndexBlock& b = *current_block;
+    const unsigned char* wanted = reinterpret_cast<const unsigned char*>(key);
     SearchResult s{1, -1};
-    for (int pos = 0; pos < b.used; pos += stored_size(b, pos)) {
-        int c = std::strcmp(key, stored_key(b, pos));
+    int pos = 0;
+    while (pos < b.used) {
+        // One pass over the stored key: the strcmp comparison, and on
+        // through the key to its NUL when the search goes on past it.
+        const unsigned char* stored = b.entries + pos + 8;
+        size_t i = 0;
+        while (stored[i] != 0 && stored[i] == wanted[i]) ++i;
+        int c = int(wanted[i]) - int(stored[i]);
         if (c > 0) {
+            while (stored[i] != 0) ++i;
             s.p = pos;
+            pos += static_cast<int>(i) + 9;
             continue;
         }
         if (c == 0) {

@@ -62,6 +62,7 @@ protected:
     void TearDown() override {
         index_set_fatal_hook(nullptr);
         index_io_reset();
+        index_io_use_mapping(true);
     }
     ScratchDir dir;
 };
@@ -294,46 +295,76 @@ bool is_fatal_message(const std::string& text) {
     return false;
 }
 
+// A build under fault injection: its keys, and whether the file under
+// construction is mapped or written with pwrite.
+struct FaultBuild {
+    const char* name;
+    bool mapped;
+    std::vector<std::string> keys;
+    long min_calls;  // the calls a whole build makes at least
+};
+
 TEST_F(IndexFatal, EveryFailingCallOfABuildLeavesThePreviousIndexWhole) {
     std::vector<std::string> codes = sample_codes(1500);
     ASSERT_GE(codes.size(), 1000u);
-    std::string path = dir.file("aeroportsOACI.idx");
-    build_codes(path, codes, 0);
-    CheckResult old_index = check_index_file(path);
-    ASSERT_EQ(old_index.error, "");
-    std::vector<unsigned char> old_bytes = read_bytes(path);
-
-    // The calls of one whole build, counted without a fault.
-    std::string counted = dir.file("compte.idx");
-    index_io_reset();
-    build_codes(counted, codes, 100000);
-    long calls = index_io_calls();
-    std::vector<unsigned char> new_bytes = read_bytes(counted);
-    ASSERT_GT(calls, 20);
-    RecordProperty("io_calls", std::to_string(calls));
-
+    // Keys of 99 bytes: a file of several mapped pieces, each allocated and
+    // mapped by calls of its own.
+    std::vector<std::string> long_keys;
+    for (const std::string& c : sample_codes(4000)) long_keys.push_back(c + std::string(95, '-'));
+    ASSERT_GE(long_keys.size(), 3500u);
+    const std::vector<FaultBuild> builds = {
+        // pwrite: every block write is a call, and may be cut short.
+        {"codes written", false, codes, 20},
+        // unlink, open, allocate, map, truncate, fsync, close, rename, and the
+        // directory's open, fsync and close.
+        {"codes mapped", true, codes, 11},
+        // two more pieces, at least.
+        {"long keys mapped", true, long_keys, 15},
+    };
     const IndexIoFault kinds[] = {IndexIoFault::fail_once, IndexIoFault::short_write, IndexIoFault::fail_from,
                                   IndexIoFault::no_space};
-    for (IndexIoFault kind : kinds) {
-        for (long nth = 1; nth <= calls; ++nth) {
-            SCOPED_TRACE("fault " + std::to_string(int(kind)) + " at call " + std::to_string(nth));
-            ChildResult r = run_child([&] {
-                index_io_inject(nth, kind);
-                build_codes(path, codes, 100000);
-            });
-            ASSERT_EQ(r.status, 1) << r.err;
-            ASSERT_TRUE(is_fatal_message(r.err)) << r.err;
-            std::vector<unsigned char> now = read_bytes(path);
-            // Only a failure after the rename (syncing the directory) leaves the new file.
-            ASSERT_TRUE(now == old_bytes || now == new_bytes);
-            if (now != old_bytes) write_bytes(path, old_bytes);
+
+    for (const FaultBuild& b : builds) {
+        SCOPED_TRACE(b.name);
+        index_io_use_mapping(b.mapped);
+        std::string path = dir.file("aeroportsOACI.idx");
+        build_codes(path, b.keys, 0);
+        CheckResult old_index = check_index_file(path);
+        ASSERT_EQ(old_index.error, "");
+        std::vector<unsigned char> old_bytes = read_bytes(path);
+
+        // The calls of one whole build, counted without a fault.
+        std::string counted = dir.file("compte.idx");
+        index_io_reset();
+        build_codes(counted, b.keys, 100000);
+        long calls = index_io_calls();
+        std::vector<unsigned char> new_bytes = read_bytes(counted);
+        ASSERT_GE(calls, b.min_calls);
+        ASSERT_EQ(check_index_file(counted).error, "");
+        RecordProperty(std::string("io_calls ") + b.name, std::to_string(calls));
+
+        for (IndexIoFault kind : kinds) {
+            for (long nth = 1; nth <= calls; ++nth) {
+                SCOPED_TRACE("fault " + std::to_string(int(kind)) + " at call " + std::to_string(nth));
+                ChildResult r = run_child([&] {
+                    index_io_inject(nth, kind);
+                    build_codes(path, b.keys, 100000);
+                });
+                ASSERT_EQ(r.status, 1) << r.err;
+                ASSERT_TRUE(is_fatal_message(r.err)) << r.err;
+                std::vector<unsigned char> now = read_bytes(path);
+                // Only a failure after the rename (syncing the directory) leaves the new file.
+                ASSERT_TRUE(now == old_bytes || now == new_bytes);
+                if (now != old_bytes) write_bytes(path, old_bytes);
+            }
         }
+        // The next run removes the stray temporary file and completes.
+        index_io_reset();
+        build_codes(path, b.keys, 100000);
+        EXPECT_EQ(read_bytes(path), new_bytes);
+        EXPECT_FALSE(file_exists(path + ".tmp"));
     }
-    // The next run removes the stray temporary file and completes.
-    index_io_reset();
-    build_codes(path, codes, 100000);
-    EXPECT_EQ(read_bytes(path), new_bytes);
-    EXPECT_FALSE(file_exists(path + ".tmp"));
+    index_io_use_mapping(true);
 }
 
 TEST_F(IndexFatal, EveryFailingCallOfALookupEndsTheProcess) {

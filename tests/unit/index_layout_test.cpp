@@ -77,7 +77,7 @@ TEST_F(IndexLayout, ValuesRoundTripWithEveryByteOrderPattern) {
     IndexHandle h;
     index_create(path.c_str(), h, 0);
     for (size_t i = 0; i < std::size(values); ++i) {
-        IndexEntry e = make_entry("K" + std::to_string(i), values[i]);
+        IndexEntry e = make_entry(std::string("K").append(std::to_string(i)), values[i]);
         index_add(e, h);
     }
     index_close(h);
