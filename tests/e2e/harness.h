@@ -11,22 +11,30 @@
 // Typical use:
 //
 //     e2e::TempDir dir;                              // removed at the end
-//     dir.copy_sample({"aeroports_base.txt", "pays.txt"});
-//     ASSERT_TRUE(e2e::set_password(dir.path(), "Abcd1234"));
+//     ASSERT_TRUE(dir.copy_sample({"aeroports_base.txt", "pays.txt"}));
+//     ASSERT_TRUE(e2e::use_test_password(dir));      // aeroports.conf for TEST_PASSWORD
 //     e2e::Terminal t;
-//     ASSERT_TRUE(t.start(e2e::program_path(), {}, dir.path()));
-//     ASSERT_TRUE(e2e::reach_main_menu(t, "Abcd1234"));
+//     ASSERT_TRUE(e2e::start_at_main_menu(t, dir));  // types the password if asked
 //     t.press(e2e::Key::Down);                       // one key, then wait:
-//     ASSERT_TRUE(t.wait_until([&] { return t.attr(37, 12) == 0x73; },
+//     ASSERT_TRUE(t.wait_until([&] { return t.attr(30, 11) == 0x73; },
+//                              "highlight on the search entry"));
+//     t.press(e2e::Key::Down);
+//     ASSERT_TRUE(t.wait_until([&] { return t.attr(37, 13) == 0x73; },
 //                              "highlight on Quitter"));
-//     t.send("\r");
+//     t.send(e2e::ENTER);
 //     auto end = t.wait_exit();
 //     ASSERT_TRUE(end.exited_with(0)) << end.describe();
 //     EXPECT_TRUE(t.terminal_restored());
 //
 // The program throws away keys typed ahead (its command reader and password
-// screen discard waiting keys), so send one key, wait for the screen to show
-// its effect, then send the next.
+// screen discard waiting keys). send() and press() therefore first wait until
+// the program sleeps in its key wait; still, send one key, wait for the
+// screen to show its effect, then send the next. For a key that changes
+// nothing, wait_input_consumed() says when it has been taken.
+//
+// Screens arrive in pieces: wait for a predicate that covers everything the
+// test then reads (or call wait_settled() first), never for one line of it
+// followed by unguarded reads of the rest.
 //
 // Coordinates are 1-based, column 1..80 and row 1..25, as in the program.
 // attr() gives a cell's colours back as the program's attribute byte
