@@ -364,12 +364,16 @@ void decode_input() {
 
 int key_waiting() {
     if (pending_code >= 0) return 1;  // the code after a prefix
-    present();
+    handle_events();
     if (keys.empty()) {
         gather(0);
-        handle_events();
         decode_input();
     }
+    // The display is brought up to date after the look at the input, not
+    // before: a reader that discards type-ahead stops at the first poll that
+    // finds nothing, so a key typed once the screen shows this state is
+    // never thrown away with the keys typed before it.
+    present();
     return !too_small && !keys.empty() ? 1 : 0;
 }
 
