@@ -751,6 +751,12 @@ ExitResult Terminal::wait_exit(int timeout_ms) {
     return r;
 }
 
+struct termios Terminal::current_termios() const {
+    struct termios now {};
+    if (master_ >= 0) tcgetattr(master_, &now);
+    return now;
+}
+
 ::testing::AssertionResult Terminal::terminal_restored() {
     std::ostringstream problems;
     if (alt_screen_) problems << "still on the alternate screen; ";

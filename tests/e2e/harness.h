@@ -206,6 +206,8 @@ public:
     // After the end: the alternate screen was left, the cursor is visible and
     // the pty's settings are those it had before the program started.
     ::testing::AssertionResult terminal_restored();
+    // The pty settings now (while the program runs: the modes it set).
+    struct termios current_termios() const;
     // The pty settings as they were before the program started.
     const struct termios& initial_termios() const { return initial_termios_; }
 

@@ -4,6 +4,7 @@
 #include "harness.h"
 
 #include <signal.h>
+#include <termios.h>
 
 #include <string>
 
@@ -22,12 +23,14 @@ protected:
     Terminal t_;
 };
 
+enum class Where { MainMenu, SearchMenu, PasswordScreen };
+
 // How a case ends the program, and how it must end.
 struct SignalCase {
     const char* name;
     int signo;           // sent with kill(), unless by_key
     const char* by_key;  // bytes typed instead (the terminal's signal keys)
-    bool in_search_menu; // end it from the search menu rather than the main menu
+    Where where;         // the screen shown when it comes
     int status;          // expected exit status, -1: must die of signo
     bool killed_ok;      // dying of signo is also accepted
 };
@@ -37,7 +40,14 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(e2e::use_test_password(dir_));
         // Crash signals go to the program's own handlers, also in a sanitizer build.
-        ASSERT_TRUE(e2e::start_at_main_menu(t_, dir_, {e2e::asan_options_without_crash_handlers()}));
+        const std::vector<std::string> env{e2e::asan_options_without_crash_handlers()};
+        if (GetParam().where == Where::PasswordScreen) {
+            ASSERT_TRUE(t_.start(e2e::program_path(), {}, dir_.path(), env));
+            ASSERT_TRUE(t_.wait_until([&] { return e2e::password_window_shown(t_); }, "the password window"));
+            ASSERT_TRUE(e2e::type_password(t_, "Ab1"));  // in the middle of an entry
+        } else {
+            ASSERT_TRUE(e2e::start_at_main_menu(t_, dir_, env));
+        }
     }
     e2e::TempDir dir_;
     Terminal t_;
@@ -45,7 +55,7 @@ protected:
 
 TEST_P(SignalEndE2e, EndsTheProgramWithTheTerminalRestored) {
     const SignalCase& c = GetParam();
-    if (c.in_search_menu) {
+    if (c.where == Where::SearchMenu) {
         t_.press(Key::Down);
         ASSERT_TRUE(t_.wait_until([&] { return t_.attr(30, 11) == 0x73; }, "highlight on the search entry"));
         t_.send(e2e::ENTER);
@@ -66,17 +76,24 @@ TEST_P(SignalEndE2e, EndsTheProgramWithTheTerminalRestored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, SignalEndE2e,
-    ::testing::Values(SignalCase{"SIGTERM", SIGTERM, nullptr, false, 128 + SIGTERM, false},
-                      SignalCase{"SIGHUP", SIGHUP, nullptr, false, 128 + SIGHUP, false},
-                      SignalCase{"SIGQUIT", SIGQUIT, nullptr, false, 128 + SIGQUIT, false},
-                      SignalCase{"SIGINT", SIGINT, nullptr, false, 128 + SIGINT, true},
-                      SignalCase{"CtrlC", SIGINT, e2e::CTRL_C, false, 128 + SIGINT, true},
-                      SignalCase{"CtrlC_in_search_menu", SIGINT, e2e::CTRL_C, true, 128 + SIGINT, true},
-                      SignalCase{"SIGTERM_in_search_menu", SIGTERM, nullptr, true, 128 + SIGTERM, false},
+    ::testing::Values(SignalCase{"SIGTERM", SIGTERM, nullptr, Where::MainMenu, 128 + SIGTERM, false},
+                      SignalCase{"SIGHUP", SIGHUP, nullptr, Where::MainMenu, 128 + SIGHUP, false},
+                      SignalCase{"SIGQUIT", SIGQUIT, nullptr, Where::MainMenu, 128 + SIGQUIT, false},
+                      SignalCase{"SIGINT", SIGINT, nullptr, Where::MainMenu, 128 + SIGINT, true},
+                      SignalCase{"CtrlC", SIGINT, e2e::CTRL_C, Where::MainMenu, 128 + SIGINT, true},
+                      SignalCase{"CtrlC_in_search_menu", SIGINT, e2e::CTRL_C, Where::SearchMenu, 128 + SIGINT, true},
+                      SignalCase{"SIGTERM_in_search_menu", SIGTERM, nullptr, Where::SearchMenu, 128 + SIGTERM, false},
+                      SignalCase{"CtrlC_on_password_screen", SIGINT, e2e::CTRL_C, Where::PasswordScreen, 128 + SIGINT,
+                                 true},
+                      SignalCase{"SIGTERM_on_password_screen", SIGTERM, nullptr, Where::PasswordScreen,
+                                 128 + SIGTERM, false},
+                      SignalCase{"SIGHUP_on_password_screen", SIGHUP, nullptr, Where::PasswordScreen, 128 + SIGHUP,
+                                 false},
                       // Crash signals: the terminal is put back, then the signal does its work.
-                      SignalCase{"SIGSEGV", SIGSEGV, nullptr, false, -1, false},
-                      SignalCase{"SIGABRT", SIGABRT, nullptr, false, -1, false},
-                      SignalCase{"SIGFPE", SIGFPE, nullptr, false, -1, false}),
+                      SignalCase{"SIGSEGV", SIGSEGV, nullptr, Where::MainMenu, -1, false},
+                      SignalCase{"SIGABRT", SIGABRT, nullptr, Where::MainMenu, -1, false},
+                      SignalCase{"SIGFPE", SIGFPE, nullptr, Where::MainMenu, -1, false},
+                      SignalCase{"SIGSEGV_on_password_screen", SIGSEGV, nullptr, Where::PasswordScreen, -1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl+Z under a shell with job control: the program stops with the terminal
@@ -106,6 +123,25 @@ TEST(SignalsJobE2e, CtrlZSuspendsWithTheTerminalRestoredAndFgRedrawsTheScreen) {
     const e2e::ExitResult end = t.wait_exit();
     EXPECT_TRUE(end.exited_with(0)) << end.describe();
     EXPECT_TRUE(t.terminal_restored());
+}
+
+// While the program runs the terminal delivers keys one by one without echo,
+// keeps its signal keys, and has flow control off: Ctrl+S does not freeze
+// the screen.
+TEST_F(SignalsE2e, RunningModesKeepSignalKeysAndTurnFlowControlOff) {
+    const struct termios now = t_.current_termios();
+    EXPECT_FALSE(now.c_lflag & ICANON);
+    EXPECT_FALSE(now.c_lflag & ECHO);
+    EXPECT_TRUE(now.c_lflag & ISIG);
+    EXPECT_FALSE(now.c_iflag & IXON);
+    t_.send("\x13");  // Ctrl+S
+    ASSERT_TRUE(t_.wait_input_consumed());
+    t_.press(Key::Down);
+    ASSERT_TRUE(t_.wait_until([&] { return t_.attr(30, 11) == 0x73; }, "highlight moved after Ctrl+S"));
+    t_.send("\x11");  // Ctrl+Q
+    ASSERT_TRUE(t_.wait_input_consumed());
+    t_.press(Key::Down);
+    ASSERT_TRUE(t_.wait_until([&] { return t_.attr(37, 13) == 0x73; }, "highlight on Quitter after Ctrl+Q"));
 }
 
 // The terminal goes away (its window is closed): the program must end, not
