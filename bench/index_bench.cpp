@@ -2,8 +2,10 @@
 // order, and looks every code up on an open handle; the same work is done in
 // the same run by SQLite (a table with a UNIQUE index, on disk, one
 // transaction) and by std::map. Prints the ratios, and the heap that the
-// index module holds at several key counts.
+// index module holds at several key counts. The build is also timed with the
+// file under construction written by pwrite instead of through its mapping.
 #include "index/index.h"
+#include "index/index_io.h"
 
 #include <sqlite3.h>
 
@@ -157,8 +159,12 @@ int main() {
 
     // Best of five rounds for each, interleaved so that all see the same machine.
     const int rounds = 5;
-    Timing ours{1e9, 1e9, 0}, lite{1e9, 1e9, 0}, map{1e9, 1e9, 0};
+    Timing ours{1e9, 1e9, 0}, lite{1e9, 1e9, 0}, map{1e9, 1e9, 0}, written{1e9, 1e9, 0};
     for (int r = 0; r < rounds; ++r) {
+        index_io_use_mapping(false);
+        Timing w = run_index(codes, idx_path, nullptr);
+        index_io_use_mapping(true);
+        written = {std::min(written.build, w.build), std::min(written.lookup, w.lookup), w.found};
         Timing a = run_index(codes, idx_path, nullptr);
         Timing b = run_sqlite(codes, db_path);
         Timing c = run_map(codes, nullptr);
@@ -178,10 +184,12 @@ int main() {
                 (long long)idx_stat.st_size / 1024);
     std::printf("%-10s %12.2f %16.0f %12lld\n", "sqlite", lite.build * 1e3, n / lite.lookup,
                 (long long)db_stat.st_size / 1024);
+    std::printf("%-10s %12.2f %16.0f %12s\n", "index pw", written.build * 1e3, n / written.lookup, "-");
     std::printf("%-10s %12.2f %16.0f %12s\n", "std::map", map.build * 1e3, n / map.lookup, "-");
     std::printf("build time   index/sqlite: %.3f  (target <= 1)\n", ours.build / lite.build);
     std::printf("lookup rate  index/sqlite: %.3f  (target >= 1)\n", lite.lookup / ours.lookup);
     std::printf("build time   index/map:    %.3f\n", ours.build / map.build);
+    std::printf("build time   mapped/pwrite: %.3f\n", ours.build / written.build);
     std::printf("lookup rate  index/map:    %.3f\n", map.lookup / ours.lookup);
 
     // Heap held while a build is under way, at growing key counts.
