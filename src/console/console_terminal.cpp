@@ -302,8 +302,8 @@ void handle_events() {
 
 // --- Backend operations ----------------------------------------------------
 
-void present() {
-    handle_events();
+// Sends the cells and the cursor that changed since the last time.
+void draw_changes() {
     if (!curses_on || too_small) return;
     const ConsoleScreen& s = console_screen();
     bool changed = false;
@@ -326,6 +326,11 @@ void present() {
         shown_cursor_mode = mode;
         flush_screen();
     }
+}
+
+void present() {
+    handle_events();
+    draw_changes();
 }
 
 // Reads what the terminal has sent, waiting at most wait_ms (-1: no limit)
@@ -414,6 +419,10 @@ void pause_ms(int ms) {
 
 void shutdown() {
     if (!curses_on) return;
+    // Without an alternate screen the last picture stays on the terminal:
+    // let it be the console as the program left it (blank after "Quitter").
+    const char* rmcup = tigetstr("rmcup");
+    if (rmcup == nullptr || rmcup == reinterpret_cast<char*>(-1) || *rmcup == '\0') draw_changes();
     curses_on = false;
     send_capability("rmkx");
     endwin();  // main screen back, cursor shown, modes of the shell
