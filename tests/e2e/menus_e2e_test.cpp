@@ -315,6 +315,8 @@ TEST_F(MenusE2e, KeysWithoutEffectLeaveTheMainMenuUnchanged) {
         {"F11", e2e::key_bytes(Key::F11)},       {"blank", " "},
         {"letter", "q"},                         {"digit", "4"},
         {"Backspace", e2e::key_bytes(Key::Backspace)},
+        {"lone Esc", e2e::ESC},                  {"unknown sequence", "\x1b[99~"},
+        {"UTF-8 letter", "\xc3\xa9"},            {"Ctrl+E", e2e::CTRL_E},
     };
     for (const auto& k : keys) {
         SCOPED_TRACE(k.name);
@@ -369,6 +371,21 @@ TEST(MenusLocaleE2e, EightColourTerminalShowsBrightAsBold) {
     EXPECT_EQ(item.fg, 0);
     EXPECT_EQ(item.bg, 7);
     EXPECT_EQ(t.bg(40, 20), 3);  // desktop still cyan
+}
+
+// Arrow keys arrive in either cursor mode whatever the terminfo entry says:
+// ESC [ B and ESC O B are both Down.
+TEST_F(MenusE2e, ArrowsWorkInBothCursorModes) {
+    const struct {
+        const char* bytes;
+        int item;  // highlighted after the key
+    } steps[] = {{"\x1b[B", 1}, {"\x1bOB", 2}, {"\x1b[A", 1}, {"\x1bOA", 0}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.bytes + 1);
+        t_.send(s.bytes);
+        ASSERT_TRUE(t_.wait_until([&] { return highlighted(t_, MAIN_MENU) == s.item; },
+                                  "highlight on item " + std::to_string(s.item)));
+    }
 }
 
 TEST_F(MenusE2e, QuitterEndsWithStatus0AndTheTerminalRestored) {
