@@ -65,6 +65,21 @@ TEST(HarnessE2e, SeesAlternateScreenCursorAndTermiosChanges) {
     EXPECT_NE(msg.find("ECHO off"), std::string::npos) << msg;
 }
 
+TEST(HarnessE2e, KeepsTheLastAlternateScreenFrameEvenWhenTheLeaveSequenceIsSplit) {
+    Terminal t;
+    ASSERT_TRUE(run_script(t, "printf 'main'; printf '\\033[?1049h\\033[3;5HALT'; printf '\\033[?10'; sleep 0.2; "
+                              "printf '49l'; read x"));
+    ASSERT_TRUE(t.wait_until([&] { return t.left_alt_screen() && !t.alt_screen(); }, "back on the normal screen"));
+    EXPECT_EQ(t.left_alt_cell(5, 3).ch, uint32_t('A'));
+    EXPECT_EQ(t.left_alt_cell(7, 3).ch, uint32_t('T'));
+    EXPECT_EQ(t.left_alt_cell(1, 1).ch, uint32_t(' '));
+    EXPECT_EQ(t.left_alt_cursor_col(), 8);
+    EXPECT_EQ(t.left_alt_cursor_row(), 3);
+    EXPECT_EQ(t.text_at(1, 1, 4), "main");
+    t.send("\r");
+    EXPECT_TRUE(t.wait_exit().exited_with(0));
+}
+
 TEST(HarnessE2e, RestoredTerminalPassesTheCheck) {
     Terminal t;
     ASSERT_TRUE(run_script(t, "tput smcup; tput civis; stty -icanon -echo; printf X; "
