@@ -71,7 +71,7 @@ struct sigaction stop_action;         // the program's SIGTSTP handler
 bool curses_on = false;
 bool utf8_locale = false;
 int color_count = 0;           // 0: no colours
-short pair_of_colors[16][16];  // curses pair by curses foreground, background; 0 not made yet
+short pair_of_colors[16][16];  // curses pair by curses foreground, background; -1 not made yet
 short next_pair = 1;
 wchar_t glyph_of[256];         // what each character byte shows as in a UTF-8 locale
 
@@ -184,10 +184,10 @@ void curses_look(unsigned char attr, attr_t* look, short* pair) {
     const TerminalColors c = terminal_colors_of(attr, color_count);
     if (c.bold) *look |= A_BOLD;
     short& p = pair_of_colors[c.foreground & 15][c.background & 15];
-    if (p == 0 && next_pair < COLOR_PAIRS) {
+    if (p < 0 && next_pair < COLOR_PAIRS) {
         if (init_pair(next_pair, c.foreground, c.background) == OK) p = next_pair++;
     }
-    *pair = p;
+    *pair = p < 0 ? 0 : p;  // out of pairs: the terminal's default colours
 }
 
 void draw_cell(int x, int y, ConsoleCell c) {
@@ -574,7 +574,15 @@ void console_terminal_start() {
     def_prog_mode();
     send_capability("smkx");
 
-    if (has_colors() && start_color() == OK) color_count = COLORS;
+    for (auto& row : pair_of_colors)
+        for (short& p : row) p = -1;
+    if (has_colors() && start_color() == OK) {
+        color_count = COLORS;
+        // Pair 0 is light grey on black, the console's own default, so that
+        // it serves one of the combinations: 8 colours give 64 of them and
+        // such terminals often have just 64 pairs, pair 0 included.
+        if (assume_default_colors(COLOR_WHITE, COLOR_BLACK) == OK) pair_of_colors[COLOR_WHITE][COLOR_BLACK] = 0;
+    }
 
     for (const char* const* name = KEY_CAPABILITY_NAMES; *name; ++name) {
         const char* seq = tigetstr(*name);
