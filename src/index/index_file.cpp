@@ -43,27 +43,31 @@ const char* const messages[] = {
 constexpr const char* TEMP_SUFFIX = ".tmp";
 
 // A file under construction, mapped: address space for the largest file the
-// 32-bit addresses allow is reserved once, and the file grows by pieces of
-// MAP_PIECE bytes, each allocated in the file (so that a full disk is an
-// error result here, never a fault on a later access) and then mapped over
-// the reservation. The pages are the file's own page cache: the process heap
-// does not grow with the file.
+// 32-bit addresses allow is reserved once, and the file grows by pieces that
+// double from a page up to MAP_PIECE_MAX bytes, each allocated in the file
+// (so that a full disk is an error result here, never a fault on a later
+// access) and then mapped over the reservation. When a whole piece cannot be
+// had (no space, or the file size limit), exactly the bytes of the write are
+// allocated, so that a mapped build fails where writes would fail and not
+// earlier. The pages are the file's own page cache: the process heap does not
+// grow with the file.
 struct MappedFile {
     int fd;               // the file's descriptor, -1 for a free entry
     unsigned char* base;  // the reservation; nullptr once it is lost after a failed mapping
-    int64_t mapped;       // bytes from offset 0 allocated in the file and mapped
+    int64_t allocated;    // bytes from offset 0 allocated in the file (its length)
+    int64_t mapped;       // bytes from offset 0 mapped, whole pages, covering allocated
     int64_t end;          // the file's length as written so far
 };
 
 constexpr int64_t MAP_RESERVE = int64_t(1) << 31;
-constexpr int64_t MAP_PIECE = 256 * 1024;
+constexpr int64_t MAP_PIECE_MAX = 1024 * 1024;
 constexpr int MAPPED_FILES = 16;  // files built at once through a mapping; more use pwrite
 
 MappedFile mapped_files[MAPPED_FILES] = {
-    {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0},
-    {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0},
-    {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0},
-    {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0}, {-1, nullptr, 0, 0},
+    {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0},
+    {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0},
+    {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0},
+    {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0},
 };
 MappedFile* last_mapped = nullptr;  // the entry found last, tried first
 
@@ -83,7 +87,7 @@ void mapped_release(int fd) {
     MappedFile* m = mapped_file(fd);
     if (!m) return;
     if (m->base) index_io_release(m->base, size_t(MAP_RESERVE));
-    *m = MappedFile{-1, nullptr, 0, 0};
+    *m = MappedFile{-1, nullptr, 0, 0, 0};
     last_mapped = nullptr;
 }
 
@@ -96,34 +100,48 @@ void mapped_register(int fd) {
         if (m.fd != -1) continue;
         void* base = index_io_reserve(size_t(MAP_RESERVE));
         if (!base) return;
-        m = MappedFile{fd, static_cast<unsigned char*>(base), 0, 0};
+        m = MappedFile{fd, static_cast<unsigned char*>(base), 0, 0, 0};
         return;
     }
+}
+
+int64_t page_round(int64_t n) {
+    static const int64_t page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+    return (n + page - 1) / page * page;
 }
 
 // Makes bytes up to end of a mapped file allocated and mapped; a failure is
 // reported as a write error at offset.
 void mapped_grow(MappedFile& m, int64_t end, int64_t offset) {
     if (end > MAP_RESERVE) index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
-    int64_t want = (end + MAP_PIECE - 1) / MAP_PIECE * MAP_PIECE;
+    int64_t step = m.allocated < MAP_PIECE_MAX ? m.allocated : MAP_PIECE_MAX;
+    int64_t want = page_round(end > m.allocated + step ? end : m.allocated + step);
     if (want > MAP_RESERVE) want = MAP_RESERVE;
-    if (index_io_allocate(m.fd, m.mapped, want - m.mapped) != 0)
-        index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
-    if (index_io_map(m.base + m.mapped, size_t(want - m.mapped), m.fd, m.mapped) != 0) {
+    if (index_io_allocate(m.fd, m.allocated, want - m.allocated) != 0) {
+        if (errno != ENOSPC && errno != EFBIG) index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
+        want = end;
+        if (index_io_allocate(m.fd, m.allocated, want - m.allocated) != 0)
+            index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
+    }
+    m.allocated = want;
+    int64_t pages = page_round(want);
+    if (pages <= m.mapped) return;
+    if (index_io_map(m.base + m.mapped, size_t(pages - m.mapped), m.fd, m.mapped) != 0) {
         // A failed fixed mapping may have left a hole in the reservation:
         // give it all back at once, before anything else can map there.
         index_io_release(m.base, size_t(MAP_RESERVE));
         m.base = nullptr;
         m.mapped = 0;
+        m.allocated = 0;
         index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
     }
-    m.mapped = want;
+    m.mapped = pages;
 }
 
 void mapped_write(MappedFile& m, int64_t offset, const void* buffer, int length) {
     if (!m.base) index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
     int64_t end = offset + length;
-    if (end > m.mapped) mapped_grow(m, end, offset);
+    if (end > m.allocated) mapped_grow(m, end, offset);
     std::memcpy(m.base + offset, buffer, static_cast<size_t>(length));
     if (end > m.end) m.end = end;
 }

@@ -315,11 +315,11 @@ TEST_F(IndexFatal, EveryFailingCallOfABuildLeavesThePreviousIndexWhole) {
     const std::vector<FaultBuild> builds = {
         // pwrite: every block write is a call, and may be cut short.
         {"codes written", false, codes, 20},
-        // unlink, open, allocate, map, truncate, fsync, close, rename, and the
-        // directory's open, fsync and close.
-        {"codes mapped", true, codes, 11},
-        // two more pieces, at least.
-        {"long keys mapped", true, long_keys, 15},
+        // unlink, open, allocate and map each piece, truncate, fsync, close,
+        // rename, and the directory's open, fsync and close.
+        {"codes mapped", true, codes, 11 + 2 * 3},
+        // pieces of 4, 8, 16, ... KiB: beyond 256 KiB.
+        {"long keys mapped", true, long_keys, 11 + 2 * 7},
     };
     const IndexIoFault kinds[] = {IndexIoFault::fail_once, IndexIoFault::short_write, IndexIoFault::fail_from,
                                   IndexIoFault::no_space};

@@ -1,8 +1,8 @@
 // Files under construction are reached through a shared mapping: the bytes
 // after close are those that pwrite gives, blocks evicted by other indexes
 // reach the temporary file at their address, more builds than the mapping
-// table holds fall back to pwrite, and a file size limit is a write error,
-// never a signal.
+// table holds fall back to pwrite, and a file size limit is a write error
+// at the same write as without the mapping, never a signal.
 #include "index_test_support.h"
 
 #include "console/console_headless.h"
@@ -212,6 +212,7 @@ TEST_F(IndexMapping, FileSizeLimitIsAWriteErrorAndThePreviousIndexStays) {
     std::vector<unsigned char> old_bytes = read_bytes(path);
     const std::string head = "\n  ERROR WHILE WRITING FILE - Record Number ";
 
+    std::vector<long> offsets;
     for (bool mapped : {true, false}) {
         SCOPED_TRACE(mapped ? "mapped" : "written");
         ChildResult r = run_child([&] {
@@ -230,10 +231,14 @@ TEST_F(IndexMapping, FileSizeLimitIsAWriteErrorAndThePreviousIndexStays) {
         EXPECT_EQ(r.status, 1) << r.err;  // not a signal
         ASSERT_EQ(r.err.compare(0, head.size(), head), 0) << r.err;
         long at = std::atol(r.err.c_str() + head.size());
-        EXPECT_GT(at, 400000) << r.err;  // a block write near the limit, not the header
+        // The block write that crosses the limit: no earlier with the mapping.
+        EXPECT_GT(at, 600000 - 1024) << r.err;
         EXPECT_LE(at, 600000) << r.err;
+        offsets.push_back(at);
         EXPECT_EQ(read_bytes(path), old_bytes);
     }
+    ASSERT_EQ(offsets.size(), 2u);
+    EXPECT_EQ(offsets[0], offsets[1]);
 }
 
 }  // namespace
