@@ -329,7 +329,7 @@ TEST_F(MenusE2e, KeysWithoutEffectLeaveTheMainMenuUnchanged) {
 
 // Outside a UTF-8 locale the frame glyphs fall back to plain ASCII that a
 // person can read, and the texts stay in place.
-TEST(MenusLocaleE2e, FramesFallBackToPrintableAsciiInTheCLocale) {
+TEST(MenusTerminalKindE2e, FramesFallBackToPrintableAsciiInTheCLocale) {
     e2e::TempDir dir;
     ASSERT_TRUE(e2e::use_test_password(dir));
     Terminal t;
@@ -352,7 +352,7 @@ TEST(MenusLocaleE2e, FramesFallBackToPrintableAsciiInTheCLocale) {
 
 // On a terminal with 8 colours, bright foregrounds show as bold: the active
 // frame is bold light grey on light grey, and the banner bold light grey on black.
-TEST(MenusLocaleE2e, EightColourTerminalShowsBrightAsBold) {
+TEST(MenusTerminalKindE2e, EightColourTerminalShowsBrightAsBold) {
     e2e::TempDir dir;
     ASSERT_TRUE(e2e::use_test_password(dir));
     Terminal t;
@@ -398,26 +398,31 @@ TEST_F(MenusE2e, QuitterEndsWithStatus0AndTheTerminalRestored) {
     for (int y = 1; y <= 25; ++y) EXPECT_EQ(t_.row_trimmed(y), "") << "row " << y << "\n" << t_.screen_text();
 }
 
-// "Quitter" blanks the console in light grey on black before the end: the
-// last frame the terminal shows before it goes back to its normal screen is
-// blank (on a terminal without an alternate screen it is what stays).
-// Disabled: the terminal backend does not bring the terminal up to date at
-// shutdown, so the last frame shown is still the main menu (1920 cells not
-// blank); enable once the exit path presents the blank console.
-TEST_F(MenusE2e, DISABLED_QuitterLeavesABlankConsoleAsItsLastFrame) {
-    ASSERT_TRUE(move_to(t_, MAIN_MENU, 0, 2));
-    t_.send(e2e::ENTER);
-    ASSERT_TRUE(t_.wait_exit().exited_with(0));
-    ASSERT_TRUE(t_.left_alt_screen());
+// "Quitter" blanks the console in light grey on black before the end. On a
+// terminal without an alternate screen (the Linux console's entry has none)
+// that blank console is what stays on the terminal after the program.
+TEST(MenusTerminalKindE2e, QuitterLeavesABlankConsoleOnATerminalWithoutAlternateScreen) {
+    e2e::TempDir dir;
+    ASSERT_TRUE(e2e::use_test_password(dir));
+    Terminal t;
+    ASSERT_TRUE(t.start(e2e::program_path(), {}, dir.path(), {"TERM=linux"}));
+    ASSERT_TRUE(e2e::reach_main_menu(t, e2e::TEST_PASSWORD));
+    ASSERT_TRUE(move_to(t, MAIN_MENU, 0, 2));
+    t.send(e2e::ENTER);
+    const e2e::ExitResult end = t.wait_exit();
+    ASSERT_TRUE(end.exited_with(0)) << end.describe();
+    EXPECT_FALSE(t.left_alt_screen());
     int not_blank = 0;
     std::string first;
     for (int y = 1; y <= 25; ++y)
         for (int x = 1; x <= 80; ++x) {
-            const e2e::Cell c = t_.left_alt_cell(x, y);
+            const e2e::Cell c = t.cell(x, y);
             if (c.ch == ' ' && c.fg == 7 && c.bg == 0) continue;
             if (not_blank++ == 0) first = "(" + std::to_string(x) + "," + std::to_string(y) + ")";
         }
-    EXPECT_EQ(not_blank, 0) << "cells of the last frame not blank light grey on black, the first at " << first;
+    EXPECT_EQ(not_blank, 0) << "cells not blank light grey on black after the end, the first at " << first << "\n"
+                            << t.screen_text();
+    EXPECT_TRUE(t.terminal_restored());
 }
 
 }  // namespace
