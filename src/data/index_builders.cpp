@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "data/builders.h"
+#include "data/output_file.h"
 #include "data/text_lines.h"
 #include "index/index.h"
 
@@ -38,6 +39,9 @@ void country_key(const TextLine& line, char* key) {
 // The common loop. Returns the number of keys accepted, or missing_result
 // when the text file cannot be opened (no index file is then touched).
 int build_index(const char* text_name, const char* index_name, KeyMaker make_key, int missing_result) {
+    // A temporary index left by an interrupted run goes even when there is
+    // nothing to index; the index file itself is left as it is.
+    output_remove_stray(index_name);
     FILE* text = text_file_open(text_name);
     if (!text)
         return missing_result;

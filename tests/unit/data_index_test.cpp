@@ -121,6 +121,25 @@ TEST_F(DataIndex, MissingTextFileLeavesTheIndexAsItWas) {
     }
 }
 
+TEST_F(DataIndex, AStrayTemporaryIndexIsRemovedEvenWithoutATextFile) {
+    const std::vector<MissingCase> cases = {
+        {"code", build_code_index, CODE_INDEX_FILE, 0},
+        {"airport state", build_airport_state_index, AIRPORT_STATE_INDEX_FILE, 0},
+        {"airport country", build_airport_country_index, AIRPORT_COUNTRY_INDEX_FILE, 0},
+        {"state", build_state_index, STATE_INDEX_FILE, 0},
+        {"country", build_country_index, COUNTRY_INDEX_FILE, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string stray = std::string(c.index_name) + ".tmp";
+        write_whole_file(c.index_name, "an older index");
+        write_whole_file(stray, "left by an interrupted run");
+        EXPECT_EQ(c.builder("absent.txt"), c.result);
+        EXPECT_FALSE(std::filesystem::exists(stray));
+        EXPECT_EQ(read_whole_file(c.index_name), "an older index");
+    }
+}
+
 TEST_F(DataIndex, EmptyTextFileGivesAnEmptyIndex) {
     write_whole_file(COUNTRY_FILE, "");
     write_whole_file(COUNTRY_INDEX_FILE, std::string(5000, 'x'));  // replaced
