@@ -349,6 +349,7 @@ void gather(int wait_ms) {
     if (got > 0) {
         input.insert(input.end(), buf, buf + got);
         input_ms = now_ms();
+        explicit_bzero(buf, static_cast<size_t>(got));
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         hang_up();
     }
@@ -364,7 +365,8 @@ void decode_input() {
         at += r.consumed;
         if (r.key_len > 0) keys.push_back(r);
     }
-    input.erase(input.begin(), input.begin() + static_cast<long>(at));
+    // The decoded bytes are wiped, not just dropped: the password is typed here too.
+    input.resize(key_input_drop(input.data(), input.size(), at));
 }
 
 int key_waiting() {
@@ -393,6 +395,7 @@ int read_key() {
         decode_input();
         if (!too_small && !keys.empty()) {
             const KeyDecodeResult k = keys.front();
+            explicit_bzero(&keys.front(), sizeof keys.front());
             keys.pop_front();
             if (k.key_len == 2) pending_code = k.key[1];
             return k.key[0];
@@ -537,6 +540,9 @@ void console_terminal_start() {
     if (tty_modes_fd >= 0 && tcgetattr(tty_modes_fd, &shell_modes) != 0) tty_modes_fd = -1;
 
     make_wake_pipe();
+    // Room enough that the input never moves to a new buffer, which would
+    // leave a copy of what was typed in the old one.
+    input.reserve(4096);
     install_signal_handlers();
     // The exit handler first, so that every way out after this point runs it.
     console_set_backend(&terminal_backend);

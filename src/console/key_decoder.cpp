@@ -272,6 +272,16 @@ int key_bytes_for_capability(const char* name, unsigned char key[2]) {
     return 0;
 }
 
+size_t key_input_drop(unsigned char* input, size_t len, size_t n) {
+    if (n > len) n = len;
+    const size_t rest = len - n;
+    if (rest > 0) std::memmove(input, input + n, rest);
+    // A volatile store per byte, so that the wipe is not left out as a dead store.
+    volatile unsigned char* tail = input + rest;
+    for (size_t i = 0; i < n; ++i) tail[i] = 0;
+    return rest;
+}
+
 void key_bindings_add(std::vector<KeyBinding>& bindings, const char* name, const char* sequence) {
     if (!sequence) return;
     unsigned char key[2];

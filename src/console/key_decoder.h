@@ -67,6 +67,12 @@ int key_bytes_for_capability(const char* name, unsigned char key[2]);
 // The capability names that key_bytes_for_capability knows, ending with null.
 extern const char* const KEY_CAPABILITY_NAMES[];
 
+// Drops the first n of the len bytes of input (n <= len): the rest moves to the
+// front and the n bytes freed at the end are zeroed, so that no
+// copy of a key typed (a password, say) stays behind in the buffer. Returns
+// the new length, len - n.
+size_t key_input_drop(unsigned char* input, size_t len, size_t n);
+
 // Adds a binding for capability name with the given sequence, when the name is
 // known and the sequence is usable (starts with ESC, 2..KEY_SEQUENCE_MAX bytes).
 void key_bindings_add(std::vector<KeyBinding>& bindings, const char* name, const char* sequence);

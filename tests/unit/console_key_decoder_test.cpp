@@ -236,4 +236,27 @@ TEST(ConsoleKeyDecoder, StreamOfKeys) {
     EXPECT_EQ(keys, (std::vector<int>{'A', 224, 80, 0, 59, 8, 224, 77, 13, 27}));
 }
 
+TEST(ConsoleKeyDecoder, DroppedInputLeavesNoCopyBehind) {
+    struct Case {
+        std::string input;
+        size_t drop;
+        std::string rest;
+    };
+    const Case cases[] = {
+        {"Abcd1234\r", 9, ""},           // the whole entry decoded at once
+        {"Abcd1234\r" + E + "[B", 9, E + "[B"},  // a sequence still waiting
+        {"xy", 0, "xy"},
+        {"Q", 1, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> buf(c.input.begin(), c.input.end());
+        const size_t left = key_input_drop(buf.data(), buf.size(), c.drop);
+        SCOPED_TRACE("input: " + show(c.input) + ", drop " + std::to_string(c.drop));
+        EXPECT_EQ(left, c.rest.size());
+        EXPECT_EQ(std::string(buf.begin(), buf.begin() + static_cast<long>(left)), c.rest);
+        // Every byte past the rest is zero: nothing of the dropped keys stays.
+        EXPECT_EQ(std::string(buf.begin() + static_cast<long>(left), buf.end()), std::string(buf.size() - left, '\0'));
+    }
+}
+
 }  // namespace
