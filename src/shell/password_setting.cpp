@@ -91,7 +91,9 @@ int password_setting_matches(const PasswordSetting& setting, const char* typed, 
 }
 
 int password_setting_read(const char* path, PasswordSetting* out, std::string* problem) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a pipe or a device by that name is refused below instead of
+    // holding the start up; a regular file reads the same either way.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT) return SETTING_MISSING;

@@ -9,7 +9,10 @@
 
 #include <sodium.h>
 
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <future>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,6 +176,24 @@ TEST(PasswordSetting, MissingAndUnreadableFiles) {
         EXPECT_EQ(password_setting_read(dir.file("aeroports.conf").c_str(), nullptr, &problem), SETTING_UNREADABLE);
         EXPECT_FALSE(problem.empty());
     }
+}
+
+TEST(PasswordSetting, ASpecialFileIsRefusedWithoutWaitingOnIt) {
+    // A pipe named like the setting: opening it to read would wait for a
+    // writer for ever; the start must refuse it at once instead.
+    ScratchDir dir;
+    const std::string path = dir.file("aeroports.conf");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::string problem;
+    auto reading = std::async(std::launch::async, [&] { return password_setting_read(path.c_str(), nullptr, &problem); });
+    if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "password_setting_read waits on a pipe";
+        // Let the stuck reader go, so that the test can end.
+        const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+    }
+    EXPECT_EQ(reading.get(), SETTING_UNREADABLE);
+    EXPECT_NE(problem.find("pas un fichier ordinaire"), std::string::npos) << problem;
 }
 
 TEST(PasswordSetting, WritesAtomicallyWithMode0600) {
