@@ -540,8 +540,9 @@ void console_terminal_start() {
     if (tty_modes_fd >= 0 && tcgetattr(tty_modes_fd, &shell_modes) != 0) tty_modes_fd = -1;
 
     make_wake_pipe();
-    // Room enough that the input never moves to a new buffer, which would
-    // leave a copy of what was typed in the old one.
+    // Room for far more than a person types between two reads, so that the
+    // input does not move to a new buffer (which would leave a copy of what
+    // was typed in the old one).
     input.reserve(4096);
     install_signal_handlers();
     // The exit handler first, so that every way out after this point runs it.
