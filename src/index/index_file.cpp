@@ -300,13 +300,6 @@ bool block_address_valid(int64_t address) {
     return address >= INDEX_HEADER_SIZE && address + INDEX_BLOCK_SIZE <= current_handle->length;
 }
 
-bool block_position_valid(const IndexBlock& block, int pos) {
-    if (pos == -1) return true;
-    for (int p = 0; p < block.used; p += stored_size(block, p))
-        if (p == pos) return true;
-    return false;
-}
-
 void index_read_at(int64_t offset, void* buffer, int length) {
     if (offset < 0) index_fatal(INDEX_ERR_READ, static_cast<long>(offset));
     if (MappedFile* m = mapped_file(current_handle->fd)) {

@@ -64,5 +64,3 @@ void index_load_level(int level, int32_t address);
 void index_rewind(IndexHandle& handle);
 // True when address names a whole block of the current file after the header.
 bool block_address_valid(int64_t address);
-// True when pos is -1 or the start of a stored entry of block.
-bool block_position_valid(const IndexBlock& block, int pos);
