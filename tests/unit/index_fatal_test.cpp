@@ -252,38 +252,6 @@ TEST_F(IndexFatal, NinthLevelIsAFatalErrorNotAnOverrun) {
     }
 }
 
-// Runs body in a child process with the headless console and returns its
-// exit status and what it wrote on standard error.
-struct ChildResult {
-    int status = -1;
-    std::string err;
-};
-
-ChildResult run_child(const std::function<void()>& body) {
-    ChildResult result;
-    int pipe_fd[2];
-    if (pipe(pipe_fd) != 0) return result;
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(pipe_fd[0]);
-        dup2(pipe_fd[1], 2);
-        close(pipe_fd[1]);
-        headless_start();
-        body();
-        _exit(0);
-    }
-    close(pipe_fd[1]);
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(pipe_fd[0], buffer, sizeof buffer)) > 0) result.err.append(buffer, size_t(n));
-    close(pipe_fd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
-}
-
 bool is_fatal_message(const std::string& text) {
     for (int n = 0; n < 3; ++n) {
         std::string head = message(n, 0);

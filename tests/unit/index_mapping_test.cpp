@@ -164,37 +164,6 @@ TEST_F(IndexMapping, DirtyBlockOfABuildEvictedByAnotherIndexReachesItsTemporaryF
     EXPECT_FALSE(file_exists(temp));
 }
 
-// The exit status of body run in a child process, and its standard error.
-struct ChildResult {
-    int status = -1;
-    std::string err;
-};
-
-ChildResult run_child(const std::function<void()>& body) {
-    ChildResult result;
-    int pipe_fd[2];
-    if (pipe(pipe_fd) != 0) return result;
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(pipe_fd[0]);
-        dup2(pipe_fd[1], 2);
-        close(pipe_fd[1]);
-        headless_start();
-        body();
-        _exit(0);
-    }
-    close(pipe_fd[1]);
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(pipe_fd[0], buffer, sizeof buffer)) > 0) result.err.append(buffer, size_t(n));
-    close(pipe_fd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
-}
-
 TEST_F(IndexMapping, FileSizeLimitIsAWriteErrorAndThePreviousIndexStays) {
     // Keys of 99 bytes fill about 1.4 MB; the limit stops the build half-way.
     std::vector<std::string> keys;

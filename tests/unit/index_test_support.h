@@ -3,6 +3,7 @@
 // whole index file and verifies every invariant of the tree.
 #pragma once
 
+#include "console/console_headless.h"
 #include "index/index.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -220,6 +223,38 @@ inline IndexEntry make_entry(const std::string& key, int32_t value = 0) {
     std::memcpy(e.key, key.c_str(), key.size() + 1);
     e.value = value;
     return e;
+}
+
+// Runs body in a child process with the headless console and returns its
+// exit status and what it wrote on standard error.
+struct ChildResult {
+    int status = -1;
+    std::string err;
+};
+
+inline ChildResult run_child(const std::function<void()>& body) {
+    ChildResult result;
+    int pipe_fd[2];
+    if (pipe(pipe_fd) != 0) return result;
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_fd[0]);
+        dup2(pipe_fd[1], 2);
+        close(pipe_fd[1]);
+        headless_start();
+        body();
+        _exit(0);
+    }
+    close(pipe_fd[1]);
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(pipe_fd[0], buffer, sizeof buffer)) > 0) result.err.append(buffer, size_t(n));
+    close(pipe_fd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
 }
 
 }  // namespace index_test
