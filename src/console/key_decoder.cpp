@@ -78,6 +78,24 @@ bool is_param(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
 bool is_intermediate(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
 bool is_final(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 
+// The keys that CSI and SS3 sequences both end with a letter for: arrows,
+// Home, End and F1-F4. Sets key and returns true when f is one of them.
+bool letter_key(unsigned char f, size_t n, KeyDecodeResult& key) {
+    switch (f) {
+    case 'A': key = extended(n, CODE_UP); return true;
+    case 'B': key = extended(n, CODE_DOWN); return true;
+    case 'C': key = extended(n, CODE_RIGHT); return true;
+    case 'D': key = extended(n, CODE_LEFT); return true;
+    case 'H': key = extended(n, CODE_HOME); return true;
+    case 'F': key = extended(n, CODE_END); return true;
+    case 'P': key = function_key(n, 1); return true;
+    case 'Q': key = function_key(n, 2); return true;
+    case 'R': key = function_key(n, 3); return true;
+    case 'S': key = function_key(n, 4); return true;
+    default: return false;
+    }
+}
+
 // The key of a complete CSI sequence: params in[from..to), final byte f, n
 // bytes in all.
 KeyDecodeResult csi_key(const unsigned char* in, size_t from, size_t to, unsigned char f, size_t n) {
@@ -101,20 +119,9 @@ KeyDecodeResult csi_key(const unsigned char* in, size_t from, size_t to, unsigne
     // Keys with a letter as final byte carry no number, or 1 before their
     // modifier (ESC [ 1;5A); other numbers are replies such as a cursor
     // position report (ESC [ 12;34R), not keys.
-    if (f != '~' && first > 1) return swallow(n);
-    switch (f) {
-    case 'A': return extended(n, CODE_UP);
-    case 'B': return extended(n, CODE_DOWN);
-    case 'C': return extended(n, CODE_RIGHT);
-    case 'D': return extended(n, CODE_LEFT);
-    case 'H': return extended(n, CODE_HOME);
-    case 'F': return extended(n, CODE_END);
-    case 'P': return function_key(n, 1);
-    case 'Q': return function_key(n, 2);
-    case 'R': return function_key(n, 3);
-    case 'S': return function_key(n, 4);
-    case '~': break;
-    default: return swallow(n);
+    if (f != '~') {
+        KeyDecodeResult key;
+        return first <= 1 && letter_key(f, n, key) ? key : swallow(n);
     }
     switch (first) {
     case 1: case 7: return extended(n, CODE_HOME);
@@ -164,20 +171,9 @@ KeyDecodeResult decode_ss3(const unsigned char* in, size_t len, bool timed_out) 
     }
     const unsigned char f = in[i];
     const size_t n = i + 1;
-    switch (f) {
-    case 'A': return extended(n, CODE_UP);
-    case 'B': return extended(n, CODE_DOWN);
-    case 'C': return extended(n, CODE_RIGHT);
-    case 'D': return extended(n, CODE_LEFT);
-    case 'H': return extended(n, CODE_HOME);
-    case 'F': return extended(n, CODE_END);
-    case 'P': return function_key(n, 1);
-    case 'Q': return function_key(n, 2);
-    case 'R': return function_key(n, 3);
-    case 'S': return function_key(n, 4);
-    case 'M': return one(n, 13);  // keypad Enter
-    default: break;
-    }
+    KeyDecodeResult key;
+    if (letter_key(f, n, key)) return key;
+    if (f == 'M') return one(n, 13);  // keypad Enter
     if (f >= 'p' && f <= 'y') return one(n, static_cast<unsigned char>('0' + (f - 'p')));  // keypad digits
     if (is_final(f)) return swallow(n);
     return swallow(i);
