@@ -40,15 +40,10 @@ void write_airport_line(OutputFile& out, const TextLine& line) {
 }  // namespace
 
 int build_airport_file(const char* source_name) {
-    output_remove_stray(AIRPORT_FILE);
-    FILE* source = text_file_open(source_name);
+    OutputFile out;
+    FILE* source = output_begin(source_name, AIRPORT_FILE, out);
     if (!source)
         return 0;
-    OutputFile out;
-    if (!output_open(AIRPORT_FILE, out)) {
-        std::fclose(source);
-        return 0;
-    }
 
     TextLine line;
     int have = text_line_read(source, line);
@@ -79,12 +74,5 @@ int build_airport_file(const char* source_name) {
         // group is not lost.
     }
 
-    // A read error is not the end of the source: the file would be cut short.
-    const int read_failed = std::ferror(source);
-    std::fclose(source);
-    if (read_failed) {
-        output_discard(out);
-        return 0;
-    }
-    return output_commit(out);
+    return output_finish(source, out);
 }

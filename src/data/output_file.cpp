@@ -1,5 +1,7 @@
 #include "data/output_file.h"
 
+#include "data/text_lines.h"
+
 #include <cstdarg>
 #include <fcntl.h>
 #include <unistd.h>
@@ -93,4 +95,26 @@ void output_discard(OutputFile& out) {
         out.stream = nullptr;
     }
     ::unlink(out.temp_name.c_str());
+}
+
+FILE* output_begin(const char* source_name, const char* name, OutputFile& out) {
+    output_remove_stray(name);
+    FILE* source = text_file_open(source_name);
+    if (!source)
+        return nullptr;
+    if (!output_open(name, out)) {
+        std::fclose(source);
+        return nullptr;
+    }
+    return source;
+}
+
+int output_finish(FILE* source, OutputFile& out) {
+    const int read_failed = std::ferror(source);
+    std::fclose(source);
+    if (read_failed) {
+        output_discard(out);
+        return 0;
+    }
+    return output_commit(out);
 }

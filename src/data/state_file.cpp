@@ -6,15 +6,10 @@
 #include "data/text_lines.h"
 
 int build_state_file(const char* source_name) {
-    output_remove_stray(STATE_FILE);
-    FILE* source = text_file_open(source_name);
+    OutputFile out;
+    FILE* source = output_begin(source_name, STATE_FILE, out);
     if (!source)
         return 0;
-    OutputFile out;
-    if (!output_open(STATE_FILE, out)) {
-        std::fclose(source);
-        return 0;
-    }
 
     TextLine line;
     int have = text_line_read(source, line);
@@ -58,12 +53,5 @@ int build_state_file(const char* source_name) {
         // loop, so a heading right after the last station is not lost.
     }
 
-    // A read error is not the end of the source: the file would be cut short.
-    const int read_failed = std::ferror(source);
-    std::fclose(source);
-    if (read_failed) {
-        output_discard(out);
-        return 0;
-    }
-    return output_commit(out);
+    return output_finish(source, out);
 }
