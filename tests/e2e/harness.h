@@ -309,4 +309,16 @@ bool password_window_shown(const Terminal& t); // the password window (check or 
 // each for one more star on row 11.
 ::testing::AssertionResult type_password(Terminal& t, const std::string& text);
 
+// A test that starts on the main menu: the program runs in a fresh folder
+// with the test password, and SetUp returns once the menu is drawn.
+class MainMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(use_test_password(dir_));
+        ASSERT_TRUE(start_at_main_menu(t_, dir_));
+    }
+    TempDir dir_;
+    Terminal t_;
+};
+
 }  // namespace e2e

@@ -198,15 +198,7 @@ std::string menu_problems(const Terminal& t, const Menu& m, int hi) {
     return wait_menu(t, m, 0);
 }
 
-class MenusE2e : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(e2e::use_test_password(dir_));
-        ASSERT_TRUE(e2e::start_at_main_menu(t_, dir_));
-    }
-    e2e::TempDir dir_;
-    Terminal t_;
-};
+class MenusE2e : public e2e::MainMenuTest {};
 
 TEST_F(MenusE2e, MainMenuIsDrawnWithBannerFrameShadowAndFirstItemHighlighted) {
     ASSERT_TRUE(wait_menu(t_, MAIN_MENU, 0));

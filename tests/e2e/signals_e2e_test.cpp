@@ -13,15 +13,7 @@ namespace {
 using e2e::Key;
 using e2e::Terminal;
 
-class SignalsE2e : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(e2e::use_test_password(dir_));
-        ASSERT_TRUE(e2e::start_at_main_menu(t_, dir_));
-    }
-    e2e::TempDir dir_;
-    Terminal t_;
-};
+class SignalsE2e : public e2e::MainMenuTest {};
 
 enum class Where { MainMenu, SearchMenu, PasswordScreen };
 

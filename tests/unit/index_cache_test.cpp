@@ -10,15 +10,6 @@ using namespace index_test;
 
 namespace {
 
-struct IndexFatalError {
-    int message_number;
-    long number;
-};
-
-[[noreturn]] void throwing_hook(int message_number, long number) {
-    throw IndexFatalError{message_number, number};
-}
-
 std::string code(int i) {  // AAAA, AAAB, ... in ascending order
     std::string k = "AAAA";
     for (int p = 3; p >= 0; --p, i /= 26) k[size_t(p)] = char('A' + i % 26);

@@ -15,15 +15,6 @@ using namespace index_test;
 
 namespace {
 
-struct IndexFatalError {
-    int message_number;
-    long number;
-};
-
-[[noreturn]] void throwing_hook(int message_number, long number) {
-    throw IndexFatalError{message_number, number};
-}
-
 std::string message(int n, long number) {
     static const char* const texts[] = {"ERROR - CANNOT OPEN/CLOSE FILE", "ERROR WHILE READING FILE",
                                         "ERROR WHILE WRITING FILE"};

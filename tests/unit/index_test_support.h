@@ -257,4 +257,15 @@ inline ChildResult run_child(const std::function<void()>& body) {
     return result;
 }
 
+// A fatal index error seen by a test: index_set_fatal_hook(throwing_hook)
+// turns the error into this exception instead of ending the process.
+struct IndexFatalError {
+    int message_number;
+    long number;
+};
+
+[[noreturn]] inline void throwing_hook(int message_number, long number) {
+    throw IndexFatalError{message_number, number};
+}
+
 }  // namespace index_test
