@@ -19,7 +19,9 @@ std::deque<int> arrived;       // bytes of the key being read
 long long clock_ms = 0;
 long long last_read_ms = 0;    // when the previous key was read
 long long pauses = 0;
-long long idle_limit_ms = 10 * 60 * 1000;
+// Virtual time that a wait may run past the last key before
+// HeadlessInputExhausted is thrown.
+constexpr long long idle_limit_ms = 10 * 60 * 1000;
 
 long long arrival_of_front() {
     const ScriptedKey& k = script.front();
@@ -76,7 +78,6 @@ void headless_start() {
     clock_ms = 0;
     last_read_ms = 0;
     pauses = 0;
-    idle_limit_ms = 10 * 60 * 1000;
     console_reset_screen();
     console_set_backend(&headless_backend);
 }
@@ -96,7 +97,6 @@ void headless_key_at(long long at_ms, std::initializer_list<int> bytes) {
 int headless_keys_pending() { return static_cast<int>(script.size()) + (arrived.empty() ? 0 : 1); }
 long long headless_clock_ms() { return clock_ms; }
 long long headless_pause_count() { return pauses; }
-void headless_set_idle_limit(long long ms) { idle_limit_ms = ms; }
 
 unsigned char headless_char(int x, int y) { return console_screen().cells[y - 1][x - 1].ch; }
 unsigned char headless_attr(int x, int y) { return console_screen().cells[y - 1][x - 1].attr; }

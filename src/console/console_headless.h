@@ -15,7 +15,7 @@
 #include <string>
 
 // Thrown when the program waits for a key, the script is empty and the idle
-// limit of virtual time has passed since the last key.
+// limit of virtual time (10 minutes) has passed since the last key.
 struct HeadlessInputExhausted : std::runtime_error {
     HeadlessInputExhausted() : std::runtime_error("headless console: no more scripted keys") {}
 };
@@ -36,9 +36,6 @@ int headless_keys_pending();
 long long headless_clock_ms();
 // Number of calls of console_pause so far.
 long long headless_pause_count();
-// Virtual time that a wait may run past the last key before
-// HeadlessInputExhausted is thrown (default: 10 minutes).
-void headless_set_idle_limit(long long ms);
 
 // The character byte and attribute of a cell.
 unsigned char headless_char(int x, int y);
