@@ -211,8 +211,17 @@ int cursor_mode_of(const ConsoleScreen& s) {
     return s.cursor_size < 50 ? 1 : 2;
 }
 
+// The large cursor goes through the normal one: a terminal's "very visible"
+// string need not show a hidden cursor (screen and tmux send only their
+// blink mode; others take just the first mode of "\E[?12;25h"), so a cursor
+// hidden by the size message would stay hidden.
 void set_cursor_mode(int mode) {
-    if (curs_set(mode) == ERR && mode == 2) curs_set(1);
+    if (mode == 2) {
+        curs_set(1);
+        curs_set(2);
+        return;
+    }
+    curs_set(mode);
 }
 
 // Sends the curses screen to the terminal, a stop held off meanwhile so that

@@ -226,3 +226,62 @@ TEST_F(SignalsE2e, LargerTerminalKeepsTheScreenWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cursor after the size message: back where the screen had it, shown
+// again where the screen shows it (the password entry, a search field) and
+// hidden where it hides it (the menus). A terminal whose "very visible"
+// cursor string does not show a hidden cursor kept it hidden.
+enum class CursorScreen { PasswordAtStart, PasswordTyping, MainMenu };
+
+struct CursorCase {
+    const char* name;
+    CursorScreen screen;
+    bool visible;  // the cursor as the screen shows it
+    int col, row;  // its place, when visible
+};
+
+class CursorAfterResizeE2e : public ::testing::TestWithParam<CursorCase> {
+protected:
+    e2e::TempDir dir_;
+    Terminal t_;
+};
+
+TEST_P(CursorAfterResizeE2e, SizeMessageThenTheCursorAsTheScreenHadIt) {
+    const CursorCase& c = GetParam();
+    ASSERT_TRUE(e2e::use_test_password(dir_));
+    if (c.screen == CursorScreen::PasswordAtStart) {
+        ASSERT_TRUE(t_.start(e2e::program_path(), {}, dir_.path(), {}, 80, 24));
+    } else {
+        if (c.screen == CursorScreen::MainMenu) {
+            ASSERT_TRUE(e2e::start_at_main_menu(t_, dir_));
+        } else {
+            ASSERT_TRUE(t_.start(e2e::program_path(), {}, dir_.path()));
+            ASSERT_TRUE(t_.wait_until([&] { return e2e::password_window_shown(t_); }, "the password window"));
+            ASSERT_TRUE(e2e::type_password(t_, "Ab1"));
+        }
+        ASSERT_TRUE(t_.wait_settled());
+        EXPECT_EQ(t_.cursor_visible(), c.visible) << "before the resize";
+        t_.resize(80, 24);
+    }
+    ASSERT_TRUE(t_.wait_until([&] { return names_sizes(t_, "80x25", "80x24"); }, "a message naming 80x25 and 80x24"));
+    t_.resize(80, 25);
+    ASSERT_TRUE(t_.wait_until(
+        [&] {
+            const bool screen = c.screen == CursorScreen::MainMenu ? e2e::main_menu_shown(t_)
+                                                                    : e2e::password_window_shown(t_);
+            if (!screen || t_.cursor_visible() != c.visible) return false;
+            return !c.visible || (t_.cursor_col() == c.col && t_.cursor_row() == c.row);
+        },
+        std::string("the screen back with its cursor ") + (c.visible ? "visible" : "hidden")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, CursorAfterResizeE2e,
+    ::testing::Values(CursorCase{"password_at_start", CursorScreen::PasswordAtStart, true, 29, 11},
+                      CursorCase{"password_while_typing", CursorScreen::PasswordTyping, true, 32, 11},
+                      CursorCase{"main_menu", CursorScreen::MainMenu, false, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
