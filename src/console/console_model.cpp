@@ -45,6 +45,15 @@ void next_row() {
 
 void exit_handler() { console_run_exit_handler(); }
 
+// The exit handler goes in once, with the first backend or the first text to
+// echo, whichever comes first.
+void register_exit_handler() {
+    if (!exit_handler_registered) {
+        exit_handler_registered = true;
+        std::atexit(exit_handler);
+    }
+}
+
 // Power-on state, so that a program that never calls console_reset_screen
 // still starts from a defined console.
 struct PowerOn {
@@ -67,10 +76,7 @@ void console_reset_screen() {
 
 void console_set_backend(const ConsoleBackend* b) {
     backend = b;
-    if (!exit_handler_registered) {
-        exit_handler_registered = true;
-        std::atexit(exit_handler);
-    }
+    register_exit_handler();
 }
 
 void console_run_exit_handler() {
@@ -83,7 +89,12 @@ void console_run_exit_handler() {
     }
 }
 
-void console_echo_on_exit(const char* text) { exit_echo += text; }
+void console_echo_on_exit(const char* text) {
+    // Also without any backend (a tool or a test that uses the index module
+    // alone): the text still reaches standard error at exit.
+    register_exit_handler();
+    exit_echo += text;
+}
 
 void console_move_cursor(int x, int y) {
     // A console refuses a position outside its buffer and keeps the cursor.

@@ -70,6 +70,35 @@ TEST_F(IndexFatalDeathTest, MissingFileEndsWithOpenMessage) {
         ::testing::ExitedWithCode(1), ::testing::Eq(message(0, 0)));
 }
 
+// A tool or a test that uses the index module alone, with no console ever
+// started: the message still reaches standard error, once, and the status
+// is 1. The "threadsafe" style runs the case in a fresh process, so that no
+// earlier test's console is inherited.
+class IndexFatalWithoutConsoleDeathTest : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void TearDown() override { GTEST_FLAG_SET(death_test_style, "fast"); }
+    ScratchDir dir;
+};
+
+TEST_F(IndexFatalWithoutConsoleDeathTest, MessageReachesStandardErrorOnce) {
+    const std::string absent = dir.file("absent.idx");
+    const std::string short_file = dir.file("court.idx");
+    write_bytes(short_file, std::vector<unsigned char>(100, 0));
+    EXPECT_EXIT(
+        {
+            IndexHandle h;
+            index_open(absent.c_str(), h, 0);
+        },
+        ::testing::ExitedWithCode(1), ::testing::Eq(message(0, 0)));
+    EXPECT_EXIT(
+        {
+            IndexHandle h;
+            index_open(short_file.c_str(), h, 0);
+        },
+        ::testing::ExitedWithCode(1), ::testing::Eq(message(1, 0)));
+}
+
 TEST_F(IndexFatalDeathTest, ShortFileEndsWithReadMessageAtZero) {
     std::string path = dir.file("court.idx");
     write_bytes(path, std::vector<unsigned char>(1031, 0));
