@@ -1,12 +1,19 @@
 // The three creation runs of the creation menu. Each shows a "Traitement"
 // window in slot 1 while it works, then replaces it with a "Resultat" window
-// that gives the index counts or the error.
+// that gives the index counts or the error. A run replaces all its files
+// together at its end, or none of them (see run_files.h).
 #include "data/creation.h"
 
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "data/builders.h"
+#include "data/output_file.h"
+#include "data/run_files.h"
+#include "index/index.h"
 #include "windows/windows.h"
 
 namespace {
@@ -48,18 +55,74 @@ void add_creation_error() {
     console_set_colors(COLORS_PLAIN);
 }
 
+// A fatal index error during a run, turned into an exception so that the
+// run can drop its files and the program go on.
+struct RunFileError {};
+
+[[noreturn]] void throw_run_error(int, long) { throw RunFileError{}; }
+
+// How a run's files ended.
+enum class RunFiles {
+    replaced,     // all the new files in place
+    unchanged,    // a file could not be read or written: the old files stay
+    unfinished,   // decided, but not every file could be put in place yet
+};
+
+// Does a run's work with its files replaced together at the end. On a
+// failure nothing is replaced, the temporary files are gone, and the screen
+// is as it was before the work (the fatal error's message, written at the
+// cursor, is taken back).
+RunFiles run_work(const std::function<void()>& work) {
+    if (!run_files_begin()) return RunFiles::unchanged;
+    std::vector<unsigned char> screen(2 * CONSOLE_WIDTH * CONSOLE_HEIGHT);
+    console_save_box(1, 1, CONSOLE_WIDTH, CONSOLE_HEIGHT, screen.data());
+    const int cursor_x = console_cursor_x();
+    const int cursor_y = console_cursor_y();
+    const IndexFatalHook previous = index_set_fatal_hook(throw_run_error);
+    RunFiles result = RunFiles::replaced;
+    try {
+        work();
+        const int committed = run_files_commit();
+        result = committed == 1 ? RunFiles::replaced : committed == 0 ? RunFiles::unchanged : RunFiles::unfinished;
+    } catch (const RunFileError&) {
+        run_files_abandon();
+        console_restore_box(1, 1, CONSOLE_WIDTH, CONSOLE_HEIGHT, screen.data());
+        console_move_cursor(cursor_x, cursor_y);
+        result = RunFiles::unchanged;
+    }
+    index_set_fatal_hook(previous);
+    return result;
+}
+
+// The lines of a run whose files could not be written (a full disk, the
+// file size limit, an I/O error): red on light grey, centred, then the
+// colours of a failed creation.
+void add_file_error(RunFiles how) {
+    console_set_colors(COLORS_ERROR);
+    window_add_line("Erreur disque", 1, 0, 1);
+    window_add_line(how == RunFiles::unfinished ? "termine au demarrage" : "fichiers inchanges", 1, 0, 1);
+    console_set_colors(COLORS_PLAIN);
+}
+
 }  // namespace
 
 void run_airport_creation() {
     show_progress({65, 79, 2, 6});
-    int built = build_airport_file(STATION_LIST_FILE);
-    // The indexes are rebuilt whatever the file builder gave: a previous
-    // "aeroports.txt" is indexed again when the station list is missing.
-    int codes = build_code_index(AIRPORT_FILE);
-    int states = build_airport_state_index(AIRPORT_FILE);
-    int countries = build_airport_country_index(AIRPORT_FILE);
+    int built = 0, codes = 0, states = 0, countries = 0;
+    const RunFiles written = run_work([&] {
+        built = build_airport_file(STATION_LIST_FILE);
+        // The indexes are rebuilt whatever the file builder gave: a previous
+        // "aeroports.txt" is indexed again when the station list is missing.
+        // A new one still waits under its temporary name.
+        const std::string text = built ? output_temp_name(AIRPORT_FILE) : std::string(AIRPORT_FILE);
+        codes = build_code_index(text.c_str());
+        states = build_airport_state_index(text.c_str());
+        countries = build_airport_country_index(text.c_str());
+    });
     open_result({50, 79, 2, 7});
-    if (built) {
+    if (written != RunFiles::replaced) {
+        add_file_error(written);
+    } else if (built) {
         window_add_line("Fichier cree", 0, 0, 1);
         add_count_line(codes, "entrees d'index OACI");
         add_count_line(states, "entrees d'index etats");
@@ -71,10 +134,16 @@ void run_airport_creation() {
 
 void run_state_creation() {
     show_progress({65, 79, 2, 6});
-    int built = build_state_file(STATION_LIST_FILE);
-    int states = build_state_index(STATE_FILE);
+    int built = 0, states = 0;
+    const RunFiles written = run_work([&] {
+        built = build_state_file(STATION_LIST_FILE);
+        const std::string text = built ? output_temp_name(STATE_FILE) : std::string(STATE_FILE);
+        states = build_state_index(text.c_str());
+    });
     open_result({53, 79, 2, 5});
-    if (built) {
+    if (written != RunFiles::replaced) {
+        add_file_error(written);
+    } else if (built) {
         window_add_line("Fichier cree", 0, 0, 1);
         add_count_line(states, "entrees d'index etats");
     } else {
@@ -84,9 +153,12 @@ void run_state_creation() {
 
 void run_country_creation() {
     show_progress({60, 79, 2, 6});
-    int countries = build_country_index(COUNTRY_FILE);
+    int countries = 0;
+    const RunFiles written = run_work([&] { countries = build_country_index(COUNTRY_FILE); });
     open_result({48, 79, 2, 5});
-    if (countries == -1) {
+    if (written != RunFiles::replaced) {
+        add_file_error(written);
+    } else if (countries == -1) {
         window_add_line("Erreur: fichier introuvable", 0, 0, 1);
     } else {
         window_add_line("Fichier cree", 0, 0, 1);

@@ -3,9 +3,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "data/builders.h"
 #include "data/output_file.h"
+#include "data/run_files.h"
 #include "data/text_lines.h"
 #include "index/index.h"
 
@@ -42,11 +44,14 @@ int build_index(const char* text_name, const char* index_name, KeyMaker make_key
     // A temporary index left by an interrupted run goes even when there is
     // nothing to index; the index file itself is left as it is.
     output_remove_stray(index_name);
-    FILE* text = text_file_open(text_name);
+    // Owned here, so that a fatal index error turned into an exception (a
+    // creation run's) leaves nothing open behind it.
+    std::unique_ptr<FILE, int (*)(FILE*)> text_owner(text_file_open(text_name), std::fclose);
+    FILE* text = text_owner.get();
     if (!text)
         return missing_result;
 
-    IndexHandle* handle = new IndexHandle;  // about 5 KB: kept off the stack
+    auto handle = std::make_unique<IndexHandle>();  // about 9 KB: kept off the stack
     index_create(index_name, *handle, 0);
     IndexEntry entry;
     std::memset(&entry, 0, sizeof entry);
@@ -81,8 +86,8 @@ int build_index(const char* text_name, const char* index_name, KeyMaker make_key
         position += line.bytes;
     }
     index_close(*handle);
-    delete handle;
-    std::fclose(text);
+    if (run_files_active())
+        run_files_enrol(index_name);  // left under its temporary name
     return count;
 }
 

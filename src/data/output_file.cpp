@@ -1,5 +1,6 @@
 #include "data/output_file.h"
 
+#include "data/run_files.h"
 #include "data/text_lines.h"
 
 #include <cstdarg>
@@ -79,6 +80,11 @@ int output_commit(OutputFile& out) {
     ok = ok && ::fsync(::fileno(out.stream)) == 0;
     ok = std::fclose(out.stream) == 0 && ok;
     out.stream = nullptr;
+    if (ok && run_files_active()) {
+        // Complete and synced: the run puts it in place with its other files.
+        run_files_enrol(out.name.c_str());
+        return 1;
+    }
     if (ok && std::rename(out.temp_name.c_str(), out.name.c_str()) != 0)
         ok = 0;
     if (!ok) {

@@ -26,7 +26,9 @@ int output_open(const char* name, OutputFile& out);
 void output_printf(OutputFile& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Writes length bytes of data; a failure is remembered for output_commit.
 void output_write(OutputFile& out, const char* data, size_t length);
-// Finishes the file and puts it in place of the old one. 1 on success; 0 when
+// Finishes the file and puts it in place of the old one (during a creation
+// run, leaves it complete under its temporary name and enrols it with the
+// run, which replaces all its files together). 1 on success; 0 when
 // any write, the flush, the sync, the close or the rename failed (the old file
 // is then untouched and the temporary file removed).
 int output_commit(OutputFile& out);

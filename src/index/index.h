@@ -95,4 +95,11 @@ int index_find(IndexEntry& entry, IndexHandle& handle);
 // of the exit, once the failed file has been closed and its cache slots
 // released; it must not return (it throws or jumps). If it returns, the
 // process ends all the same. nullptr restores the plain exit.
-void index_set_fatal_hook(void (*hook)(int message_number, long number));
+// Returns the hook that was set before.
+using IndexFatalHook = void (*)(int message_number, long number);
+IndexFatalHook index_set_fatal_hook(IndexFatalHook hook);
+
+// While on, index_close leaves a file built by index_create complete and
+// synced under its temporary name "<file_name>.tmp" instead of putting it in
+// place: a caller that replaces several files together renames them itself.
+void index_keep_temporaries(int on);

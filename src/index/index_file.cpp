@@ -33,6 +33,7 @@ namespace {
 CacheSlot cache[INDEX_CACHE_SLOTS];
 int cache_ready = 0;
 void (*fatal_hook)(int, long) = nullptr;
+int keep_temporaries = 0;  // index_close leaves new files under their temporary names
 
 const char* const messages[] = {
     "ERROR - CANNOT OPEN/CLOSE FILE",
@@ -279,7 +280,13 @@ void handle_reset(IndexHandle& handle, int duplicates) {
 
 }  // namespace
 
-void index_set_fatal_hook(void (*hook)(int message_number, long number)) { fatal_hook = hook; }
+IndexFatalHook index_set_fatal_hook(IndexFatalHook hook) {
+    IndexFatalHook previous = fatal_hook;
+    fatal_hook = hook;
+    return previous;
+}
+
+void index_keep_temporaries(int on) { keep_temporaries = on; }
 
 void index_fatal(int message_number, long number) {
     if (message_number < 0 || message_number > 2) message_number = INDEX_ERR_WRITE;
@@ -495,7 +502,9 @@ int index_close(IndexHandle& handle) {
     int fd = handle.fd;
     handle.fd = -1;  // released even if close reports an error
     if (index_io_close(fd) != 0) index_fatal(INDEX_ERR_WRITE, 0);
-    if (handle.creating) {
+    if (handle.creating && keep_temporaries) {
+        handle.creating = 0;  // complete and synced; the caller puts it in place
+    } else if (handle.creating) {
         char temp[INDEX_NAME_MAX];
         copy_name(temp, handle.name, TEMP_SUFFIX);
         handle.creating = 0;

@@ -3,6 +3,7 @@
 
 #include "console/console.h"
 
+#include <csignal>
 #include <exception>
 #include <string>
 
@@ -12,6 +13,10 @@
 #endif
 
 int main() {
+    // Past a file size limit a write fails with EFBIG, which the file
+    // builders report, instead of the signal ending the program outright
+    // with the terminal left in its raw mode.
+    std::signal(SIGXFSZ, SIG_IGN);
 #ifdef AEROPORTS_HAVE_TERMINAL
     console_terminal_start();
 #endif

@@ -2,6 +2,7 @@
 #include "shell/program.h"
 
 #include "console/console.h"
+#include "data/run_files.h"
 #include "shell/commands.h"
 #include "shell/menus.h"
 #include "shell/password_screen.h"
@@ -28,6 +29,9 @@ int program_run() {
     install_search_screens();
     // The password guards the start; leaving it ends the run at once.
     if (password_screen() == PASSWORD_ACCEPTED) {
+        // A creation run killed half-way: its files all old or all new
+        // again before anything reads them.
+        run_files_recover();
         windows_reset();
         main_menu_show();
         main_loop();

@@ -1,0 +1,171 @@
+#include "data/run_files.h"
+
+#include "data/builders.h"
+#include "index/index.h"
+#include "index/index_io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* TEMP_SUFFIX = ".tmp";
+constexpr size_t JOURNAL_MAX = 4096;  // far more than the names of a run
+
+// Every file a run may replace: a journal naming anything else is not ours.
+const char* const RUN_OUTPUTS[] = {
+    AIRPORT_FILE,     STATE_FILE,         CODE_INDEX_FILE,   AIRPORT_STATE_INDEX_FILE, AIRPORT_COUNTRY_INDEX_FILE,
+    STATE_INDEX_FILE, COUNTRY_INDEX_FILE,
+};
+
+int active = 0;
+std::vector<std::string> enrolled;
+
+std::string temp_of(const std::string& name) { return name + TEMP_SUFFIX; }
+
+bool is_run_output(const std::string& name) {
+    for (const char* known : RUN_OUTPUTS)
+        if (name == known) return true;
+    return false;
+}
+
+// A plain file under that name, never a link followed to one.
+bool regular_file(const std::string& name) {
+    struct stat st;
+    return ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool sync_directory() {
+    const int fd = index_io_open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool ok = index_io_fsync(fd) == 0;
+    if (index_io_close(fd) != 0) ok = false;
+    return ok;
+}
+
+void remove_temporaries(const std::vector<std::string>& names) {
+    for (const std::string& name : names) index_io_unlink(temp_of(name).c_str());
+}
+
+// Writes the journal under its temporary name, syncs it and puts it in
+// place; after this, the commit is decided.
+bool write_journal(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += name + "\n";
+    const std::string temp = temp_of(RUN_JOURNAL_FILE);
+    index_io_unlink(temp.c_str());
+    const int fd = index_io_open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = index_io_pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+    ok = ok && index_io_fsync(fd) == 0;
+    if (index_io_close(fd) != 0) ok = false;
+    ok = ok && index_io_rename(temp.c_str(), RUN_JOURNAL_FILE) == 0;
+    if (!ok) {
+        index_io_unlink(temp.c_str());
+        return false;
+    }
+    // In place, the journal decides the commit, whatever follows. (Should the
+    // directory sync fail, a power loss could still lose the journal and not
+    // the renames after it; taking the journal back would need an unlink
+    // that can fail as well.)
+    sync_directory();
+    return true;
+}
+
+// The names in the journal, the run's own only; false when there is none.
+bool read_journal(std::vector<std::string>& names) {
+    const int fd = ::open(RUN_JOURNAL_FILE, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[JOURNAL_MAX];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (n < 0) return true;  // present but unreadable: nothing can be finished
+    std::string line;
+    for (ssize_t i = 0; i < n; ++i) {
+        if (buffer[i] != '\n') {
+            line += buffer[i];
+            continue;
+        }
+        if (is_run_output(line)) names.push_back(line);
+        line.clear();
+    }
+    return true;
+}
+
+// Renames every temporary file still there over its name; true when none is
+// left. The directory is synced after, but the files are in place whether
+// or not that succeeds.
+bool finish_renames(const std::vector<std::string>& names) {
+    bool ok = true;
+    for (const std::string& name : names) {
+        const std::string temp = temp_of(name);
+        if (!regular_file(temp)) continue;  // put in place already
+        if (index_io_rename(temp.c_str(), name.c_str()) != 0) ok = false;
+    }
+    sync_directory();
+    return ok;
+}
+
+}  // namespace
+
+int run_files_recover() {
+    std::vector<std::string> names;
+    if (read_journal(names)) {
+        // The journal stays until every rename is done, for the next try; a
+        // run must not start meanwhile, or its own unfinished files would be
+        // taken for the ones the journal names.
+        if (!finish_renames(names)) return 0;
+        if (index_io_unlink(RUN_JOURNAL_FILE) != 0 && errno != ENOENT) return 0;
+        sync_directory();
+    }
+    index_io_unlink(temp_of(RUN_JOURNAL_FILE).c_str());
+    // No commit under way: any temporary file is what a killed run left.
+    for (const char* name : RUN_OUTPUTS) index_io_unlink(temp_of(name).c_str());
+    return 1;
+}
+
+int run_files_begin() {
+    enrolled.clear();
+    if (!run_files_recover()) return 0;
+    active = 1;
+    index_keep_temporaries(1);
+    return 1;
+}
+
+int run_files_active() { return active; }
+
+void run_files_enrol(const char* name) {
+    for (const std::string& known : enrolled)
+        if (known == name) return;
+    enrolled.emplace_back(name);
+}
+
+int run_files_commit() {
+    active = 0;
+    index_keep_temporaries(0);
+    std::vector<std::string> names;
+    names.swap(enrolled);
+    if (names.empty()) return 1;
+    if (!write_journal(names)) {
+        remove_temporaries(names);
+        return 0;
+    }
+    // The commit is decided: a rename that fails is tried once more, and
+    // failing again, left to the next recovery, which the journal leads.
+    if (!finish_renames(names) && !finish_renames(names)) return -1;
+    index_io_unlink(RUN_JOURNAL_FILE);
+    sync_directory();
+    return 1;
+}
+
+void run_files_abandon() {
+    active = 0;
+    index_keep_temporaries(0);
+    remove_temporaries(enrolled);
+    enrolled.clear();
+}
