@@ -2,8 +2,8 @@
 #include "shell/program.h"
 
 #include "console/console.h"
+#include "commands/commands.h"
 #include "data/run_files.h"
-#include "shell/commands.h"
 #include "shell/menus.h"
 #include "shell/password_screen.h"
 #include "windows/windows.h"
