@@ -1,17 +1,26 @@
 #include "data/text_lines.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 FILE* text_file_open(const char* name) {
-    FILE* stream = std::fopen(name, "r");
-    if (!stream)
+    // Opened without waiting: a pipe under that name would hold the open up
+    // until some writer came, and a device would never end. Only a regular
+    // file is taken.
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return nullptr;
     struct stat info;
-    if (::fstat(::fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(stream);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
         return nullptr;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* stream = ::fdopen(fd, "r");
+    if (!stream)
+        ::close(fd);
     return stream;
 }
 

@@ -20,8 +20,9 @@ struct TextLine {
     int bytes;                      // bytes of the stream this read consumed
 };
 
-// Opens a text file for reading. nullptr when it cannot be opened or is a
-// directory (which the C library would open, and then fail every read).
+// Opens a text file for reading. nullptr when it cannot be opened or is not
+// a regular file: a directory (which the C library would open, and then fail
+// every read), a pipe (whose open would wait for a writer) or a device.
 FILE* text_file_open(const char* name);
 
 // Reads the next line (or piece of one) into line. 0 at the end of the file.

@@ -179,13 +179,13 @@ QueryStatus query_country_name(const char* code, std::string& name) {
 
 namespace {
 
+// A regular file that can be read; a pipe is refused without waiting for
+// a writer (text_file_open).
 bool readable_file(const char* name) {
-    FILE* file = std::fopen(name, "rb");
+    FILE* file = text_file_open(name);
     if (!file) return false;
-    struct stat info;
-    const bool regular = ::fstat(::fileno(file), &info) == 0 && !S_ISDIR(info.st_mode);
     std::fclose(file);
-    return regular;
+    return true;
 }
 
 }  // namespace
