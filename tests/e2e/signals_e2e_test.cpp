@@ -233,7 +233,7 @@ namespace {
 // again where the screen shows it (the password entry, a search field) and
 // hidden where it hides it (the menus). A terminal whose "very visible"
 // cursor string does not show a hidden cursor kept it hidden.
-enum class CursorScreen { PasswordAtStart, PasswordTyping, MainMenu };
+enum class CursorScreen { PasswordAtStart, PasswordTyping, MainMenu, SearchField };
 
 struct CursorCase {
     const char* name;
@@ -241,6 +241,19 @@ struct CursorCase {
     bool visible;  // the cursor as the screen shows it
     int col, row;  // its place, when visible
 };
+
+// From the main menu to the field of the search by OACI code.
+void open_code_field(Terminal& t) {
+    t.press(Key::Down);
+    ASSERT_TRUE(t.wait_until([&] { return t.attr(30, 11) == 0x73; }, "highlight on the search entry"));
+    t.send(e2e::ENTER);
+    ASSERT_TRUE(t.wait_until([&] { return t.row_contains(25, "<F12> - Menu Principal") && t.attr(10, 3) == 0x73; },
+                             "the search menu"));
+    t.send(e2e::ENTER);
+    ASSERT_TRUE(t.wait_until(
+        [&] { return t.row_contains(5, "Entrez le code OACI:") && t.cursor_col() == 65 && t.cursor_row() == 5; },
+        "the field of the search by code"));
+}
 
 class CursorAfterResizeE2e : public ::testing::TestWithParam<CursorCase> {
 protected:
@@ -256,6 +269,13 @@ TEST_P(CursorAfterResizeE2e, SizeMessageThenTheCursorAsTheScreenHadIt) {
     } else {
         if (c.screen == CursorScreen::MainMenu) {
             ASSERT_TRUE(e2e::start_at_main_menu(t_, dir_));
+        } else if (c.screen == CursorScreen::SearchField) {
+            ASSERT_TRUE(e2e::start_at_main_menu(t_, dir_));
+            open_code_field(t_);
+            t_.send("A");
+            ASSERT_TRUE(t_.wait_until([&] { return t_.char_at(65, 5) == 'A'; }, "A in the field"));
+            t_.send("B");
+            ASSERT_TRUE(t_.wait_until([&] { return t_.char_at(66, 5) == 'B'; }, "B in the field"));
         } else {
             ASSERT_TRUE(t_.start(e2e::program_path(), {}, dir_.path()));
             ASSERT_TRUE(t_.wait_until([&] { return e2e::password_window_shown(t_); }, "the password window"));
@@ -269,8 +289,10 @@ TEST_P(CursorAfterResizeE2e, SizeMessageThenTheCursorAsTheScreenHadIt) {
     t_.resize(80, 25);
     ASSERT_TRUE(t_.wait_until(
         [&] {
-            const bool screen = c.screen == CursorScreen::MainMenu ? e2e::main_menu_shown(t_)
-                                                                    : e2e::password_window_shown(t_);
+            const bool screen = c.screen == CursorScreen::MainMenu      ? e2e::main_menu_shown(t_)
+                                : c.screen == CursorScreen::SearchField ? t_.row_contains(3, "Recherche par OACI") &&
+                                                                              t_.text_at(65, 5, 2) == "AB"
+                                                                        : e2e::password_window_shown(t_);
             if (!screen || t_.cursor_visible() != c.visible) return false;
             return !c.visible || (t_.cursor_col() == c.col && t_.cursor_row() == c.row);
         },
@@ -281,7 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
     Screens, CursorAfterResizeE2e,
     ::testing::Values(CursorCase{"password_at_start", CursorScreen::PasswordAtStart, true, 29, 11},
                       CursorCase{"password_while_typing", CursorScreen::PasswordTyping, true, 32, 11},
-                      CursorCase{"main_menu", CursorScreen::MainMenu, false, 0, 0}),
+                      CursorCase{"main_menu", CursorScreen::MainMenu, false, 0, 0},
+                      CursorCase{"search_field", CursorScreen::SearchField, true, 67, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
