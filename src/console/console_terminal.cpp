@@ -431,10 +431,10 @@ void pause_ms(int ms) {
 
 void shutdown() {
     if (!curses_on) return;
-    // Without an alternate screen the last picture stays on the terminal:
-    // let it be the console as the program left it (blank after "Quitter").
-    const char* rmcup = tigetstr("rmcup");
-    if (rmcup == nullptr || rmcup == reinterpret_cast<char*>(-1) || *rmcup == '\0') draw_changes();
+    // The console as the program left it goes out first: a fatal error's
+    // message written just before the exit is then shown, and without an
+    // alternate screen it is the picture that stays (blank after "Quitter").
+    draw_changes();
     curses_on = false;
     send_capability("rmkx");
     endwin();  // main screen back, cursor shown, modes of the shell

@@ -426,6 +426,7 @@ Cell Terminal::left_alt_cell(int col, int row) const {
 // could begin that sequence wait for the next read.
 void Terminal::feed(const char* bytes, size_t n) {
     static const std::string leave = "\x1b[?1049l";
+    output_.append(bytes, n);
     std::string data = held_ + std::string(bytes, n);
     held_.clear();
     size_t from = 0;

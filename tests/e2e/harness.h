@@ -191,6 +191,9 @@ public:
     int left_alt_cursor_col() const { return last_alt_cursor_col_; }
     int left_alt_cursor_row() const { return last_alt_cursor_row_; }
 
+    // Every byte the program has written to the terminal so far, raw.
+    const std::string& output() const { return output_; }
+
     // Changes the pty size: the program gets SIGWINCH.
     void resize(int cols, int rows);
     void send_signal(int sig);  // to the program itself (not the job-control shell)
@@ -236,6 +239,7 @@ private:
     std::string program_;
     std::string slave_name_;  // the pty's slave device, for its input queue
     std::string held_;        // output bytes that may begin the leave-alternate-screen sequence
+    std::string output_;      // every byte the program wrote, in order
     std::vector<Cell> last_alt_;  // the alternate screen kept when it was left, row by row
     int last_alt_cols_ = 0;
     int last_alt_cursor_col_ = 0;
