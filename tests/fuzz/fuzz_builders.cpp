@@ -17,7 +17,10 @@ namespace {
 
 struct FatalStop {};
 
-[[noreturn]] void stop_hook(int, long) { throw FatalStop{}; }
+[[noreturn]] void stop_hook(int message_number, long number) {
+    std::fprintf(stderr, "fatal index error %d at %ld\n", message_number, number);
+    throw FatalStop{};
+}
 
 // A folder of its own in memory (fsync costs nothing there), made current once.
 void enter_scratch() {

@@ -23,7 +23,10 @@ namespace {
 
 struct FatalStop {};
 
-[[noreturn]] void stop_hook(int, long) { throw FatalStop{}; }
+[[noreturn]] void stop_hook(int message_number, long number) {
+    std::fprintf(stderr, "fatal index error %d at %ld\n", message_number, number);
+    throw FatalStop{};
+}
 
 void enter_scratch() {
     static bool done = false;
@@ -105,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 query_state_name(a.state, a.country, name);
                 if (name.size() > 18) std::abort();
                 query_country_name(a.country, name);
-                if (name.size() > 88) std::abort();
+                if (name.size() > 95) std::abort();  // a piece of 98, less blank, code and newline
                 (void)distance_km(airport_position_text(a), airport_position_text(a));
             }
         }
