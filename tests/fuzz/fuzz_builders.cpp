@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,9 @@ void enter_scratch() {
     const std::string dir = std::string(base) + "/fuzz_builders_" + std::to_string(getpid());
     mkdir(dir.c_str(), 0700);
     if (chdir(dir.c_str()) != 0) std::abort();
+    static std::string made;
+    made = dir;
+    std::atexit([] { std::filesystem::remove_all(made); });
 }
 
 void write_file(const char* name, const uint8_t* data, size_t size) {

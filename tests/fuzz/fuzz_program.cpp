@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +78,9 @@ void enter_scratch() {
     const std::string dir = std::string(base) + "/fuzz_program_" + std::to_string(getpid());
     mkdir(dir.c_str(), 0700);
     if (chdir(dir.c_str()) != 0) std::abort();
+    static std::string made;
+    made = dir;
+    std::atexit([] { std::filesystem::remove_all(made); });
     if (stations().empty() || countries().empty()) std::abort();
 }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +37,9 @@ void enter_scratch() {
     const std::string dir = std::string(base) + "/fuzz_search_" + std::to_string(getpid());
     mkdir(dir.c_str(), 0700);
     if (chdir(dir.c_str()) != 0) std::abort();
+    static std::string made;
+    made = dir;
+    std::atexit([] { std::filesystem::remove_all(made); });
 }
 
 void write_file(const char* name, const std::string& bytes) {
