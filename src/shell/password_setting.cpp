@@ -93,10 +93,16 @@ int password_setting_matches(const PasswordSetting& setting, const char* typed, 
 int password_setting_read(const char* path, PasswordSetting* out, std::string* problem) {
     // O_NONBLOCK: a pipe or a device by that name is refused below instead of
     // holding the start up; a regular file reads the same either way.
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // O_NOFOLLOW: a link planted under the setting's name is never followed
+    // to a hash of someone else's choosing.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT) return SETTING_MISSING;
+        if (err == ELOOP) {
+            set_problem(problem, "c'est un lien symbolique, refuse");
+            return SETTING_UNREADABLE;
+        }
         set_problem(problem, "ouverture impossible (" + error_text(err) + ")");
         return SETTING_UNREADABLE;
     }
@@ -110,6 +116,12 @@ int password_setting_read(const char* path, PasswordSetting* out, std::string* p
     if (!S_ISREG(st.st_mode)) {
         close(fd);
         set_problem(problem, S_ISDIR(st.st_mode) ? "c'est un dossier, pas un fichier" : "ce n'est pas un fichier ordinaire");
+        return SETTING_UNREADABLE;
+    }
+    // Another user's file could hold any hash: only the user's own is taken.
+    if (st.st_uid != geteuid()) {
+        close(fd);
+        set_problem(problem, "il appartient a un autre utilisateur, refuse");
         return SETTING_UNREADABLE;
     }
     char data[SETTING_FILE_MAX + 1];
@@ -203,6 +215,19 @@ int password_setting_write(const char* path, const PasswordSetting& setting, std
     line.append(setting.hash, hash_len);
     line += '\n';
 
+    // The name is replaced, never written through: a link planted there, or
+    // another user's file, is refused rather than silently taken over.
+    struct stat st;
+    if (lstat(path, &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            set_problem(problem, std::string(path) + " est un lien symbolique, refuse");
+            return 0;
+        }
+        if (st.st_uid != geteuid()) {
+            set_problem(problem, std::string(path) + " appartient a un autre utilisateur, refuse");
+            return 0;
+        }
+    }
     const std::string dir = directory_of(path);
     std::string temp = std::string(path) + ".XXXXXX";
     // mkstemp creates the file with mode 0600; fchmod makes sure of it.

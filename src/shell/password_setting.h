@@ -40,9 +40,12 @@ int password_setting_make(const char* password, PasswordSetting* out);
 int password_setting_matches(const PasswordSetting& setting, const char* typed, int n);
 // Reads the setting from the file at path. On SETTING_UNREADABLE and
 // SETTING_MALFORMED, problem (when not null) says what is wrong, in French.
+// A symbolic link, a special file and a file of another user are refused
+// as unreadable.
 int password_setting_read(const char* path, PasswordSetting* out, std::string* problem);
 // Writes the setting to the file at path atomically: a temporary file in the
 // same directory with mode 0600, written and synced, renamed over path, then
 // the directory synced. 1 on success; 0 with problem set (the old file, if
-// any, is left as it was).
+// any, is left as it was). A symbolic link or another user's file at path is
+// refused.
 int password_setting_write(const char* path, const PasswordSetting& setting, std::string* problem);

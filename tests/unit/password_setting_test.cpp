@@ -251,3 +251,44 @@ TEST(PasswordSetting, AFailedWriteLeavesTheOldFileAndNoTemporary) {
         EXPECT_EQ(dir.listing(), "aeroports.conf ");
     }
 }
+
+// A link planted under the setting's name is never followed, in reading or
+// in writing, and another user's file is not taken: both are refused with a
+// message that says why.
+TEST(PasswordSetting, APlantedLinkOrAnotherUsersFileIsRefused) {
+    ScratchDir dir;
+    const std::string path = dir.file("aeroports.conf");
+    dir.write("elsewhere", "scrambled_password=" + hash_text() + "\n");
+    ASSERT_EQ(symlink("elsewhere", path.c_str()), 0);
+    std::string problem;
+    EXPECT_EQ(password_setting_read(path.c_str(), nullptr, &problem), SETTING_UNREADABLE);
+    EXPECT_NE(problem.find("lien symbolique"), std::string::npos) << problem;
+    problem.clear();
+    EXPECT_EQ(password_setting_write(path.c_str(), password_test::setting(), &problem), 0);
+    EXPECT_NE(problem.find("lien symbolique"), std::string::npos) << problem;
+    EXPECT_EQ(dir.read("elsewhere"), "scrambled_password=" + hash_text() + "\n") << "written through the link";
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+    unlink(path.c_str());
+
+    // A dangling link: nothing is created at its target either.
+    ASSERT_EQ(symlink(dir.file("target").c_str(), path.c_str()), 0);
+    EXPECT_EQ(password_setting_read(path.c_str(), nullptr, &problem), SETTING_UNREADABLE);
+    EXPECT_EQ(password_setting_write(path.c_str(), password_test::setting(), &problem), 0);
+    EXPECT_NE(lstat(dir.file("target").c_str(), &st), 0);
+    unlink(path.c_str());
+
+    if (geteuid() == 0) {  // only root can give a file away
+        dir.write("aeroports.conf", "scrambled_password=" + hash_text() + "\n");
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        problem.clear();
+        EXPECT_EQ(password_setting_read(path.c_str(), nullptr, &problem), SETTING_UNREADABLE);
+        EXPECT_NE(problem.find("autre utilisateur"), std::string::npos) << problem;
+        problem.clear();
+        EXPECT_EQ(password_setting_write(path.c_str(), password_test::setting(), &problem), 0);
+        EXPECT_NE(problem.find("autre utilisateur"), std::string::npos) << problem;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+    }
+}
