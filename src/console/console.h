@@ -49,6 +49,10 @@ void console_restore_box(int left, int top, int right, int bottom, const unsigne
 // console's processed output: 10 to column 1 of the next row, 13 to column 1,
 // 9 to the next tab stop (columns 9, 17, 25, ...), 8 one column left, 7 nothing.
 void console_write_char(int byte);
+// Writes the byte as its glyph, whatever it is (a control byte too), and
+// moves the cursor as after any other byte: text from data files is shown
+// this way, so that none of its bytes moves the cursor.
+void console_write_glyph(int byte);
 // Writes every byte of a NUL-terminated text at the cursor.
 void console_write_text(const char* text);
 // Formatted output at the cursor, as printf to standard output would; returns

@@ -194,7 +194,11 @@ void console_write_char(int byte) {
     default:
         break;
     }
-    cell(screen.cursor_x, screen.cursor_y) = {b, static_cast<unsigned char>(screen.attribute)};
+    console_write_glyph(b);
+}
+
+void console_write_glyph(int byte) {
+    cell(screen.cursor_x, screen.cursor_y) = {static_cast<unsigned char>(byte), static_cast<unsigned char>(screen.attribute)};
     if (screen.cursor_x < CONSOLE_WIDTH)
         ++screen.cursor_x;
     else

@@ -18,6 +18,17 @@ bool valid_slot(int slot) { return slot >= 0 && slot < WINDOW_SLOTS; }
 // The console's tab stop after column x: columns 9, 17, 25, ...
 int next_tab_stop(int x) { return ((x - 1) / 8 + 1) * 8 + 1; }
 
+// Writes one byte of a line or a title. A line or a title may hold text
+// from the data files: its bytes are drawn as their glyphs, except the tab,
+// which moves to its tab stop (the position search's own result line holds
+// one), so that no byte of a file moves the cursor out of its window.
+void write_text_byte(unsigned char byte) {
+    if (byte == '\t')
+        console_write_char(byte);
+    else
+        console_write_glyph(byte);
+}
+
 // Writes one glyph at (x, y).
 void put_glyph(int x, int y, int glyph) {
     console_move_cursor(x, y);
@@ -68,7 +79,7 @@ void window_write_line(const Window& w, const WindowLine& line, int y) {
         } else if (x >= end) {
             break;
         }
-        console_write_char(static_cast<unsigned char>(*c));
+        write_text_byte(static_cast<unsigned char>(*c));
     }
 }
 
@@ -77,7 +88,7 @@ void print_centered(const char* text, int foreground, int background, int row, i
     const int len = static_cast<int>(std::strlen(t));
     console_set_colors(background * 16 + foreground);
     console_move_cursor(left + (right - left) / 2 - len / 2, row);
-    console_write_text(t);
+    for (const char* c = t; *c != '\0'; ++c) write_text_byte(static_cast<unsigned char>(*c));
 }
 
 void status_bar_show(const char* text) {

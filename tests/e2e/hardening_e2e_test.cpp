@@ -308,6 +308,7 @@ TEST(InjectionE2e, ControlBytesOfNamesAreDrawnAsGlyphsNeverSent) {
     stations += station_line("  ", "\x1b[6n\x01\x02\x7f\x80\xff", "XINK", "XQ");
     stations += station_line("  ", "\x1b[?1049l\x1b", "XINL", "XQ");
     stations += station_line("  ", "\x1bP1$q\x9b" "5n", "XINM", "XQ");
+    stations += station_line("  ", "CR\rBS\bEND", "XINN", "XQ");
     stations += "\n";
     ASSERT_TRUE(dir.write_file("aeroports_base.txt", stations));
     ASSERT_TRUE(dir.write_file("pays.txt", "\x1b]2;PAYS\x07\x1b[6n NOM XQ\n"));
@@ -326,14 +327,13 @@ TEST(InjectionE2e, ControlBytesOfNamesAreDrawnAsGlyphsNeverSent) {
         ASSERT_TRUE(t.wait_input_consumed());
     }
     t.send(e2e::ENTER);
-    // ESC is the arrow glyph of the code page; BEL, as the console's
-    // processed output takes it, shows nothing.
+    // ESC is the arrow glyph of the code page, BEL the bullet.
     ASSERT_TRUE(t.wait_until(
         [&] {
             std::string all;
             for (int row = 1; row <= 25; ++row) all += t.row_text(row);
-            return all.find("\u2190]0;PWNX") != std::string::npos &&
-                   all.find("Pays: \u2190]2;PAYS\u2190[6n NOM") != std::string::npos;
+            return all.find("\u2190]0;PWN\u2022X") != std::string::npos &&
+                   all.find("Pays: \u2190]2;PAYS\u2022\u2190[6n NOM") != std::string::npos;
         },
         "the name and the country's name with their glyphs"));
     // Then the list of the country: every name at once.
@@ -351,6 +351,14 @@ TEST(InjectionE2e, ControlBytesOfNamesAreDrawnAsGlyphsNeverSent) {
     ASSERT_TRUE(t.wait_until([&] { return t.row_contains(9, "Liste pour") && t.wait_settled(30, 100); },
                              "the country's list"));
     EXPECT_TRUE(t.alt_screen()) << "something left the alternate screen";
+    // CR and BS are glyphs too: the name stays in its window, whose left
+    // side is whole on every row of the list.
+    bool glyphs = false;
+    for (int row = 10; row <= 22; ++row) {
+        if (t.row_text(row).find("CR\u266aBS\u25d8END") != std::string::npos) glyphs = true;
+        EXPECT_EQ(t.char_at(33, row), 0x2551u) << "left side of the list at row " << row << "\n" << t.screen_text();
+    }
+    EXPECT_TRUE(glyphs) << t.screen_text();
     for (const char* planted : PLANTED)
         EXPECT_EQ(t.output().find(planted), std::string::npos)
             << "a planted sequence reached the terminal: " << std::string(planted + 1);

@@ -304,4 +304,21 @@ TEST_F(WindowsTest, ActivateOnAClosedSlotLeavesNoActiveWindow) {
     EXPECT_EQ(console_screen().attribute, 0x70);
 }
 
+// Lines and titles may hold text from the data files: every control byte
+// but the tab is drawn as its glyph and stays in its cell, so that no name
+// can move the cursor out of its window or overwrite its frame.
+TEST_F(WindowsTest, ControlBytesOfALineOrATitleAreDrawnAsGlyphs) {
+    const char text[] = "A\rB\bC\aD\x1b" "E\x7f\xff";
+    window_open(1, 20, 60, 10, 14, text, 0);
+    window_add_line(text, 0, 0, 1);
+    const unsigned char want[] = {'A', 13, 'B', 8, 'C', 7, 'D', 27, 'E', 127, 255};
+    for (size_t i = 0; i < sizeof want; ++i) EXPECT_EQ(headless_char(21 + static_cast<int>(i), 11), want[i]) << i;
+    EXPECT_EQ(headless_char(20, 11), 186) << "the left side of the frame";
+    EXPECT_EQ(headless_char(1, 11), ' ') << "nothing written at column 1";
+    // The title: "|" and the text and "|", centred on the top edge.
+    const std::string top = text_at(10, 21, 59);
+    EXPECT_NE(top.find("|" + std::string(reinterpret_cast<const char*>(want), sizeof want) + "|"), std::string::npos);
+    EXPECT_EQ(headless_char(20, 10), 254) << "the frame's corner";
+}
+
 }  // namespace
