@@ -368,4 +368,37 @@ TEST(InjectionE2e, ControlBytesOfNamesAreDrawnAsGlyphsNeverSent) {
     ASSERT_TRUE(t.wait_until([&] { return e2e::main_menu_shown(t); }, "the main menu"));
 }
 
+// --- A file size limit ----------------------------------------------------------
+
+// Under a file size limit smaller than the new airport file, the run shows
+// its error and the program goes on: the signal of the limit does not end it
+// with the terminal left in its raw mode.
+TEST(FileSizeLimitE2e, ACreationRunPastTheLimitShowsItsErrorAndTheProgramGoesOn) {
+    e2e::TempDir dir;
+    ASSERT_TRUE(dir.copy_sample({"aeroports_base.txt", "pays.txt"}));
+    ASSERT_TRUE(e2e::use_test_password(dir));
+    Terminal t;
+    // 100 blocks of 512 bytes: the new aeroports.txt is about 215 KB.
+    ASSERT_TRUE(t.start("/bin/sh", {"-c", "ulimit -f 100 && exec \"$0\"", e2e::program_path()}, dir.path()));
+    ASSERT_TRUE(e2e::reach_main_menu(t, e2e::TEST_PASSWORD));
+    t.send(e2e::ENTER);
+    ASSERT_TRUE(t.wait_text(8, "|Creation des index et fichiers de base|"));
+    t.send(e2e::ENTER);
+    ASSERT_TRUE(t.wait_until([&] { return t.row_contains(2, "|Resultat|") && t.row_contains(4, "creation"); },
+                             "the run's error", 20000));
+    EXPECT_TRUE(t.row_contains(3, "Erreur")) << t.screen_text();
+    EXPECT_FALSE(dir.exists("aeroports.txt"));
+    EXPECT_FALSE(dir.exists("aeroports.txt.tmp"));
+    t.press(Key::F12);
+    ASSERT_TRUE(t.wait_until([&] { return e2e::main_menu_shown(t); }, "the main menu"));
+    t.press(Key::Down);
+    ASSERT_TRUE(t.wait_until([&] { return t.attr(30, 11) == 0x73; }, "highlight on the search entry"));
+    t.press(Key::Down);
+    ASSERT_TRUE(t.wait_until([&] { return t.attr(37, 13) == 0x73; }, "highlight on Quitter"));
+    t.send(e2e::ENTER);
+    const e2e::ExitResult end = t.wait_exit();
+    EXPECT_TRUE(end.exited_with(0)) << end.describe();
+    EXPECT_TRUE(t.terminal_restored());
+}
+
 }  // namespace
