@@ -18,6 +18,22 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// The fixture's ZQ airports as the country list and the full listing show
+// them: two states with their totals, then the part without states.
+const Lines ZEQUORA_GROUPS = {
+        "Etat: WEST QUARRY (WQ)",
+        "WELLSPRING FIELD XWSF 41 07N 105 20W",
+        "QUARRY TOWN      XWQT 41 30N 104 58W",
+        "Total pour l'etat: 2",
+        " ",
+        "Etat: EASTERN QUARRY REG (EQ)",
+        "EASTGATE         XEQG 40 01N 100 00W",
+        "SECOND WELLSPRIN XWSF 40 02N 100 01W",
+        "Total pour l'etat: 2",
+        " ",
+        "CAPITAL FIELD    XZQ1 39 00N 101 00W",
+};
+
 void check_mask_drawn();
 void check_first_position_answer();
 void check_duplicate_answer();
@@ -365,20 +381,8 @@ TEST_F(SearchScreenTest, CountryListGroupsStatesWithTheirTotals) {
     EXPECT_EQ(active_window, 2);
     EXPECT_EQ(window_slots[2].title, "|Liste pour ZEQUORA|");
     EXPECT_TRUE(framed_at(33, 78, 9, 23));
-    const Lines expected = {
-        "Etat: WEST QUARRY (WQ)",
-        "WELLSPRING FIELD XWSF 41 07N 105 20W",
-        "QUARRY TOWN      XWQT 41 30N 104 58W",
-        "Total pour l'etat: 2",
-        " ",
-        "Etat: EASTERN QUARRY REG (EQ)",
-        "EASTGATE         XEQG 40 01N 100 00W",
-        "SECOND WELLSPRIN XWSF 40 02N 100 01W",
-        "Total pour l'etat: 2",
-        " ",
-        "CAPITAL FIELD    XZQ1 39 00N 101 00W",
-        "Total pour ZEQUORA: 5",
-    };
+    Lines expected = ZEQUORA_GROUPS;
+    expected.push_back("Total pour ZEQUORA: 5");
     EXPECT_EQ(slot_lines(2), expected);
     EXPECT_EQ(row_text(5, 66, 67), "ZQ");
 }
@@ -515,19 +519,9 @@ void check_listing() {
     EXPECT_EQ(active_window, 1);
     EXPECT_EQ(window_slots[1].title, "|Listing de tous les aeroports|");
     EXPECT_TRUE(framed_at(33, 78, 2, 23));
-    const Lines expected = {
-        "Pays: ZEQUORA",
-        "Etat: WEST QUARRY (WQ)",
-        "WELLSPRING FIELD XWSF 41 07N 105 20W",
-        "QUARRY TOWN      XWQT 41 30N 104 58W",
-        "Total pour l'etat: 2",
-        " ",
-        "Etat: EASTERN QUARRY REG (EQ)",
-        "EASTGATE         XEQG 40 01N 100 00W",
-        "SECOND WELLSPRIN XWSF 40 02N 100 01W",
-        "Total pour l'etat: 2",
-        " ",
-        "CAPITAL FIELD    XZQ1 39 00N 101 00W",
+    Lines expected = {"Pays: ZEQUORA"};
+    expected.insert(expected.end(), ZEQUORA_GROUPS.begin(), ZEQUORA_GROUPS.end());
+    expected.insert(expected.end(), {
         "Total pour le pays: 5",
         " ",
         "Pays: NORTH ZEQUORA",
@@ -547,7 +541,7 @@ void check_listing() {
         "Total pour le pays: 1",
         " ",
         "Total tous pays: 9",
-    };
+    });
     EXPECT_EQ(slot_lines(1), expected);
     EXPECT_EQ(row_text(3, 50, 62), "Pays: ZEQUORA");
 }
