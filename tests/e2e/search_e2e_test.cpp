@@ -849,6 +849,54 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingCase{"listing", LISTING_ALL, {}, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The airport file removed after an answer of the position search: the
+// error window takes slot 2 with its own lines, not after the answer's.
+TEST_F(SearchE2e, ByPositionWithoutAirportFileAfterAnAnswer) {
+    const Data& d = data();
+    ASSERT_TRUE(open_entry(t_, BY_POSITION));
+    ASSERT_TRUE(type_position(t_, "48 51N 002 21E"));
+    t_.send(e2e::ENTER);
+    ASSERT_TRUE(window_shows(t_, LIST, "Resultats pour 048 51N 002 21E",
+                             position_answer(d, nearest_three(d, "48 51N 002 21E")), "the answer"));
+    ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "the mask again"));
+    remove("aeroports.txt");
+    ASSERT_TRUE(type_position(t_, "33 57N 118 24W"));
+    t_.send(e2e::ENTER);
+    ASSERT_TRUE(window_shows(t_, MISSING, "Erreur", MISSING_AIRPORTS, "the missing-files window"));
+    ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "the mask again"));
+}
+
+// Without the state file, every state heading of the listing shows the error
+// window in slot 3 anew, with its own lines (where the listing does not
+// cover them), and the headings read "non trouve"; the listing is whole.
+TEST_F(SearchE2e, ListingWithoutStateFile) {
+    Data d = data();
+    d.states.clear();
+    const std::vector<Line> all = full_listing(d);
+    remove("etats.txt");
+    ASSERT_TRUE(open_search_menu(t_));
+    for (int i = 1; i <= LISTING_ALL; ++i) {
+        t_.press(Key::Down);
+        ASSERT_TRUE(until(t_, [&] { return t_.attr(ENTRY_COL[i], ENTRY_ROW[i]) == 0x73; }, "highlight"));
+    }
+    t_.send(e2e::ENTER);
+    ASSERT_TRUE(until(
+        t_,
+        [&] {
+            return t_.row_contains(12, "|Erreur|") && shows(t_, 27, 14, "Fichie") &&
+                   shows(t_, 21, 15, "Passez d'abo") && shows(t_, 34, 4, "Etat: non trouve (AZ)") &&
+                   t_.row_contains(2, "|Listing de tous les aeroports|");
+        },
+        "the listing under the error window"));
+    EXPECT_TRUE(shows(t_, 34, 4, all[1].text));
+    // The last heading's error window leaves the menu active: TAB, then the
+    // listing scrolls.
+    t_.send(e2e::TAB);
+    ASSERT_TRUE(until(t_, [&] { return t_.attr(78, 2) == 0x7F && t_.attr(31, 2) == 0x78; }, "the listing active"));
+    ASSERT_TRUE(page_to_end(t_, LISTING, all));
+    EXPECT_TRUE(shows(t_, 34, LISTING.bottom - 2, "Total tous pays: " + std::to_string(d.airports.size())));
+}
+
 // Escape leaves the screen from the country field, windows untouched, and
 // does nothing in the state field.
 TEST_F(SearchE2e, ByStateEscapeLeavesOnlyFromTheCountryField) {
@@ -1026,7 +1074,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.write_file("aeroports_base.txt",
                                     "! two stations\nZEQUORA\nCD\n" +
-                                        station("  ", "NORTH POINT", "XNPT", "10 00N", "020 00E", "ZQ") +
+                                        station("  ", "NORTH POINT", "XNPT", "02 30N", "020 00E", "ZQ") +
                                         "\nWEST QUARRY\nCD\n" +
                                         station("WQ", "WELLSPRING FIELD", "XWSF", "41 07N", "105 20W", "NZ") + "\n"));
         ASSERT_TRUE(dir_.write_file("pays.txt", "ZQ\r\nNORTH ZEQUORA NZ"));
@@ -1054,7 +1102,7 @@ TEST_F(SearchTwoStationsE2e, NamesAnswersAndDistancesFromTheEdgesOfTheFormats) {
     t_.send(e2e::ENTER);
     ASSERT_TRUE(window_shows(t_, {10, 70, 12, 18}, "Resultat pour XNPT",
                              {{" ", true}, {"Pays: ", false}, {"NORTH POINT", true},
-                              {"Position: 10 00N 020 00E", false}},
+                              {"Position: 02 30N 020 00E", false}},
                              "the XNPT answer"));
     ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "input window"));
     ASSERT_TRUE(type_field(t_, "XWSF", 65, 5));
@@ -1066,19 +1114,20 @@ TEST_F(SearchTwoStationsE2e, NamesAnswersAndDistancesFromTheEdgesOfTheFormats) {
     ASSERT_TRUE(back_to_main_menu());
 
     // By position, at the antipode of XNPT: XWSF, XNPT half the earth's
-    // circumference away, and an empty third place.
+    // circumference away, and an empty third place. At this latitude the
+    // cosine of the arc rounds below -1.
     ASSERT_TRUE(open_entry(t_, BY_POSITION));
-    ASSERT_TRUE(type_position(t_, "10 00S 160 00W"));
+    ASSERT_TRUE(type_position(t_, "02 30S 160 00W"));
     t_.send(e2e::ENTER);
-    const std::vector<Near> near = nearest_three(d, "10 00S 160 00W");
+    const std::vector<Near> near = nearest_three(d, "02 30S 160 00W");
     ASSERT_EQ(near.size(), 2u);
     ASSERT_EQ(near[1].line->substr(20, 4), "XNPT");
     EXPECT_EQ(near[1].km, 20037u);
     std::vector<Line> answer = position_answer(d, near);
     answer.push_back({" ", true});
     answer.push_back({"Reference d'aeroport incomplete", true});
-    ASSERT_TRUE(window_shows(t_, LIST, "Resultats pour 010 00S 160 00W", answer, "the two answers"));
-    EXPECT_TRUE(shows(t_, 34, 17, "Position: 10 00N 020 00E Distance: 20037 km"));
+    ASSERT_TRUE(window_shows(t_, LIST, "Resultats pour 002 30S 160 00W", answer, "the two answers"));
+    EXPECT_TRUE(shows(t_, 34, 17, "Position: 02 30N 020 00E Distance: 20037 km"));
     ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "the mask again"));
     ASSERT_TRUE(back_to_main_menu());
 
