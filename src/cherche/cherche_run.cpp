@@ -43,7 +43,7 @@ const char USAGE[] =
     "Les codes s'ecrivent en majuscules ou en minuscules.\n"
     "\n"
     "Etat de sortie : 0 trouve, 1 non trouve, 2 mauvais usage,\n"
-    "3 fichier de donnees ou index absent, 4 fichier impossible a ecrire (creer).\n";
+    "3 fichier de donnees ou index absent, 4 fichier impossible a ecrire\n(creer) ou index illisible.\n";
 
 void say(std::ostream& err, const std::string& message) { err << PROGRAM << " : " << message << '\n'; }
 
