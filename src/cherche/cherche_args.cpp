@@ -271,10 +271,10 @@ bool cherche_parse_arguments(const std::vector<std::string>& args, ChercheReques
     }
     const bool count_ok = request.command == CHERCHE_POSITION ? rest.size() >= 1 : rest.size() == command->arguments;
     if (!count_ok) {
-        error = std::string("la commande ") + command->word + " attend " +
-                (command->arguments == 0   ? std::string("aucun argument")
-                 : command->arguments == 1 ? std::string("un argument")
-                                           : std::string("deux arguments"));
+        error = std::string("la commande ") + command->word +
+                (command->arguments == 0   ? std::string(" n'attend aucun argument")
+                 : command->arguments == 1 ? std::string(" attend un argument")
+                                           : std::string(" attend deux arguments"));
         return false;
     }
     switch (request.command) {

@@ -99,9 +99,11 @@ inline Outcome run_here(const fs::path& folder, const std::vector<std::string>& 
     return {status, out.str(), err.str()};
 }
 
-// The built program as a child process in folder, its outputs caught in files.
+// The built program as a child process in folder, its outputs caught in
+// files. unprivileged: run as "nobody" when the tests run as root, so that
+// the folder's permissions hold for the program as for any user.
 inline Outcome run_program(const fs::path& folder, const std::vector<std::string>& args,
-                           const char* program = "aeroports-cherche") {
+                           const char* program = "aeroports-cherche", bool unprivileged = false) {
     TempFolder catcher;
     const fs::path out_file = catcher.path() / "out", err_file = catcher.path() / "err";
     const std::string binary = (fs::path(AEROPORTS_BINARY_DIR) / program).string();
@@ -115,6 +117,7 @@ inline Outcome run_program(const fs::path& folder, const std::vector<std::string
         const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int none = ::open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || none < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
+        if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(125);
         ::dup2(none, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
