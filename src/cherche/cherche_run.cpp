@@ -91,7 +91,9 @@ struct NameCache {
     std::map<std::string, std::pair<QueryStatus, std::string>> countries;
 };
 
-ChercheAirport named(const AirportLine& airport, NameCache& cache) {
+// The airport with its country's name, and its state's when with_state (the
+// name search shows no state, and does not need the state files).
+ChercheAirport named(const AirportLine& airport, NameCache& cache, bool with_state = true) {
     ChercheAirport a{};
     a.airport = airport;
     auto known = cache.countries.find(airport.country);
@@ -103,7 +105,7 @@ ChercheAirport named(const AirportLine& airport, NameCache& cache) {
     a.country_status = known->second.first;
     a.country_name = known->second.second;
     a.state_status = QUERY_NOT_FOUND;
-    if (airport_in_state(airport)) a.state_status = query_state_name(airport.state, airport.country, a.state_name);
+    if (with_state && airport_in_state(airport)) a.state_status = query_state_name(airport.state, airport.country, a.state_name);
     return a;
 }
 
@@ -190,7 +192,7 @@ int run_name(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
     if (status == QUERY_NOT_FOUND) return not_found(err, "Aucun aeroport dont le nom contient \"" + r.text + "\"");
     NameCache cache;
     std::vector<ChercheAirport> answers;
-    for (const AirportLine& airport : found) answers.push_back(named(airport, cache));
+    for (const AirportLine& airport : found) answers.push_back(named(airport, cache, false));
     if (r.json)
         json_names(out, r.text, answers);
     else

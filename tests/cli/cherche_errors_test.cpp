@@ -136,6 +136,19 @@ TEST_F(ChercheErrors, AMissingFileIsNamedBeforeAnyIndexIsOpened) {
                                  "fichiers introuvables : aeroports.txt, aeroportsOACI.idx, pays.idx, etats.txt, etats.idx"});
 }
 
+// The name search shows no state: it reads neither state file, and finds
+// its airports without them.
+TEST_F(ChercheErrors, TheNameSearchNeedsNoStateFile) {
+    TempFolder partial;
+    for (const auto& entry : fs::directory_iterator(folder()))
+        if (entry.path().filename() != "etats.idx") fs::copy_file(entry.path(), partial.path() / entry.path().filename());
+    const Outcome got = run_program(partial.path(), {"nom", "orly"});
+    EXPECT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(split_lines(got.out), (std::vector<std::string>{"LFPO  PARIS-ORLY AIRPO  48 43N 002 23E  FRANCE (FR)", "Total: 1"}));
+    const Outcome us = run_program(partial.path(), {"nom", "los angeles"});
+    EXPECT_EQ(us.status, 0) << us.err;
+}
+
 TEST_F(ChercheErrors, ADamagedIndexIsStatusFourAndNamesNoAnswer) {
     TempFolder damaged;
     for (const auto& entry : fs::directory_iterator(folder()))
