@@ -170,6 +170,10 @@ TEST_F(ChercheAnswers, TextHoldsWhatTheFilesHold) {
          [](const Oracle& o) { return expected_nearest(o, -121932, 544356, 10, "-33.87000 151.21000"); }},
         {{"-n1", "position", "4843N", "00223E"},  // Orly's own position: 0 km
          [](const Oracle& o) { return expected_nearest(o, (48 * 60 + 43) * 60, (2 * 60 + 23) * 60, 1, "48 43N 002 23E"); }},
+        // The second of the two URMG lines, at 0 km: the answer is the line
+        // measured, not the first line of its code.
+        {{"position", "-n", "2", "43 18N", "045 47E"},
+         [](const Oracle& o) { return expected_nearest(o, (43 * 60 + 18) * 60, (45 * 60 + 47) * 60, 2, "43 18N 045 47E"); }},
         {{"position", "00", "00", "S", "179", "59", "O"},
          [](const Oracle& o) { return expected_nearest(o, 0, -(179 * 60 + 59) * 60, 3, "00 00N 179 59W"); }},
         {{"tous"}, [](const Oracle& o) { return expected_listing(o); }},
