@@ -21,6 +21,10 @@ _aeroports_cherche() {
         local options="--json --help --version"
         [ -z "$command" ] || [ "$command" = position ] && options="$options -n --nombre="
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        # --nombre= takes its value in the same word.
+        if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
+            compopt -o nospace 2>/dev/null
+        fi
         return 0
     fi
     if [ -z "$command" ]; then
