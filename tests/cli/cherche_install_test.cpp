@@ -4,6 +4,7 @@
 // under the prefix, and the completion offers the commands and options.
 #include "cherche_test_support.h"
 
+#include <cctype>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -97,8 +98,15 @@ TEST_F(ChercheInstall, EveryManualPageReadsWithoutWarnings) {
             shell(env + "MANPATH=" + quoted(prefix() / "share" / "man") + " man -w " + name + " 2>&1", status);
         EXPECT_EQ(where, page.string() + "\n");
     }
+    // The page's words, on lines too wide to break or hyphenate, blanks runs made one.
     int status = 0;
-    const std::string text = shell(env + "man -l " + quoted(prefix() / "share/man/man1/aeroports-cherche.1"), status);
+    const std::string wide = shell("LC_ALL=C.UTF-8 MANWIDTH=400 MANPAGER=cat man -l " +
+                                       quoted(prefix() / "share/man/man1/aeroports-cherche.1"),
+                                   status);
+    std::string text;
+    for (char c : wide)
+        if (!(std::isspace(static_cast<unsigned char>(c)) && !text.empty() && text.back() == ' '))
+            text += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
     for (const char* part : {"code CODE", "pays PAYS", "etat PAYS ETAT", "position LATITUDE LONGITUDE", "nom TEXTE",
                              "creer", "--json", "ETAT DE SORTIE", "mot de passe"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
