@@ -53,11 +53,7 @@ void search_by_country() {
             return;
         }
         if (status == QUERY_NOT_FOUND) {
-            window_close(2);
-            window_open(2, 20, 60, 12, 16, "Erreur", 0);
-            window_add_line(" ", 1, 0, 2);
-            window_add_line("Pays non trouve", 1, 0, 2);
-            window_close(1);
+            refuse_query("Pays non trouve");
             continue;
         }
         window_close(2);

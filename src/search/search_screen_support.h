@@ -31,6 +31,10 @@ enum FieldKeys {
 // it is ignored like every other key.
 FieldEnd read_field(char* text, int size, FieldKeys keys, bool escape_leaves);
 
+// Refuses a query: its "Erreur" answer in slot 2 (the previous answer
+// closed), then slot 1 closed for the next pass.
+void refuse_query(const char* message);
+
 // F12 in a screen: the shell's return to the main menu.
 void search_return_to_main_menu();
 

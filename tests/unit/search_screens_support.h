@@ -15,6 +15,7 @@
 #include "windows/windows.h"
 
 #include "data_test_support.h"
+#include "search_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -78,13 +79,7 @@ inline void build_fixture(const std::string& stations = fixture_station_list(),
                           const std::string& countries = fixture_country_list()) {
     write_whole_file(STATION_LIST_FILE, stations);
     write_whole_file(COUNTRY_FILE, countries);
-    ASSERT_EQ(build_airport_file(STATION_LIST_FILE), 1);
-    ASSERT_EQ(build_state_file(STATION_LIST_FILE), 1);
-    build_code_index(AIRPORT_FILE);
-    build_airport_state_index(AIRPORT_FILE);
-    build_airport_country_index(AIRPORT_FILE);
-    build_state_index(STATE_FILE);
-    build_country_index(COUNTRY_FILE);
+    search_query_test::build_every_file();
 }
 
 // The texts of a slot's lines, in order.

@@ -18,6 +18,22 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// The fixture's ZQ airports as the country list and the full listing show
+// them: two states with their totals, then the part without states.
+const Lines ZEQUORA_GROUPS = {
+        "Etat: WEST QUARRY (WQ)",
+        "WELLSPRING FIELD XWSF 41 07N 105 20W",
+        "QUARRY TOWN      XWQT 41 30N 104 58W",
+        "Total pour l'etat: 2",
+        " ",
+        "Etat: EASTERN QUARRY REG (EQ)",
+        "EASTGATE         XEQG 40 01N 100 00W",
+        "SECOND WELLSPRIN XWSF 40 02N 100 01W",
+        "Total pour l'etat: 2",
+        " ",
+        "CAPITAL FIELD    XZQ1 39 00N 101 00W",
+};
+
 void check_mask_drawn();
 void check_first_position_answer();
 void check_duplicate_answer();
@@ -365,20 +381,8 @@ TEST_F(SearchScreenTest, CountryListGroupsStatesWithTheirTotals) {
     EXPECT_EQ(active_window, 2);
     EXPECT_EQ(window_slots[2].title, "|Liste pour ZEQUORA|");
     EXPECT_TRUE(framed_at(33, 78, 9, 23));
-    const Lines expected = {
-        "Etat: WEST QUARRY (WQ)",
-        "WELLSPRING FIELD XWSF 41 07N 105 20W",
-        "QUARRY TOWN      XWQT 41 30N 104 58W",
-        "Total pour l'etat: 2",
-        " ",
-        "Etat: EASTERN QUARRY REG (EQ)",
-        "EASTGATE         XEQG 40 01N 100 00W",
-        "SECOND WELLSPRIN XWSF 40 02N 100 01W",
-        "Total pour l'etat: 2",
-        " ",
-        "CAPITAL FIELD    XZQ1 39 00N 101 00W",
-        "Total pour ZEQUORA: 5",
-    };
+    Lines expected = ZEQUORA_GROUPS;
+    expected.push_back("Total pour ZEQUORA: 5");
     EXPECT_EQ(slot_lines(2), expected);
     EXPECT_EQ(row_text(5, 66, 67), "ZQ");
 }
@@ -515,19 +519,9 @@ void check_listing() {
     EXPECT_EQ(active_window, 1);
     EXPECT_EQ(window_slots[1].title, "|Listing de tous les aeroports|");
     EXPECT_TRUE(framed_at(33, 78, 2, 23));
-    const Lines expected = {
-        "Pays: ZEQUORA",
-        "Etat: WEST QUARRY (WQ)",
-        "WELLSPRING FIELD XWSF 41 07N 105 20W",
-        "QUARRY TOWN      XWQT 41 30N 104 58W",
-        "Total pour l'etat: 2",
-        " ",
-        "Etat: EASTERN QUARRY REG (EQ)",
-        "EASTGATE         XEQG 40 01N 100 00W",
-        "SECOND WELLSPRIN XWSF 40 02N 100 01W",
-        "Total pour l'etat: 2",
-        " ",
-        "CAPITAL FIELD    XZQ1 39 00N 101 00W",
+    Lines expected = {"Pays: ZEQUORA"};
+    expected.insert(expected.end(), ZEQUORA_GROUPS.begin(), ZEQUORA_GROUPS.end());
+    expected.insert(expected.end(), {
         "Total pour le pays: 5",
         " ",
         "Pays: NORTH ZEQUORA",
@@ -547,7 +541,7 @@ void check_listing() {
         "Total pour le pays: 1",
         " ",
         "Total tous pays: 9",
-    };
+    });
     EXPECT_EQ(slot_lines(1), expected);
     EXPECT_EQ(row_text(3, 50, 62), "Pays: ZEQUORA");
 }
@@ -753,6 +747,71 @@ TEST_F(SearchScreenTest, MissingCountryFileLeavesTheNamesBlank) {
     enter();
     at([] { EXPECT_EQ(slot_lines(2), (Lines{" ", "Le pays ne comporte aucun etat"})); });
     run();
+}
+
+// --- F12 and TAB at every step ----------------------------------------------
+
+struct StepCase {
+    const char* name;
+    int row;           // the search menu entry
+    const char* keys;  // typed before F12 or TAB
+    int windows;       // the search's windows then open (input, and an answer or error)
+};
+
+const StepCase EVERY_STEP[] = {
+    {"code field, empty", 0, "", 1},
+    {"code field, half typed", 0, "XW", 1},
+    {"code field after an answer", 0, "XWSF\r", 2},
+    {"country field", 1, "Z", 1},
+    {"country field after a refusal", 1, "XY\r", 2},
+    {"state search, country field", 2, "Z", 1},
+    {"state search, state field", 2, "ZQ\rW", 1},
+    {"state search after a refusal", 2, "NZ\r", 2},
+    {"position mask", 3, "4851N0", 1},
+    {"position mask after an answer", 3, "4107N10520W\r", 2},
+};
+
+TEST_F(SearchScreenTest, F12AtEveryStepGoesBackToTheMainMenu) {
+    for (const StepCase& c : EVERY_STEP) {
+        SCOPED_TRACE(c.name);
+        restart();
+        choose(c.row);
+        headless_type(c.keys);
+        f12();
+        headless_type("ZQ");  // typed on the main menu: nothing happens
+        at([] {
+            EXPECT_EQ(menu_level, 0);
+            EXPECT_EQ(search_mode, -1);
+            EXPECT_EQ(active_window, 0);
+            EXPECT_EQ(window_slots[0].title, "|MENU PRINCIPAL|");
+            for (int slot = 1; slot <= 3; ++slot) EXPECT_EQ(window_slots[slot].is_open, 0) << slot;
+            EXPECT_EQ(console_screen().cursor_visible, 0);
+        });
+        run();
+    }
+}
+
+TEST_F(SearchScreenTest, TabAtEveryStepCyclesBackToAFreshInput) {
+    for (const StepCase& c : EVERY_STEP) {
+        SCOPED_TRACE(c.name);
+        restart();
+        choose(c.row);
+        headless_type(c.keys);
+        // From the input window through the open windows to the menu, then
+        // a fresh start of the same search.
+        for (int i = 0; i < c.windows; ++i) tab();
+        at([] { EXPECT_EQ(active_window, 0); });
+        tab();
+        at([&c] {
+            EXPECT_EQ(active_window, 1);
+            EXPECT_EQ(search_mode, c.row);
+            EXPECT_EQ(console_screen().cursor_visible, 1);
+            const int first_field[4][2] = {{65, 5}, {66, 5}, {66, 4}, {46, 5}};
+            EXPECT_EQ(console_cursor_x(), first_field[c.row][0]);
+            EXPECT_EQ(console_cursor_y(), first_field[c.row][1]);
+        });
+        run();
+    }
 }
 
 // --- A long session ---------------------------------------------------------
