@@ -38,10 +38,9 @@ const char* const BUILT_FILES[] = {"aeroports.txt", "etats.txt", "pays.txt", "ae
                         "creation run with \"Fichier cree\"", 30000);
 }
 
+// The three creation runs in dir, which holds aeroports_base.txt and pays.txt.
 ::testing::AssertionResult build_files(e2e::TempDir& dir) {
-    auto r = dir.copy_sample({"aeroports_base.txt", "pays.txt"});
-    if (!r) return r;
-    r = e2e::use_test_password(dir);
+    auto r = e2e::use_test_password(dir);
     if (!r) return r;
     Terminal t;
     r = e2e::start_at_main_menu(t, dir);
@@ -71,7 +70,8 @@ const e2e::TempDir& built() {
     static bool ok = false;
     if (!dir) {
         dir = std::make_unique<e2e::TempDir>();
-        auto r = build_files(*dir);
+        auto r = dir->copy_sample({"aeroports_base.txt", "pays.txt"});
+        if (r) r = build_files(*dir);
         ok = r;
         if (!ok) ADD_FAILURE() << "building the data files: " << r.message();
     }
@@ -92,9 +92,13 @@ struct Data {
     std::vector<std::string> states;    // etats.txt
     std::vector<std::string> countries; // pays.txt
 
+    // A line ending in CR LF reads as one ending in LF; a line of the code
+    // alone (3 characters with its line feed) names the country "".
     std::string country_name(const std::string& code) const {
-        for (const std::string& l : countries)
-            if (l.size() >= 4 && l.substr(l.size() - 2) == code) return l.substr(0, l.size() - 3);
+        for (std::string l : countries) {
+            if (!l.empty() && l.back() == '\r') l.pop_back();
+            if (l.size() >= 2 && l.substr(l.size() - 2) == code) return l.size() >= 3 ? l.substr(0, l.size() - 3) : "";
+        }
         return " ";
     }
     std::string state_name(const std::string& state, const std::string& country) const {
@@ -113,15 +117,16 @@ struct Data {
     }
 };
 
+Data load(const e2e::TempDir& dir) {
+    Data d;
+    d.airports = read_lines(dir.file("aeroports.txt"));
+    d.states = read_lines(dir.file("etats.txt"));
+    d.countries = read_lines(dir.file("pays.txt"));
+    return d;
+}
+
 const Data& data() {
-    static const Data d = [] {
-        Data d;
-        const e2e::TempDir& dir = built();
-        d.airports = read_lines(dir.file("aeroports.txt"));
-        d.states = read_lines(dir.file("etats.txt"));
-        d.countries = read_lines(dir.file("pays.txt"));
-        return d;
-    }();
+    static const Data d = load(built());
     return d;
 }
 
@@ -580,9 +585,18 @@ TEST_F(SearchE2e, ByCodeTabCyclesBackToAFreshInput) {
                              "the KLAX answer"));
 }
 
+// The airport file removed after a first answer: the error window comes in
+// slot 2 with its own lines only (not after the answer's), and the input
+// window again, ready for the next code, as often as asked.
 TEST_F(SearchE2e, ByCodeWithoutAirportFileShowsTheErrorAndAsksAgain) {
-    remove("aeroports.txt");
+    const Data& d = data();
     ASSERT_TRUE(open_entry(t_, BY_CODE));
+    ASSERT_TRUE(type_field(t_, "KLAX", 65, 5));
+    t_.send(e2e::ENTER);
+    ASSERT_TRUE(window_shows(t_, {10, 70, 12, 19}, "Resultat pour KLAX", code_answer(d, *d.airport("KLAX")),
+                             "the KLAX answer"));
+    ASSERT_TRUE(t_.wait_until([&] { return code_input_ready(t_); }, "input window"));
+    remove("aeroports.txt");
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(type_field(t_, "LFPG", 65, 5));
@@ -590,11 +604,13 @@ TEST_F(SearchE2e, ByCodeWithoutAirportFileShowsTheErrorAndAsksAgain) {
         ASSERT_TRUE(window_shows(t_, MISSING, "Erreur", MISSING_AIRPORTS, "the missing-files window"));
         ASSERT_TRUE(t_.wait_until([&] { return code_input_ready(t_); }, "the input window again, ready"));
         EXPECT_TRUE(frame_drawn(t_, MISSING, false));
+        EXPECT_TRUE(list_problems(t_, MISSING, MISSING_AIRPORTS, 0).empty())
+            << list_problems(t_, MISSING, MISSING_AIRPORTS, 0);
     }
     t_.press(Key::F12);
     ASSERT_TRUE(t_.wait_until([&] { return e2e::main_menu_shown(t_); }, "main menu"));
     ASSERT_TRUE(t_.wait_settled());
-    EXPECT_FALSE(t_.screen_text().find("Erreur") != std::string::npos) << t_.screen_text();
+    EXPECT_EQ(t_.screen_text().find("Erreur"), std::string::npos) << t_.screen_text();
 }
 
 // The state name of a US airport needs etats.txt: the error window comes in
@@ -617,6 +633,31 @@ TEST_F(SearchE2e, ByCodeWithoutStateFileShowsTheErrorInSlot3) {
         EXPECT_EQ(screen.find(stray), std::string::npos) << stray << " left over the main menu\n" << screen;
     EXPECT_EQ(t_.bg(40, 18), 3);
     EXPECT_EQ(t_.bg(40, 25), 3) << "no status bar on the main menu";
+}
+
+// TAB straight away in the input window that the error brought: the first
+// query finishes its answer, with "non trouve" for the state, and asks for
+// the next code.
+TEST_F(SearchE2e, ByCodeTabAfterTheStateErrorFinishesTheAnswer) {
+    remove("etats.txt");
+    ASSERT_TRUE(open_entry(t_, BY_CODE));
+    ASSERT_TRUE(type_field(t_, "KLAX", 65, 5));
+    t_.send(e2e::ENTER);
+    ASSERT_TRUE(window_shows(t_, MISSING, "Erreur", MISSING_STATES, "the missing-files window"));
+    ASSERT_TRUE(t_.wait_until([&] { return code_input_ready(t_); }, "the input window again, ready"));
+    t_.send(e2e::TAB);
+    // Cells of the answer left of the error window and the centred name.
+    ASSERT_TRUE(t_.wait_until(
+        [&] {
+            return shows(t_, 11, 14, "Pays: ") && shows(t_, 11, 15, "Etat: ") &&
+                   t_.row_contains(16, "LOS ANGELES INTE") && shows(t_, 11, 17, "Positi") && code_input_ready(t_);
+        },
+        "the answer finished and the input window again"));
+    EXPECT_TRUE(t_.row_contains(15, "trouve (CA)")) << t_.screen_text();
+    t_.press(Key::F12);
+    ASSERT_TRUE(t_.wait_until([&] { return e2e::main_menu_shown(t_); }, "main menu"));
+    ASSERT_TRUE(t_.wait_settled());
+    EXPECT_EQ(t_.screen_text().find("Etat:"), std::string::npos) << t_.screen_text();
 }
 
 // After that error, the next code's answer is shown whole: the frame of the
@@ -843,5 +884,91 @@ INSTANTIATE_TEST_SUITE_P(
                       F12Case{"country_list", BY_COUNTRY, {"E", "S", e2e::ENTER}, true},
                       F12Case{"listing", LISTING_ALL, {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A folder of two stations: a country without states whose pays.txt line is
+// its code alone, and a state of a country named on the last line of a
+// pays.txt written with CR LF and no final line feed.
+
+// A station line of the station list: 83 characters.
+std::string station(const std::string& state, const std::string& name, const std::string& code,
+                    const std::string& lat, const std::string& lon, const std::string& country) {
+    std::string l(83, ' ');
+    l.replace(0, 2, state);
+    l.replace(3, name.size(), name);
+    l.replace(20, 4, code);
+    l.replace(39, 6, lat);
+    l.replace(47, 7, lon);
+    l.replace(81, 2, country);
+    return l + "\n";
+}
+
+class SearchTwoStationsE2e : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.write_file("aeroports_base.txt",
+                                    "! two stations\nZEQUORA\nCD\n" +
+                                        station("  ", "NORTH POINT", "XNPT", "10 00N", "020 00E", "ZQ") +
+                                        "\nWEST QUARRY\nCD\n" +
+                                        station("WQ", "WELLSPRING FIELD", "XWSF", "41 07N", "105 20W", "NZ") + "\n"));
+        ASSERT_TRUE(dir_.write_file("pays.txt", "ZQ\r\nNORTH ZEQUORA NZ"));
+        ASSERT_TRUE(build_files(dir_));
+        ASSERT_TRUE(e2e::start_at_main_menu(t_, dir_));
+    }
+    ::testing::AssertionResult back_to_main_menu() {
+        t_.press(Key::F12);
+        return t_.wait_until([&] { return e2e::main_menu_shown(t_) && t_.attr(21, 10) == 0x73; }, "main menu");
+    }
+    e2e::TempDir dir_;
+    Terminal t_;
+};
+
+TEST_F(SearchTwoStationsE2e, NamesAnswersAndDistancesFromTheEdgesOfTheFormats) {
+    const Data d = load(dir_);
+    ASSERT_EQ(d.airports.size(), 2u);
+    EXPECT_EQ(d.country_name("ZQ"), "");
+    EXPECT_EQ(d.country_name("NZ"), "NORTH ZEQUORA");
+
+    // By code: the code alone names no country; the last line of pays.txt
+    // keeps every letter of its name.
+    ASSERT_TRUE(open_entry(t_, BY_CODE));
+    ASSERT_TRUE(type_field(t_, "XNPT", 65, 5));
+    t_.send(e2e::ENTER);
+    ASSERT_TRUE(window_shows(t_, {10, 70, 12, 18}, "Resultat pour XNPT",
+                             {{" ", true}, {"Pays: ", false}, {"NORTH POINT", true},
+                              {"Position: 10 00N 020 00E", false}},
+                             "the XNPT answer"));
+    ASSERT_TRUE(t_.wait_until([&] { return code_input_ready(t_); }, "input window"));
+    ASSERT_TRUE(type_field(t_, "XWSF", 65, 5));
+    t_.send(e2e::ENTER);
+    ASSERT_TRUE(window_shows(t_, {10, 70, 12, 19}, "Resultat pour XWSF",
+                             {{" ", true}, {"Pays: NORTH ZEQUORA", false}, {"Etat: WEST QUARRY (WQ)", false},
+                              {"WELLSPRING FIELD", true}, {"Position: 41 07N 105 20W", false}},
+                             "the XWSF answer"));
+    ASSERT_TRUE(back_to_main_menu());
+
+    // By position, at the antipode of XNPT: XWSF, XNPT half the earth's
+    // circumference away, and an empty third place.
+    ASSERT_TRUE(open_entry(t_, BY_POSITION));
+    ASSERT_TRUE(type_position(t_, "10 00S 160 00W"));
+    t_.send(e2e::ENTER);
+    const std::vector<Near> near = nearest_three(d, "10 00S 160 00W");
+    ASSERT_EQ(near.size(), 2u);
+    ASSERT_EQ(near[1].line->substr(20, 4), "XNPT");
+    EXPECT_EQ(near[1].km, 20037u);
+    std::vector<Line> answer = position_answer(d, near);
+    answer.push_back({" ", true});
+    answer.push_back({"Reference d'aeroport incomplete", true});
+    ASSERT_TRUE(window_shows(t_, LIST, "Resultats pour 010 00S 160 00W", answer, "the two answers"));
+    EXPECT_TRUE(shows(t_, 34, 17, "Position: 10 00N 020 00E Distance: 20037 km"));
+    ASSERT_TRUE(t_.wait_until([&] { return position_input_ready(t_); }, "the mask again"));
+    ASSERT_TRUE(back_to_main_menu());
+
+    // The listing: a heading of an empty name, and the state of NZ.
+    ASSERT_TRUE(open_entry(t_, LISTING_ALL));
+    ASSERT_TRUE(window_shows(t_, LISTING, "Listing de tous les aeroports", full_listing(d), "the listing"));
+    EXPECT_TRUE(t_.row_contains(3, "Pays:"));
+    EXPECT_TRUE(t_.row_contains(LISTING.top + 1 + static_cast<int>(full_listing(d).size()) - 1, "Total tous pays: 2"));
+}
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "data/text_lines.h"
 #include "search_test_support.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -155,6 +156,7 @@ TEST_F(SearchQueries, CountryHasStatesOnlyForRealStateCodes) {
         {"HH", 0},    // airports, but no line in etats.txt
         {"QQ", 0},    // no state and no name
         {"XY", 0},    // nothing at all
+        {"ZN", 0},    // only its first letter is that of ZQ
         {"ZQXX", 1},  // only the first 2 characters count
     };
     for (const Case& c : cases) EXPECT_EQ(country_has_states(c.country), c.expected) << c.country;
@@ -712,6 +714,7 @@ TEST_F(SearchQueries, NearestOfTheFixture) {
         {"one asked", "061 00S", "011 00E", 1, "NZIF"},
         {"more asked than there are lines", "000 00N", "000 00E", 20,
          "QQA1 XHS1 XLS1 XLS2 NZNP NZIF XEQG XWSF XZQ1 XWQT XWSF"},
+        {"the largest count", "000 00N", "000 00E", INT_MAX, "QQA1 XHS1 XLS1 XLS2 NZNP NZIF XEQG XWSF XZQ1 XWQT XWSF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
