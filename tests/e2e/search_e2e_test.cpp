@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -389,9 +390,11 @@ bool position_input_ready(const Terminal& t) {
                               "list page from line " + std::to_string(offset));
         if (!r) return r << list_problems(t, f, lines, static_cast<size_t>(offset));
     }
+    auto r = t.wait_settled();
+    if (!r) return r;
     const std::string at_end = t.snapshot();
     t.press(Key::PageDown);
-    auto r = t.wait_input_consumed();
+    r = t.wait_input_consumed();
     if (!r) return r;
     return e2e::same_screen(at_end, t.snapshot());
 }
@@ -492,9 +495,24 @@ const std::vector<Line> MISSING_STATES{
 
 ::testing::AssertionResult window_shows(Terminal& t, const Frame& f, const std::string& title,
                                         const std::vector<Line>& lines, const std::string& what) {
-    auto r = t.wait_until(
-        [&] { return t.row_contains(f.top, "|" + title + "|") && list_problems(t, f, lines, 0).empty(); }, what);
+    auto shown = [&] { return t.row_contains(f.top, "|" + title + "|") && list_problems(t, f, lines, 0).empty(); };
+    auto r = t.wait_until(shown, what);
     if (!r) return r << list_problems(t, f, lines, 0);
+    // The rest of the screen is complete too before the test reads on.
+    r = t.wait_settled();
+    if (!r) return r;
+    if (!shown()) return ::testing::AssertionFailure() << what << " changed: " << list_problems(t, f, lines, 0);
+    return r;
+}
+
+// Waits for pred, then for the screen to be complete, and checks pred again:
+// what the test reads next is drawn whole.
+::testing::AssertionResult until(Terminal& t, const std::function<bool()>& pred, const std::string& what) {
+    auto r = t.wait_until(pred, what);
+    if (!r) return r;
+    r = t.wait_settled();
+    if (!r) return r;
+    if (!pred()) return ::testing::AssertionFailure() << what << ": did not last\n" << t.screen_text();
     return r;
 }
 
@@ -510,7 +528,7 @@ struct CodeCase {
 TEST_F(SearchE2e, ByCodeShowsEachAirportAndAsksAgain) {
     const Data& d = data();
     ASSERT_TRUE(open_entry(t_, BY_CODE));
-    ASSERT_TRUE(t_.wait_until([&] { return code_input_ready(t_); }, "empty code field"));
+    ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "empty code field"));
     const CodeCase cases[] = {{"LFPG", "LFPG", 18}, {"KLAX", "KLAX", 19}, {"zzzz", "ZZZZ", 0}, {"kjfk", "KJFK", 19}};
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.code);
@@ -529,7 +547,7 @@ TEST_F(SearchE2e, ByCodeShowsEachAirportAndAsksAgain) {
             EXPECT_TRUE(frame_drawn(t_, answer, false));
             EXPECT_EQ(t_.bg(72, c.bottom + 1), 3) << "an inactive window casts no shadow";
         }
-        ASSERT_TRUE(t_.wait_until([&] { return code_input_ready(t_); }, "the input window again"));
+        ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "the input window again"));
     }
     // The fixed texts the answers are made of, spelled out once.
     const Frame us{10, 70, 12, 19};
@@ -565,17 +583,17 @@ TEST_F(SearchE2e, ByCodeTabCyclesBackToAFreshInput) {
     const Frame fr{10, 70, 12, 18};
     const std::vector<Line> lfpg = code_answer(d, *d.airport("LFPG"));
     ASSERT_TRUE(window_shows(t_, fr, "Resultat pour LFPG", lfpg, "the LFPG answer"));
-    ASSERT_TRUE(t_.wait_until([&] { return code_input_ready(t_); }, "input window"));
+    ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "input window"));
 
     t_.send(e2e::TAB);
-    ASSERT_TRUE(t_.wait_until([&] { return frame_drawn(t_, fr, true) && frame_drawn(t_, INPUT, false); },
+    ASSERT_TRUE(until(t_, [&] { return frame_drawn(t_, fr, true) && frame_drawn(t_, INPUT, false); },
                               "the answer window active"));
     t_.send(e2e::TAB);
     const Frame menu{1, 31, 2, 10};
-    ASSERT_TRUE(t_.wait_until([&] { return frame_drawn(t_, menu, true) && frame_drawn(t_, fr, false); },
+    ASSERT_TRUE(until(t_, [&] { return frame_drawn(t_, menu, true) && frame_drawn(t_, fr, false); },
                               "the search menu active"));
     t_.send(e2e::TAB);
-    ASSERT_TRUE(t_.wait_until([&] { return code_input_ready(t_) && frame_drawn(t_, menu, false); },
+    ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_) && frame_drawn(t_, menu, false); },
                               "a fresh input window"));
     EXPECT_TRUE(list_problems(t_, fr, lfpg, 0).empty()) << "the answer stays: " << list_problems(t_, fr, lfpg, 0);
 
@@ -595,20 +613,20 @@ TEST_F(SearchE2e, ByCodeWithoutAirportFileShowsTheErrorAndAsksAgain) {
     t_.send(e2e::ENTER);
     ASSERT_TRUE(window_shows(t_, {10, 70, 12, 19}, "Resultat pour KLAX", code_answer(d, *d.airport("KLAX")),
                              "the KLAX answer"));
-    ASSERT_TRUE(t_.wait_until([&] { return code_input_ready(t_); }, "input window"));
+    ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "input window"));
     remove("aeroports.txt");
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(type_field(t_, "LFPG", 65, 5));
         t_.send(e2e::ENTER);
         ASSERT_TRUE(window_shows(t_, MISSING, "Erreur", MISSING_AIRPORTS, "the missing-files window"));
-        ASSERT_TRUE(t_.wait_until([&] { return code_input_ready(t_); }, "the input window again, ready"));
+        ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "the input window again, ready"));
         EXPECT_TRUE(frame_drawn(t_, MISSING, false));
         EXPECT_TRUE(list_problems(t_, MISSING, MISSING_AIRPORTS, 0).empty())
             << list_problems(t_, MISSING, MISSING_AIRPORTS, 0);
     }
     t_.press(Key::F12);
-    ASSERT_TRUE(t_.wait_until([&] { return e2e::main_menu_shown(t_); }, "main menu"));
+    ASSERT_TRUE(until(t_, [&] { return e2e::main_menu_shown(t_); }, "main menu"));
     ASSERT_TRUE(t_.wait_settled());
     EXPECT_EQ(t_.screen_text().find("Erreur"), std::string::npos) << t_.screen_text();
 }
@@ -622,11 +640,11 @@ TEST_F(SearchE2e, ByCodeWithoutStateFileShowsTheErrorInSlot3) {
     ASSERT_TRUE(type_field(t_, "KLAX", 65, 5));
     t_.send(e2e::ENTER);
     ASSERT_TRUE(window_shows(t_, MISSING, "Erreur", MISSING_STATES, "the missing-files window"));
-    ASSERT_TRUE(t_.wait_until([&] { return code_input_ready(t_); }, "the input window again, ready"));
+    ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "the input window again, ready"));
     EXPECT_TRUE(frame_drawn(t_, MISSING, false));
     EXPECT_TRUE(shows(t_, 11, 14, "Pays: ")) << "the answer window under the error";
     t_.press(Key::F12);
-    ASSERT_TRUE(t_.wait_until([&] { return e2e::main_menu_shown(t_); }, "main menu"));
+    ASSERT_TRUE(until(t_, [&] { return e2e::main_menu_shown(t_); }, "main menu"));
     ASSERT_TRUE(t_.wait_settled());
     const std::string screen = t_.screen_text();
     for (const char* stray : {"Etat:", "LOS ANGELES", "Position:", "Pays:", "Resultat", "Erreur", "Entrez"})
@@ -644,10 +662,10 @@ TEST_F(SearchE2e, ByCodeTabAfterTheStateErrorFinishesTheAnswer) {
     ASSERT_TRUE(type_field(t_, "KLAX", 65, 5));
     t_.send(e2e::ENTER);
     ASSERT_TRUE(window_shows(t_, MISSING, "Erreur", MISSING_STATES, "the missing-files window"));
-    ASSERT_TRUE(t_.wait_until([&] { return code_input_ready(t_); }, "the input window again, ready"));
+    ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "the input window again, ready"));
     t_.send(e2e::TAB);
     // Cells of the answer left of the error window and the centred name.
-    ASSERT_TRUE(t_.wait_until(
+    ASSERT_TRUE(until(t_, 
         [&] {
             return shows(t_, 11, 14, "Pays: ") && shows(t_, 11, 15, "Etat: ") &&
                    t_.row_contains(16, "LOS ANGELES INTE") && shows(t_, 11, 17, "Positi") && code_input_ready(t_);
@@ -655,7 +673,7 @@ TEST_F(SearchE2e, ByCodeTabAfterTheStateErrorFinishesTheAnswer) {
         "the answer finished and the input window again"));
     EXPECT_TRUE(t_.row_contains(15, "trouve (CA)")) << t_.screen_text();
     t_.press(Key::F12);
-    ASSERT_TRUE(t_.wait_until([&] { return e2e::main_menu_shown(t_); }, "main menu"));
+    ASSERT_TRUE(until(t_, [&] { return e2e::main_menu_shown(t_); }, "main menu"));
     ASSERT_TRUE(t_.wait_settled());
     EXPECT_EQ(t_.screen_text().find("Etat:"), std::string::npos) << t_.screen_text();
 }
@@ -669,7 +687,7 @@ TEST_F(SearchE2e, ByCodeAnswerAfterTheStateErrorIsShownWhole) {
     ASSERT_TRUE(type_field(t_, "KLAX", 65, 5));
     t_.send(e2e::ENTER);
     ASSERT_TRUE(window_shows(t_, MISSING, "Erreur", MISSING_STATES, "the missing-files window"));
-    ASSERT_TRUE(t_.wait_until([&] { return code_input_ready(t_); }, "the input window again, ready"));
+    ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "the input window again, ready"));
     ASSERT_TRUE(type_field(t_, "LFPG", 65, 5));
     t_.send(e2e::ENTER);
     ASSERT_TRUE(window_shows(t_, {10, 70, 12, 18}, "Resultat pour LFPG", code_answer(d, *d.airport("LFPG")),
@@ -694,6 +712,23 @@ TEST_F(SearchE2e, ByCountryListsTheCountryByStateWithTotals) {
     EXPECT_EQ(es.front().text.rfind("Etat: ", 0), 0u);
     ASSERT_TRUE(page_to_end(t_, LIST, es));
     EXPECT_TRUE(t_.row_contains(LIST.bottom - 2, "Total pour SPAIN: 53"));
+
+    // TAB, TAB: a fresh input window, the list still shown; an unknown code
+    // is refused and asked for again.
+    const size_t last_page = es.size() - static_cast<size_t>(LIST.inner_rows() - 1);
+    t_.send(e2e::TAB);
+    ASSERT_TRUE(until(t_, [&] { return frame_drawn(t_, {1, 31, 2, 10}, true); }, "the menu active"));
+    t_.send(e2e::TAB);
+    ASSERT_TRUE(until(t_, 
+        [&] { return frame_drawn(t_, INPUT, true) && t_.char_at(66, 5) == ' ' && t_.cursor_col() == 66; },
+        "a fresh input window"));
+    EXPECT_TRUE(list_problems(t_, LIST, es, last_page).empty()) << list_problems(t_, LIST, es, last_page);
+    ASSERT_TRUE(type_field(t_, "QQ", 66, 5));
+    t_.send(e2e::ENTER);
+    ASSERT_TRUE(window_shows(t_, SMALL_ANSWER, "Erreur", {{" ", true}, {"Pays non trouve", true}}, "refusal"));
+    ASSERT_TRUE(until(t_, 
+        [&] { return frame_drawn(t_, INPUT, true) && t_.char_at(66, 5) == ' ' && t_.cursor_col() == 66; },
+        "the input window again"));
 }
 
 // ---------------------------------------------------------------------------
@@ -706,7 +741,7 @@ TEST_F(SearchE2e, ByStateListsTheStateWithItsTotal) {
     ASSERT_TRUE(shows(t_, 45, 4, "Entrez le code pays:"));
     ASSERT_TRUE(type_field(t_, "US", 66, 4));
     t_.send(e2e::ENTER);
-    ASSERT_TRUE(t_.wait_until(
+    ASSERT_TRUE(until(t_, 
         [&] {
             return shows_centred(t_, INPUT, 5, "Pays: " + d.country_name("US")) &&
                    shows(t_, 45, 6, "Entrez le code etat:") && t_.cursor_col() == 66 && t_.cursor_row() == 6;
@@ -738,38 +773,107 @@ TEST_F(SearchE2e, ByStateRefusesCountriesWithoutStatesAndUnknownCodes) {
                                     {"US", "QQ", "Etat non trouve"}};
     for (const StateErrorCase& c : cases) {
         SCOPED_TRACE(c.message);
-        ASSERT_TRUE(t_.wait_until(
+        ASSERT_TRUE(until(t_, 
             [&] { return t_.cursor_col() == 66 && t_.cursor_row() == 4 && t_.char_at(66, 4) == ' '; },
             "an empty country field"));
         ASSERT_TRUE(type_field(t_, c.country, 66, 4));
         t_.send(e2e::ENTER);
         if (c.state) {
-            ASSERT_TRUE(t_.wait_until([&] { return t_.cursor_row() == 6; }, "the state field"));
+            ASSERT_TRUE(until(t_, [&] { return t_.cursor_row() == 6; }, "the state field"));
             ASSERT_TRUE(type_field(t_, c.state, 66, 6));
             t_.send(e2e::ENTER);
         }
         ASSERT_TRUE(window_shows(t_, SMALL_ANSWER, "Erreur", {{" ", true}, {c.message, true}}, c.message));
-        ASSERT_TRUE(t_.wait_until(
+        ASSERT_TRUE(until(t_, 
             [&] { return t_.row_contains(3, "|Recherche par etat|") && frame_drawn(t_, INPUT, true) &&
                          t_.char_at(66, 4) == ' ' && t_.row_trimmed(5).find("Pays:") == std::string::npos; },
             "a new pass"));
     }
 }
 
-TEST_F(SearchE2e, ByStateWithoutAirportFileShowsTheMissingFilesWindow) {
+// Without the airport file, each screen shows the missing-files window in
+// slot 2 and asks again (the listing: in slot 1, and the menu active).
+struct MissingCase {
+    const char* name;
+    Entry entry;
+    std::vector<std::string> keys;  // one at a time, each waited for
+    int field_col, field_row;       // the empty field of the input window again
+};
+
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
+
+class SearchMissingE2e : public SearchE2e, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(SearchMissingE2e, ShowsTheMissingFilesWindowAndAsksAgain) {
+    const MissingCase& c = GetParam();
     remove("aeroports.txt");
+    if (c.entry == LISTING_ALL) {
+        ASSERT_TRUE(open_search_menu(t_));
+        for (int i = 1; i <= LISTING_ALL; ++i) {
+            t_.press(Key::Down);
+            ASSERT_TRUE(until(t_, [&] { return t_.attr(ENTRY_COL[i], ENTRY_ROW[i]) == 0x73; }, "highlight"));
+        }
+        t_.send(e2e::ENTER);
+        ASSERT_TRUE(window_shows(t_, MISSING, "Erreur", MISSING_AIRPORTS, "the missing-files window"));
+        ASSERT_TRUE(until(t_, [&] { return frame_drawn(t_, {1, 31, 2, 10}, true); }, "the menu active"));
+        EXPECT_FALSE(t_.row_contains(2, "Listing"));
+        return;
+    }
+    ASSERT_TRUE(open_entry(t_, c.entry));
+    for (const std::string& k : c.keys) {
+        t_.send(k);
+        ASSERT_TRUE(t_.wait_input_consumed());
+    }
+    ASSERT_TRUE(window_shows(t_, MISSING, "Erreur", MISSING_AIRPORTS, "the missing-files window"));
+    ASSERT_TRUE(until(t_, 
+        [&] {
+            return t_.row_contains(3, ENTRY_TITLE[c.entry]) && frame_drawn(t_, INPUT, true) &&
+                   t_.char_at(c.field_col, c.field_row) == ' ' && t_.cursor_col() == c.field_col &&
+                   t_.cursor_row() == c.field_row;
+        },
+        "the input window again"));
+    EXPECT_TRUE(frame_drawn(t_, MISSING, false));
+    EXPECT_EQ(t_.screen_text().find("non trouve\""), std::string::npos);
+    EXPECT_FALSE(t_.row_contains(14, "Etat non trouve"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Search, SearchMissingE2e,
+    ::testing::Values(MissingCase{"country", BY_COUNTRY, {"E", "S", e2e::ENTER}, 66, 5},
+                      MissingCase{"state", BY_STATE, {"U", "S", e2e::ENTER, "C", "A", e2e::ENTER}, 66, 4},
+                      MissingCase{"position",
+                                  BY_POSITION,
+                                  {"4", "8", "5", "1", "N", "0", "0", "2", "2", "1", "E", e2e::ENTER},
+                                  46,
+                                  5},
+                      MissingCase{"listing", LISTING_ALL, {}, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Escape leaves the screen from the country field, windows untouched, and
+// does nothing in the state field.
+TEST_F(SearchE2e, ByStateEscapeLeavesOnlyFromTheCountryField) {
+    ASSERT_TRUE(open_entry(t_, BY_STATE));
+    ASSERT_TRUE(type_field(t_, "U", 66, 4));
+    ASSERT_TRUE(t_.wait_settled());
+    const std::string before = t_.snapshot();
+    t_.send(e2e::ESC);
+    ASSERT_TRUE(t_.wait_input_consumed());
+    EXPECT_TRUE(e2e::same_screen(before, t_.snapshot())) << "Escape clears nothing";
+    t_.send("S");
+    ASSERT_TRUE(t_.wait_input_consumed());
+    EXPECT_EQ(t_.char_at(67, 4), static_cast<uint32_t>(' ')) << "the screen was left: no letter taken";
+    t_.press(Key::F12);
+    ASSERT_TRUE(until(t_, [&] { return e2e::main_menu_shown(t_); }, "main menu"));
+
     ASSERT_TRUE(open_entry(t_, BY_STATE));
     ASSERT_TRUE(type_field(t_, "US", 66, 4));
     t_.send(e2e::ENTER);
-    ASSERT_TRUE(t_.wait_until([&] { return t_.cursor_row() == 6; }, "the state field"));
-    ASSERT_TRUE(type_field(t_, "CA", 66, 6));
+    ASSERT_TRUE(until(t_, [&] { return t_.cursor_row() == 6 && t_.cursor_col() == 66; }, "the state field"));
+    t_.send(e2e::ESC);
+    ASSERT_TRUE(t_.wait_input_consumed());
+    ASSERT_TRUE(type_field(t_, "NY", 66, 6));
     t_.send(e2e::ENTER);
-    ASSERT_TRUE(window_shows(t_, MISSING, "Erreur", MISSING_AIRPORTS, "the missing-files window"));
-    ASSERT_TRUE(t_.wait_until(
-        [&] { return t_.row_contains(3, "|Recherche par etat|") && frame_drawn(t_, INPUT, true) &&
-                     t_.cursor_col() == 66 && t_.cursor_row() == 4 && t_.char_at(66, 4) == ' '; },
-        "the input window again"));
-    EXPECT_FALSE(t_.row_contains(13, "Etat non trouve"));
+    ASSERT_TRUE(window_shows(t_, LIST, "Liste pour NEW YORK", state_list(data(), "US", "NY"), "the NY list"));
 }
 
 // ---------------------------------------------------------------------------
@@ -788,7 +892,7 @@ TEST_F(SearchE2e, ByPositionShowsTheThreeNearestWithTheirDistances) {
                                   {"klax", "33 57N 118 24W"},
                                   {"shared code", "43 18N 045 47E"}};
     ASSERT_TRUE(open_entry(t_, BY_POSITION));
-    ASSERT_TRUE(t_.wait_until([&] { return position_input_ready(t_); }, "empty mask"));
+    ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "empty mask"));
     for (const PositionCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string pos = c.position;
@@ -799,7 +903,7 @@ TEST_F(SearchE2e, ByPositionShowsTheThreeNearestWithTheirDistances) {
         const std::string title = "Resultats pour 0" + pos.substr(0, 6) + " " + pos.substr(7);
         ASSERT_TRUE(window_shows(t_, LIST, title, position_answer(d, near), "the three nearest"));
         EXPECT_TRUE(frame_drawn(t_, LIST, false));
-        ASSERT_TRUE(t_.wait_until([&] { return position_input_ready(t_); }, "the mask again, empty"));
+        ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "the mask again, empty"));
     }
     // The last answer, spelled out: the line the scan measured, at 0 km.
     EXPECT_TRUE(shows(t_, 34, 13, "Position: 43 18N 045 47E Distance:    0 km"));
@@ -812,7 +916,7 @@ TEST_F(SearchE2e, ByPositionTabLineStaysInsideTheWindow) {
     ASSERT_TRUE(open_entry(t_, BY_POSITION));
     ASSERT_TRUE(type_position(t_, "33 57N 118 24W"));
     t_.send(e2e::ENTER);
-    ASSERT_TRUE(t_.wait_until([&] { return t_.row_contains(12, "LOS ANGELES INTE"); }, "the KLAX answer"));
+    ASSERT_TRUE(until(t_, [&] { return t_.row_contains(12, "LOS ANGELES INTE"); }, "the KLAX answer"));
     ASSERT_TRUE(t_.wait_settled());
     EXPECT_TRUE(shows(t_, 34, 11, "Pays: UNITED STATES    Etat: CALIFORNIA (CA"));
     for (int row = 10; row <= 22; ++row) {
@@ -837,6 +941,20 @@ TEST_F(SearchE2e, ListingShowsEveryAirportAndTheTotal) {
     EXPECT_EQ(all.back().text, "Total tous pays: " + std::to_string(d.airports.size()));
     EXPECT_TRUE(shows(t_, 34, LISTING.bottom - 2, all.back().text));
     EXPECT_EQ(t_.row_trimmed(LISTING.bottom - 1).find("Total"), std::string::npos);
+
+    // TAB: the menu, then the listing again as it was, not a new listing.
+    const Frame menu{1, 31, 2, 10};
+    const size_t last_page = all.size() - static_cast<size_t>(LISTING.inner_rows() - 1);
+    t_.send(e2e::TAB);
+    ASSERT_TRUE(until(t_, [&] { return frame_drawn(t_, menu, true) && frame_drawn(t_, LISTING, false); },
+                              "the menu active"));
+    t_.send(e2e::TAB);
+    ASSERT_TRUE(until(t_, [&] { return frame_drawn(t_, LISTING, true) && frame_drawn(t_, menu, false); },
+                              "the listing active again"));
+    EXPECT_TRUE(list_problems(t_, LISTING, all, last_page).empty()) << list_problems(t_, LISTING, all, last_page);
+    t_.press(Key::PageUp);
+    ASSERT_TRUE(until(t_, [&] { return list_problems(t_, LISTING, all, last_page - 19).empty(); },
+                              "one page back"));
 }
 
 // ---------------------------------------------------------------------------
@@ -861,11 +979,11 @@ TEST_P(SearchF12E2e, LeadsBackToTheMainMenu) {
         ASSERT_TRUE(t_.wait_input_consumed());
     }
     if (c.from_list) {
-        ASSERT_TRUE(t_.wait_until([&] { return t_.row_contains(9, "|Liste pour") && frame_drawn(t_, LIST, true); },
+        ASSERT_TRUE(until(t_, [&] { return t_.row_contains(9, "|Liste pour") && frame_drawn(t_, LIST, true); },
                                   "the list active"));
     }
     t_.press(Key::F12);
-    ASSERT_TRUE(t_.wait_until([&] { return e2e::main_menu_shown(t_) && t_.attr(21, 10) == 0x73; },
+    ASSERT_TRUE(until(t_, [&] { return e2e::main_menu_shown(t_) && t_.attr(21, 10) == 0x73; },
                               "the main menu"));
     ASSERT_TRUE(t_.wait_settled());
     const std::string screen = t_.screen_text();
@@ -917,7 +1035,7 @@ protected:
     }
     ::testing::AssertionResult back_to_main_menu() {
         t_.press(Key::F12);
-        return t_.wait_until([&] { return e2e::main_menu_shown(t_) && t_.attr(21, 10) == 0x73; }, "main menu");
+        return until(t_, [&] { return e2e::main_menu_shown(t_) && t_.attr(21, 10) == 0x73; }, "main menu");
     }
     e2e::TempDir dir_;
     Terminal t_;
@@ -938,7 +1056,7 @@ TEST_F(SearchTwoStationsE2e, NamesAnswersAndDistancesFromTheEdgesOfTheFormats) {
                              {{" ", true}, {"Pays: ", false}, {"NORTH POINT", true},
                               {"Position: 10 00N 020 00E", false}},
                              "the XNPT answer"));
-    ASSERT_TRUE(t_.wait_until([&] { return code_input_ready(t_); }, "input window"));
+    ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "input window"));
     ASSERT_TRUE(type_field(t_, "XWSF", 65, 5));
     t_.send(e2e::ENTER);
     ASSERT_TRUE(window_shows(t_, {10, 70, 12, 19}, "Resultat pour XWSF",
@@ -961,7 +1079,7 @@ TEST_F(SearchTwoStationsE2e, NamesAnswersAndDistancesFromTheEdgesOfTheFormats) {
     answer.push_back({"Reference d'aeroport incomplete", true});
     ASSERT_TRUE(window_shows(t_, LIST, "Resultats pour 010 00S 160 00W", answer, "the two answers"));
     EXPECT_TRUE(shows(t_, 34, 17, "Position: 10 00N 020 00E Distance: 20037 km"));
-    ASSERT_TRUE(t_.wait_until([&] { return position_input_ready(t_); }, "the mask again"));
+    ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "the mask again"));
     ASSERT_TRUE(back_to_main_menu());
 
     // The listing: a heading of an empty name, and the state of NZ.

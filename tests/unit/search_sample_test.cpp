@@ -5,7 +5,14 @@
 // data, when present, gets the same checks on a few queries.
 #include "search/search_queries.h"
 
+#include "commands/commands.h"
+#include "commands/shell_state.h"
+#include "console/console_headless.h"
 #include "data/builders.h"
+#include "search/search_screens.h"
+#include "shell/menus.h"
+#include "shell/program.h"
+#include "windows/windows.h"
 #include "search_test_support.h"
 
 #include <algorithm>
@@ -391,6 +398,114 @@ TEST_F(SearchSample, StateListings) {
 TEST_F(SearchSample, ListingOfEveryAirport) { check_listing(data()); }
 
 TEST_F(SearchSample, NearestThreeAgainstABruteForceScan) { check_nearest(data(), sample_queries(data(), 250, 20)); }
+
+// --- The screens on the sample ---------------------------------------------
+
+// The lines the country screen lists for a country, from the source: the
+// run of its stations from the first one, by state.
+std::vector<std::string> expected_country_screen(const SourceData& data, const std::string& country) {
+    std::vector<std::string> lines;
+    size_t i = 0;
+    while (i < data.stations.size() && data.stations[i].country != country) ++i;
+    const size_t first = i;
+    while (i < data.stations.size() && data.stations[i].country == country) {
+        const std::string state = data.stations[i].state;
+        const bool in_state = state != country;
+        if (in_state) lines.push_back("Etat: " + expected_state_name(data, country, state) + " (" + state + ")");
+        int count = 0;
+        for (; i < data.stations.size() && data.stations[i].country == country && data.stations[i].state == state;
+             ++i, ++count)
+            lines.push_back(entry_of(data.stations[i]));
+        if (in_state) {
+            lines.push_back("Total pour l'etat: " + std::to_string(count));
+            lines.push_back(" ");
+        }
+    }
+    lines.push_back("Total pour " + expected_country_name(data, country) + ": " + std::to_string(i - first));
+    return lines;
+}
+
+std::vector<std::string> slot_texts(int slot) {
+    std::vector<std::string> lines;
+    for (const WindowLine* line = window_slots[slot].first_line; line; line = line->next) lines.push_back(line->text);
+    return lines;
+}
+
+void no_idle_action() {}
+
+// Runs the search menu's entry row on the headless console with the keys,
+// until they are used up.
+void run_screen(int row, const std::string& keys) {
+    headless_start();
+    read_command_set_idle_action(no_idle_action);
+    install_search_screens();
+    menu_level = 2;
+    search_mode = -1;
+    windows_reset();
+    search_menu_show();
+    for (int i = 0; i < row; ++i) headless_key({224, 80});
+    headless_key({13});
+    headless_type(keys);
+    EXPECT_THROW(main_loop(), HeadlessInputExhausted);
+    read_command_set_idle_action(nullptr);
+}
+
+TEST_F(SearchSample, CountryScreensListWhatTheSourceHolds) {
+    // France and the United States, a country without states, and the
+    // country of the last station.
+    std::vector<std::string> countries = {"FR", "US", data().stations.back().country};
+    for (const Station& st : data().stations)
+        if (st.state == st.country) {
+            countries.push_back(st.country);
+            break;
+        }
+    for (const std::string& country : countries) {
+        SCOPED_TRACE(country);
+        run_screen(1, country + "\r");
+        EXPECT_EQ(window_slots[2].title, "|Liste pour " + expected_country_name(data(), country) + "|");
+        EXPECT_EQ(slot_texts(2), expected_country_screen(data(), country));
+    }
+    windows_reset();
+    menu_level = 0;
+}
+
+TEST_F(SearchSample, StateAndCodeScreensShowWhatTheSourceHolds) {
+    const std::vector<std::string> us = expected_country_screen(data(), "US");
+    // The California part of the United States' list, heading excluded.
+    auto heading = std::find(us.begin(), us.end(), "Etat: " + expected_state_name(data(), "US", "CA") + " (CA)");
+    ASSERT_NE(heading, us.end());
+    auto total = std::find_if(heading, us.end(), [](const std::string& l) { return l.rfind("Total", 0) == 0; });
+    std::vector<std::string> expected(heading + 1, total + 1);
+    run_screen(2, "US\rCA\r");
+    EXPECT_EQ(slot_texts(2), expected);
+
+    for (size_t i = 0; i < data().stations.size(); i += 997) {
+        const Station& st = data().stations[i];
+        SCOPED_TRACE(st.code);
+        run_screen(0, st.code + "\r");
+        std::vector<std::string> lines = {" ", "Pays: " + expected_country_name(data(), st.country)};
+        if (st.state != st.country)
+            lines.push_back("Etat: " + expected_state_name(data(), st.country, st.state) + " (" + st.state + ")");
+        lines.push_back(until_two_blanks(st.name));
+        lines.push_back("Position: " + st.latitude + " " + st.longitude);
+        EXPECT_EQ(slot_texts(2), lines);
+    }
+    windows_reset();
+    menu_level = 0;
+}
+
+TEST_F(SearchSample, ListingScreenTotalsEveryStation) {
+    run_screen(4, "");
+    const std::vector<std::string> lines = slot_texts(1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Total tous pays: " + std::to_string(data().stations.size()));
+    int sum = 0;
+    for (const std::string& line : lines)
+        if (line.rfind("Total pour le pays: ", 0) == 0) sum += std::stoi(line.substr(20));
+    EXPECT_EQ(sum, static_cast<int>(data().stations.size()));
+    windows_reset();
+    menu_level = 0;
+}
 
 // The large list of the shared data: the listing, a few countries and a few
 // positions.
