@@ -56,7 +56,7 @@ void search_by_country() {
             refuse_query("Pays non trouve");
             continue;
         }
-        window_close(2);
+        close_answer_windows();
         const std::string name = shown_name(lookup_country_name(code));
         window_open(2, 33, 78, 9, 23, format_text("Liste pour %s", name.c_str()).c_str(), 1);
         if (!write_list(group)) return;

@@ -58,7 +58,7 @@ void search_by_state() {
             refuse_query("Etat non trouve");
             continue;
         }
-        window_close(2);
+        close_answer_windows();
         if (status == QUERY_FILE_MISSING) {
             show_missing_files(2, 0);
             return;

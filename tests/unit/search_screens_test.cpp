@@ -686,12 +686,15 @@ TEST_F(SearchScreenTest, AnAnswerGivenUnderAMissingFileWindowIsNotWrittenOver) {
     tab();
     at([] {
         // The first query's screen, whose answer window was replaced,
-        // writes nothing more: slot 2 holds the second answer alone. (TAB
-        // made slot 2 active; the error window's last TAB step then made
-        // slot 3 active.)
+        // writes nothing more: slot 2 holds the second answer alone, and
+        // the error window went with the answer it lay over. (TAB made
+        // slot 2 active; the error window's last TAB step then made the
+        // menu active.)
         EXPECT_EQ(window_slots[2].title, "|Resultat pour NZNP|");
         EXPECT_EQ(slot_lines(2), (Lines{" ", "Pays: NORTH ZEQUORA", "NORTHPORT", "Position: 60 00N 010 00E"}));
-        EXPECT_EQ(active_window, 3);
+        EXPECT_EQ(window_slots[3].is_open, 0);
+        EXPECT_EQ(active_window, 0);
+        EXPECT_EQ(row_text(14, 11, 29), "Pays: NORTH ZEQUORA");
     });
     run();
 }
