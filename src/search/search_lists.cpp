@@ -7,14 +7,23 @@
 
 #include "data/builders.h"
 #include "data/text_lines.h"
+#include "search/search_names.h"
 
 namespace {
 
 // Reads airport lines one at a time; at the end of the file at_end is set.
+// The name files stay open for the headings of one query.
 struct AirportReader {
     FILE* file;
     AirportLine current;
     bool at_end;
+    NameFiles states = state_name_files();
+    NameFiles countries = country_name_files();
+    ~AirportReader() {
+        name_files_close(states);
+        name_files_close(countries);
+        if (file) std::fclose(file);
+    }
 };
 
 void reader_next(AirportReader& reader) {
@@ -35,13 +44,13 @@ void copy_code(char out[3], const char* code) {
 
 // Starts a state group on the reader's current line, with its name when it
 // is a real state.
-void start_state(StateGroup& group, const AirportLine& first) {
+void start_state(AirportReader& reader, StateGroup& group, const AirportLine& first) {
     copy_code(group.country, first.country);
     copy_code(group.state, first.state);
     group.in_state = airport_in_state(first);
     group.name.clear();
     group.name_status = QUERY_NOT_FOUND;
-    if (group.in_state) group.name_status = query_state_name(group.state, group.country, group.name);
+    if (group.in_state) group.name_status = state_name_from(reader.states, group.state, group.country, group.name);
 }
 
 // Reads the lines of the current state of the current country into group.
@@ -56,11 +65,11 @@ void read_state(AirportReader& reader, StateGroup& group) {
 // Reads the lines of group.country from the current line on, grouped by
 // state; the country's name is asked first.
 void read_country(AirportReader& reader, CountryGroup& group) {
-    group.name_status = query_country_name(group.country, group.name);
+    group.name_status = country_name_from(reader.countries, group.country, group.name);
     group.total = 0;
     while (!reader.at_end && same_code(reader.current.country, group.country)) {
         StateGroup& state = group.states.emplace_back();
-        start_state(state, reader.current);
+        start_state(reader, state, reader.current);
         read_state(reader, state);
         group.total += static_cast<int>(state.airports.size());
     }
@@ -88,11 +97,10 @@ QueryStatus query_state_airports(const char* country, const char* state, StateGr
     QueryStatus status = QUERY_NOT_FOUND;
     if (offset >= 0 && open_at(reader, offset)) {
         group.in_state = !same_code(group.state, group.country);
-        group.name_status = query_state_name(group.state, group.country, group.name);
+        group.name_status = state_name_from(reader.states, group.state, group.country, group.name);
         read_state(reader, group);
         status = QUERY_FOUND;
     }
-    std::fclose(reader.file);
     return status;
 }
 
@@ -107,7 +115,6 @@ QueryStatus query_country_airports(const char* country, CountryGroup& group) {
         read_country(reader, group);
         status = QUERY_FOUND;
     }
-    std::fclose(reader.file);
     return status;
 }
 
@@ -122,6 +129,5 @@ QueryStatus query_all_airports(AirportListing& listing) {
         read_country(reader, country);
         listing.total += country.total;
     }
-    std::fclose(reader.file);
     return QUERY_FOUND;
 }
