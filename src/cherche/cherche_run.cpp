@@ -8,6 +8,8 @@
 #include "cherche/cherche_args.h"
 #include "cherche/cherche_output.h"
 #include "data/builders.h"
+#include "data/output_file.h"
+#include "data/run_files.h"
 #include "search/query_name.h"
 #include "search/search_queries.h"
 
@@ -211,16 +213,30 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err) 
     }
     const bool station_list = readable(STATION_LIST_FILE);
     const bool country_list = readable(COUNTRY_FILE);
+    // The files are replaced all together at the end, as the runs of the
+    // creation menu replace theirs: killed on the way, the command leaves the
+    // old files or the new ones, never a new text file with old indexes.
+    if (!run_files_begin()) {
+        say(err, "une creation interrompue n'a pas pu etre terminee : rien n'a ete cree");
+        return CHERCHE_NOT_WRITTEN;
+    }
     ChercheCreation c{};
     c.airport_file = build_airport_file(STATION_LIST_FILE);
     // As the run does: the indexes are rebuilt whatever the file builder
-    // gave, from the "aeroports.txt" there is.
-    c.code_keys = build_code_index(AIRPORT_FILE);
-    c.state_keys = build_airport_state_index(AIRPORT_FILE);
-    c.country_keys = build_airport_country_index(AIRPORT_FILE);
+    // gave, from the "aeroports.txt" there is (a new one still under its
+    // temporary name).
+    const std::string airports = c.airport_file ? output_temp_name(AIRPORT_FILE) : std::string(AIRPORT_FILE);
+    c.code_keys = build_code_index(airports.c_str());
+    c.state_keys = build_airport_state_index(airports.c_str());
+    c.country_keys = build_airport_country_index(airports.c_str());
     c.state_file = build_state_file(STATION_LIST_FILE);
-    c.state_index = build_state_index(STATE_FILE);
+    const std::string states = c.state_file ? output_temp_name(STATE_FILE) : std::string(STATE_FILE);
+    c.state_index = build_state_index(states.c_str());
     c.country_index = build_country_index(COUNTRY_FILE);
+    if (run_files_commit() != 1) {
+        say(err, "impossible d'ecrire les fichiers crees : les anciens restent en place");
+        return CHERCHE_NOT_WRITTEN;
+    }
     if (r.json)
         json_creation(out, c);
     else
@@ -261,6 +277,9 @@ int cherche_run(const std::vector<std::string>& args, std::ostream& out, std::os
         out << PROGRAM << " (aeroports) " << AEROPORTS_VERSION << '\n';
         return CHERCHE_FOUND;
     }
+    // A creation killed half-way (here or in the program): its files all old
+    // or all new again before anything reads them.
+    run_files_recover();
     const std::vector<std::string> missing = files_missing(request.command);
     if (!missing.empty()) return files_missing_error(err, missing);
     switch (request.command) {
