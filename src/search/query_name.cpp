@@ -3,7 +3,6 @@
 #include "search/query_name.h"
 
 #include <cstdio>
-#include <sys/stat.h>
 
 #include "data/builders.h"
 #include "data/text_lines.h"
@@ -18,13 +17,13 @@ std::string folded(const std::string& text) {
     return out;
 }
 
+// A regular file that can be read; a pipe is refused without waiting for
+// a writer (text_file_open).
 bool readable_file(const char* name) {
-    FILE* file = std::fopen(name, "rb");
+    FILE* file = text_file_open(name);
     if (!file) return false;
-    struct stat info;
-    const bool regular = ::fstat(::fileno(file), &info) == 0 && !S_ISDIR(info.st_mode);
     std::fclose(file);
-    return regular;
+    return true;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "data/builders.h"
 #include "data/text_lines.h"
 #include "data_test_support.h"
+#include "search/query_name.h"
 #include "search/search_queries.h"
 
 #include <sys/stat.h>
@@ -69,9 +70,12 @@ TEST_F(DataBadFiles, NonRegularFilesAreRefusedAtOnceEverywhere) {
             std::filesystem::remove_all(name);
             odd.make(name);
             EXPECT_EQ(bounded([name] {
+                          bool listed = false, listed_by_name = std::string(name) == STATE_FILE;
                           for (const std::string& m : search_files_missing(QUERY_KIND_CODE))
-                              if (m == name) return 0;
-                          return 1;
+                              if (m == name) listed = true;
+                          for (const std::string& m : name_search_files_missing())
+                              if (m == name) listed_by_name = true;
+                          return listed && listed_by_name ? 0 : 1;
                       }),
                       0)
                 << "not reported missing";
