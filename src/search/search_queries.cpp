@@ -163,8 +163,11 @@ QueryStatus name_files_line(NameFiles& files, const char* key, TextLine& line) {
         files.tried = true;
         files.text = text_file_open(files.text_name);
         if (files.text) {
-            files.index = std::make_unique<IndexHandle>();
-            index_open(files.index_name, *files.index, 0);
+            // Held only once open: an open that fails (a fatal error that a
+            // hook turns into an exception) leaves nothing for the close.
+            auto index = std::make_unique<IndexHandle>();
+            index_open(files.index_name, *index, 0);
+            files.index = std::move(index);
         }
     }
     if (!files.text) return QUERY_FILE_MISSING;

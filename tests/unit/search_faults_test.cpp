@@ -4,6 +4,7 @@
 #include "console/console_headless.h"
 #include "data/builders.h"
 #include "data_test_support.h"
+#include "index/index.h"
 #include "index/index_io.h"
 #include "search/search_queries.h"
 
@@ -139,6 +140,39 @@ TEST(SearchFaults, EveryFailingCallOfEveryQueryAnswersOrEndsInTheFatalError) {
                   << " fatal errors, " << answered << " answered as without them\n";
     }
     for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(read_whole_file(names[i]), before[i]) << names[i];
+}
+
+// A fatal error that a hook turns into an exception (as the tests and the
+// creation runs do) in the middle of a listing: the listing's files are let
+// go as the exception passes, without a second fatal error from closing an
+// index that never opened (which would end the process in std::terminate).
+struct ListingFatal {
+    int message_number;
+};
+[[noreturn]] void throw_listing_fatal(int message_number, long) { throw ListingFatal{message_number}; }
+
+TEST(SearchFaults, AnIndexThatFailsToOpenInAListingUnwindsCleanly) {
+    ScratchDir dir;
+    write_whole_file(STATION_LIST_FILE, read_whole_file(data_fixture("golden_stations.txt")));
+    write_whole_file(COUNTRY_FILE, read_whole_file(data_fixture("golden_pays.txt")));
+    ASSERT_EQ(build_airport_file(STATION_LIST_FILE), 1);
+    ASSERT_EQ(build_state_file(STATION_LIST_FILE), 1);
+    build_state_index(STATE_FILE);
+    // pays.txt is there, pays.idx is not: the first country heading fails.
+    const IndexFatalHook previous = index_set_fatal_hook(throw_listing_fatal);
+    for (const char* missing : {COUNTRY_INDEX_FILE, STATE_INDEX_FILE}) {
+        SCOPED_TRACE(missing);
+        build_state_index(STATE_FILE);
+        std::filesystem::remove(missing);
+        AirportListing listing{};
+        try {
+            query_all_airports(listing);
+            ADD_FAILURE() << "no fatal error";
+        } catch (const ListingFatal& e) {
+            EXPECT_EQ(e.message_number, 0);
+        }
+    }
+    index_set_fatal_hook(previous);
 }
 
 }  // namespace
