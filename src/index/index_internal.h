@@ -5,6 +5,7 @@
 
 #include "index/index.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -19,6 +20,41 @@ inline void put_i32(unsigned char* p, int32_t value) {
     p[1] = static_cast<unsigned char>(v >> 8);
     p[2] = static_cast<unsigned char>(v >> 16);
     p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+// Eight bytes at p as a little-endian word: byte k of memory is bits 8k..8k+7.
+inline uint64_t get_u64(const unsigned char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+// The top bit of each byte of v that is zero, every other bit clear. Exact:
+// no carry runs from one byte into the next.
+inline uint64_t zero_bytes(uint64_t v) {
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    return ~(((v & low7) + low7) | v | low7);
+}
+// The index (0..7) of the first byte of a word whose top bit is set in mask
+// (mask non-zero).
+inline int first_byte(uint64_t mask) { return std::countr_zero(mask) >> 3; }
+
+// memcmp of two keys of length bytes, inline: the keys of this system are
+// two or four bytes long, compared as one big-endian word.
+inline int compare_fixed(const unsigned char* a, const unsigned char* b, size_t length) {
+    if (length == 4) {
+        uint32_t x = uint32_t(a[0]) << 24 | uint32_t(a[1]) << 16 | uint32_t(a[2]) << 8 | a[3];
+        uint32_t y = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+        return x < y ? -1 : x > y;
+    }
+    if (length == 2) {
+        int x = a[0] << 8 | a[1];
+        int y = b[0] << 8 | b[1];
+        return x - y;
+    }
+    for (size_t i = 0; i < length; ++i)
+        if (a[i] != b[i]) return int(a[i]) - int(b[i]);
+    return 0;
 }
 
 // Fields of a stored entry at position pos of a block's entries.
@@ -37,6 +73,7 @@ inline int entry_size(const IndexEntry& e) { return static_cast<int>(std::strlen
 struct CacheSlot {
     int dirty;          // the image differs from the file
     int owner;          // descriptor of the file the block belongs to
+    int entry_stride;   // > 0: every entry of the image has this size and the keys are in order; 0: unknown
     IndexBlock image;   // the block; address -1 when the slot is empty
 };
 
@@ -59,6 +96,11 @@ int cache_take_slot();
 // The image of a cache slot.
 IndexBlock* cache_image(int slot);
 void block_mark_dirty();
+// The entry stride of a block image (see CacheSlot): that of its cache slot,
+// 0 for an image outside the cache (the root in a handle).
+int block_stride(const IndexBlock* block);
+// Sets it, for an image in the cache (ignored for any other).
+void block_set_stride(const IndexBlock* block, int stride);
 int32_t block_allocate();
 void index_load_level(int level, int32_t address);
 void index_rewind(IndexHandle& handle);
