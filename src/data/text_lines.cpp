@@ -1,17 +1,102 @@
 #include "data/text_lines.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Text files are read through a stream whose buffer is TEXT_READ_BUFFER
+// bytes instead of the C library's default of one file system block (4 KB):
+// the builders read every file whole, and each refill is a system call. The
+// stream is a cookie stream over the descriptor, so that the buffer belongs
+// to the stream and goes with it at fclose; for its users it is a stream
+// like any other (fgets, ftell, fseek, ferror, fclose).
+constexpr size_t TEXT_READ_BUFFER = 64 * 1024;
+
+struct TextSource {
+    int fd;                          // the file's descriptor, read-only
+    char buffer[TEXT_READ_BUFFER];   // the stream's buffer
+};
+
+ssize_t source_read(void* cookie, char* into, size_t size) {
+    TextSource* source = static_cast<TextSource*>(cookie);
+    for (;;) {
+        ssize_t n = ::read(source->fd, into, size);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+int source_seek(void* cookie, off64_t* offset, int whence) {
+    TextSource* source = static_cast<TextSource*>(cookie);
+    off_t at = ::lseek(source->fd, static_cast<off_t>(*offset), whence);
+    if (at < 0)
+        return -1;
+    *offset = at;
+    return 0;
+}
+
+int source_close(void* cookie) {
+    TextSource* source = static_cast<TextSource*>(cookie);
+    int result = ::close(source->fd);
+    delete source;
+    return result;
+}
+
+// Reads what fgets(buffer, LINE_BUFFER_SIZE, stream) reads, into a buffer
+// cleared beforehand; nullptr at the end of the file or on an error, as
+// fgets. A line that already lies whole in the stream's buffer (the common
+// case) is copied from there in one go, as gnulib's freadptr and freadseek
+// do with the C library's read pointers; fgets itself does the rest, such
+// as a line that a refill splits.
+const char* read_piece(FILE* stream, char* buffer) {
+    constexpr size_t MAX_CHARS = LINE_BUFFER_SIZE - 1;
+#if defined(__GLIBC__)
+    if (stream->_IO_write_ptr <= stream->_IO_write_base && stream->_IO_read_ptr < stream->_IO_read_end) {
+        const char* at = stream->_IO_read_ptr;
+        const size_t ahead = static_cast<size_t>(stream->_IO_read_end - at);
+        const size_t scan = ahead < MAX_CHARS ? ahead : MAX_CHARS;
+        const void* newline = std::memchr(at, '\n', scan);
+        size_t take = 0;
+        if (newline)
+            take = static_cast<size_t>(static_cast<const char*>(newline) - at) + 1;
+        else if (ahead >= MAX_CHARS)
+            take = MAX_CHARS;  // a piece of 98 characters, as fgets takes it
+        if (take > 0) {
+            std::memcpy(buffer, at, take);
+            stream->_IO_read_ptr += take;
+            return buffer;
+        }
+    }
+#endif
+    return std::fgets(buffer, LINE_BUFFER_SIZE, stream);
+}
+
+}  // namespace
 
 FILE* text_file_open(const char* name) {
-    FILE* stream = std::fopen(name, "r");
-    if (!stream)
+    int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return nullptr;
     struct stat info;
-    if (::fstat(::fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(stream);
+    // A directory opens, and then fails every read: refused here.
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
         return nullptr;
     }
+    TextSource* source = new TextSource;
+    source->fd = fd;
+    const cookie_io_functions_t functions = {source_read, nullptr, source_seek, source_close};
+    FILE* stream = ::fopencookie(source, "r", functions);
+    if (!stream) {
+        ::close(fd);
+        delete source;
+        return nullptr;
+    }
+    std::setvbuf(stream, source->buffer, _IOFBF, sizeof source->buffer);
     return stream;
 }
 
@@ -20,15 +105,17 @@ int text_line_read(FILE* stream, TextLine& line) {
     // Cleared first, so that the bytes after what fgets stored are known to
     // be NULs: a NUL byte inside the line then cannot hide its real length.
     std::memset(line.buffer, 0, sizeof line.buffer);
-    if (!std::fgets(line.buffer, LINE_BUFFER_SIZE, stream)) {
+    if (!read_piece(stream, line.buffer)) {
         line.length = 0;
         line.has_newline = 0;
         line.bytes = 0;
         return 0;
     }
     int n = static_cast<int>(std::strlen(line.buffer));  // bytes stored
+    int nul_inside = 0;  // a NUL byte among the bytes read
     if (n == 0 || line.buffer[n - 1] != '\n') {
         if (n < MAX_CHARS && !std::feof(stream)) {
+            nul_inside = 1;
             // fgets stopped neither at the end nor after 98 characters, yet
             // no newline ends the string: a NUL sits in the line, and the
             // read went on to the newline or to 98 characters.
@@ -36,6 +123,7 @@ int text_line_read(FILE* stream, TextLine& line) {
             n = newline ? static_cast<int>(static_cast<const char*>(newline) - line.buffer) + 1 : MAX_CHARS;
         } else if (n == 0) {
             n = 1;  // a last line that begins with a NUL: no later line to place
+            nul_inside = 1;
         }
     }
     line.bytes = n;
@@ -60,12 +148,20 @@ int text_line_read(FILE* stream, TextLine& line) {
     }
     // The content: up to the newline, or to a NUL byte within the line.
     const int content = line.has_newline ? n - 1 : n;
-    const int before_nul = static_cast<int>(std::strlen(line.buffer));
-    line.length = before_nul < content ? before_nul : content;
+    if (nul_inside) {
+        const int before_nul = static_cast<int>(std::strlen(line.buffer));
+        line.length = before_nul < content ? before_nul : content;
+    } else {
+        line.length = content;  // the string's end is the end of the bytes read
+    }
     return 1;
 }
 
 void text_line_field(const TextLine& line, int offset, int width, char* out) {
+    if (offset >= 0 && width >= 0 && offset + width <= line.length) {
+        std::memcpy(out, line.buffer + offset, static_cast<size_t>(width));
+        return;
+    }
     for (int i = 0; i < width; ++i) {
         int at = offset + i;
         out[i] = at < line.length ? line.buffer[at] : ' ';
