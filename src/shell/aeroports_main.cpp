@@ -1,7 +1,9 @@
 // The program entry: the terminal console, then the whole run.
 #include "shell/program.h"
 
+#include "commands/commands.h"
 #include "console/console.h"
+#include "shell/screen_saver.h"
 
 #include <exception>
 #include <string>
@@ -15,6 +17,7 @@ int main() {
 #ifdef AEROPORTS_HAVE_TERMINAL
     console_terminal_start();
 #endif
+    read_command_set_idle_action(screen_saver);
     try {
         return program_run();
     } catch (const std::exception& e) {

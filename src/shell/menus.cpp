@@ -3,21 +3,21 @@
 
 #include "console/console.h"
 #include "data/creation.h"
-#include "shell/shell_state.h"
+#include "search/search_screens.h"
+#include "commands/shell_state.h"
 
 const char* const MAIN_MENU_BANNER =
     "Projet K9V               *** TARVELLIONDRASKOPEN ***     K.Orvane - M.Dusquel";
 
 // Rows 0..4 of the search menu, in search_mode order for the first four.
 const SearchScreen search_menu_screens[5] = {
-    nullptr,  // search_by_code
-    nullptr,  // search_by_country
-    nullptr,  // search_by_state
-    nullptr,  // search_by_position
-    nullptr,  // list_all_airports
+    search_by_code, search_by_country, search_by_state, search_by_position, list_all_airports,
 };
 
-void install_search_screens() { window_set_search_screens(search_menu_screens); }
+void install_search_screens() {
+    window_set_search_screens(search_menu_screens);
+    search_set_main_menu_return(return_to_main_menu);
+}
 
 void main_menu_show() {
     console_set_background(3);
@@ -126,7 +126,10 @@ int32_t enter_search_menu() {
         // Set before the screen runs, so that TAB can re-enter it; the full
         // listing is never re-entered.
         search_mode = row <= 3 ? row : -1;
-        if (search_menu_screens[row]) search_menu_screens[row]();
+        if (row <= 3)
+            window_run_search_screen(row);
+        else if (search_menu_screens[row])
+            search_menu_screens[row]();
     } else if (row == 6) {
         back_to_main_menu();
     }

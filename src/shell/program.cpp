@@ -2,7 +2,7 @@
 #include "shell/program.h"
 
 #include "console/console.h"
-#include "shell/commands.h"
+#include "commands/commands.h"
 #include "shell/menus.h"
 #include "shell/password_screen.h"
 #include "windows/windows.h"

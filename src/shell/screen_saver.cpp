@@ -2,7 +2,7 @@
 #include "shell/screen_saver.h"
 
 #include "console/console.h"
-#include "shell/shell_state.h"
+#include "commands/shell_state.h"
 #include "windows/windows.h"
 
 #include <cstdlib>

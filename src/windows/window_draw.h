@@ -33,6 +33,9 @@ void window_draw_frame(int left, int right, int top, int bottom);
 // left + 1, with W = right - left.
 int window_line_column(const Window& w, const WindowLine& line);
 
-// Writes at most W characters of the line's text on screen row y at its
-// column, in the current colours, stopping at the end of the text.
+// Writes the line's text on screen row y from its column, in the current
+// colours, within the W columns of the span: a tab moves to the console's
+// next tab stop, and the columns it moves over count toward W; a character
+// past the span is dropped, and a tab whose stop lies at or past the end of
+// the span ends the line.
 void window_write_line(const Window& w, const WindowLine& line, int y);

@@ -3,7 +3,7 @@
 #include "windows/windows.h"
 
 #include "console/console.h"
-#include "shell/shell_state.h"
+#include "commands/shell_state.h"
 
 namespace {
 

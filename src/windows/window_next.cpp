@@ -3,20 +3,48 @@
 #include "windows/windows.h"
 
 #include "console/console.h"
-#include "shell/shell_state.h"
+#include "commands/shell_state.h"
 
 namespace {
 
 // The search screens by search mode, installed by the shell.
 SearchScreen search_screens[4] = {nullptr, nullptr, nullptr, nullptr};
 
+// Screens running under window_run_search_screen, and the re-entry that a
+// screen's last window_next left to the innermost of them (-1 none).
+int running_screens = 0;
+int pending_reentry = -1;
+// Set while window_next_last runs.
+bool last_step_of_screen = false;
+
+bool valid_mode(int mode) { return mode >= 0 && mode <= 3; }
+
 }  // namespace
+
+void window_run_search_screen(int mode) {
+    ++running_screens;
+    for (int next = mode; valid_mode(next);) {
+        pending_reentry = -1;
+        if (SearchScreen screen = search_screens[next]) screen();
+        next = pending_reentry;
+    }
+    pending_reentry = -1;
+    --running_screens;
+}
+
+void window_next_last() {
+    last_step_of_screen = true;
+    window_next();
+    last_step_of_screen = false;
+}
 
 void window_set_search_screens(const SearchScreen screens[4]) {
     for (int i = 0; i < 4; ++i) search_screens[i] = screens ? screens[i] : nullptr;
 }
 
 void window_next() {
+    const bool defer = last_step_of_screen;
+    last_step_of_screen = false;
     if (menu_level == 1) return;  // the creation menu keeps its window
     console_show_cursor(0);
     const int a = active_window;
@@ -26,7 +54,11 @@ void window_next() {
         } else if (search_mode >= 0 && search_mode <= 3) {
             // A fresh start of the last search: its input window is drawn again.
             window_close(1);
-            if (SearchScreen screen = search_screens[search_mode]) screen();
+            if (defer && running_screens > 0) {
+                pending_reentry = search_mode;
+            } else {
+                window_run_search_screen(search_mode);
+            }
         } else if (search_mode == -1) {
             window_activate(1);  // the full listing stays as it is
         }

@@ -15,6 +15,9 @@ namespace {
 
 bool valid_slot(int slot) { return slot >= 0 && slot < WINDOW_SLOTS; }
 
+// The console's tab stop after column x: columns 9, 17, 25, ...
+int next_tab_stop(int x) { return ((x - 1) / 8 + 1) * 8 + 1; }
+
 // Writes one glyph at (x, y).
 void put_glyph(int x, int y, int glyph) {
     console_move_cursor(x, y);
@@ -53,10 +56,20 @@ int window_line_column(const Window& w, const WindowLine& line) {
 }
 
 void window_write_line(const Window& w, const WindowLine& line, int y) {
-    const int span = w.right - w.left;
-    console_move_cursor(window_line_column(w, line), y);
-    for (int i = 0; i < span && line.text[i] != '\0'; ++i)
-        console_write_char(static_cast<unsigned char>(line.text[i]));
+    const int start = window_line_column(w, line);
+    const int end = start + (w.right - w.left);  // the first column past the span
+    console_move_cursor(start, y);
+    for (const char* c = line.text; *c != '\0'; ++c) {
+        const int x = console_cursor_x();
+        if (*c == '\t') {
+            // The columns a tab moves over belong to the span too; a tab
+            // whose stop lies at or past its end ends the line.
+            if (next_tab_stop(x) >= end) break;
+        } else if (x >= end) {
+            break;
+        }
+        console_write_char(static_cast<unsigned char>(*c));
+    }
 }
 
 void print_centered(const char* text, int foreground, int background, int row, int left, int right) {
@@ -88,6 +101,7 @@ void window_open(int slot, int left, int right, int top, int bottom, const char*
     print_centered(w.title.c_str(), 8, 7, top, left, right);
     console_set_colors(COLORS_TEXT);
     w.is_open = 1;
+    ++w.changes;
     if (activate) window_activate(slot);
 }
 
@@ -106,12 +120,12 @@ void window_add_line(const char* text, int centred, int selectable, int slot) {
             w.first_line = line;
             w.first_visible = line;
         } else {
-            WindowLine* last = w.first_line;
-            while (last->next) last = last->next;
+            WindowLine* last = w.last_line;
             last->next = line;
             line->prev = last;
             line->row = last->row + 1;
         }
+        w.last_line = line;
         // A closed slot has no area: its lines are kept but not printed.
         if (w.is_open && line->row <= w.bottom - w.top) window_write_line(w, *line, w.top + line->row);
     }
@@ -136,7 +150,9 @@ void window_close(int slot) {
         line = next;
     }
     w.first_line = nullptr;
+    w.last_line = nullptr;
     w.first_visible = nullptr;
+    ++w.changes;
     w.title.clear();
     console_move_cursor(1, 1);
 }

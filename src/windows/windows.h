@@ -34,6 +34,8 @@ struct Window {
     int32_t scroll_offset;      // index of the first visible line
     WindowLine* first_visible;  // the line shown on the inner top row
     WindowLine* first_line;     // head of the list, null when empty
+    WindowLine* last_line;      // tail of the list, null when empty
+    int32_t changes;            // times the slot has been opened or closed
 };
 
 // The slot table and the active slot (-1 when none).
@@ -75,3 +77,11 @@ void window_arrow(int direction);
 void window_page(int direction);
 // TAB: activates the next window, or re-enters the last search screen.
 void window_next();
+// window_next as the last thing a search screen does before it returns: a
+// re-entry of the search screen is then run by the loop that runs the
+// screen, once it has returned, rather than inside this call. The screens
+// shown are the same; the stack does not grow with each re-entry.
+void window_next_last();
+// Runs the search screen of a search mode (0..3), then every re-entry that
+// it left to this loop.
+void window_run_search_screen(int mode);

@@ -8,7 +8,7 @@
 #include "data/creation.h"
 #include "data_test_support.h"
 #include "shell/menus.h"
-#include "shell/shell_state.h"
+#include "commands/shell_state.h"
 #include "windows/windows.h"
 
 #include <sys/resource.h>

@@ -6,8 +6,8 @@
 #include "console/console.h"
 #include "console/console_backend.h"
 #include "console/console_headless.h"
-#include "shell/commands.h"
-#include "shell/shell_state.h"
+#include "commands/commands.h"
+#include "commands/shell_state.h"
 #include "windows/windows.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +127,7 @@ protected:
         menu_level = 0;
         search_mode = -1;
         active_window = 0;
-        read_command_set_idle_action(nullptr);
+        read_command_set_idle_action(screen_saver);
     }
     void TearDown() override {
         headless_start();  // back from any test backend

@@ -3,10 +3,10 @@
 #include "console/console.h"
 #include "console/console_backend.h"
 #include "console/console_headless.h"
-#include "shell/commands.h"
+#include "commands/commands.h"
 #include "shell/menus.h"
 #include "shell/program.h"
-#include "shell/shell_state.h"
+#include "commands/shell_state.h"
 #include "windows/windows.h"
 
 #include "shell_test_support.h"
@@ -29,6 +29,10 @@ protected:
     void SetUp() override {
         headless_start();
         read_command_set_idle_action(no_saver);
+        // The search screens would wait for keys: these tests only follow
+        // the dispatch.
+        const SearchScreen none[4] = {nullptr, nullptr, nullptr, nullptr};
+        window_set_search_screens(none);
         menu_level = 0;
         search_mode = -1;
         windows_reset();
@@ -327,6 +331,7 @@ TEST_F(ShellMenus, EnterInTheCreationMenuClosesTheLastRunWindowFirst) {
 
 TEST_F(ShellMenus, EnterInTheSearchMenuSetsTheSearchModeAndClosesOldWindows) {
     const int32_t expected_mode[5] = {0, 1, 2, 3, -1};
+    ShellScratchDir empty;  // the full listing finds no airport file here
     for (int row = 0; row <= 4; ++row) {
         SCOPED_TRACE("row " + std::to_string(row));
         headless_start();
@@ -339,7 +344,13 @@ TEST_F(ShellMenus, EnterInTheSearchMenuSetsTheSearchModeAndClosesOldWindows) {
         EXPECT_EQ(enter_dispatch(), 1);
         EXPECT_EQ(menu_level, 2);
         EXPECT_EQ(search_mode, expected_mode[row]);
-        for (int slot = 1; slot <= 3; ++slot) EXPECT_EQ(window_slots[slot].is_open, 0) << "slot " << slot;
+        // The old windows are gone; the listing (row 4) then tells in slot 1
+        // that its file is missing.
+        for (int slot = row == 4 ? 2 : 1; slot <= 3; ++slot)
+            EXPECT_EQ(window_slots[slot].is_open, 0) << "slot " << slot;
+        if (row == 4) {
+            EXPECT_EQ(window_slots[1].title, "|Erreur|");
+        }
     }
 }
 

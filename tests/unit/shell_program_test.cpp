@@ -4,11 +4,11 @@
 #include "console/console.h"
 #include "console/console_backend.h"
 #include "console/console_headless.h"
-#include "shell/commands.h"
+#include "commands/commands.h"
 #include "shell/menus.h"
 #include "shell/password_setting.h"
 #include "shell/program.h"
-#include "shell/shell_state.h"
+#include "commands/shell_state.h"
 #include "windows/windows.h"
 
 #include "shell_test_support.h"

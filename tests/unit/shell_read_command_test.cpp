@@ -3,7 +3,7 @@
 #include "console/console.h"
 #include "console/console_backend.h"
 #include "console/console_headless.h"
-#include "shell/commands.h"
+#include "commands/commands.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "console/console.h"
 #include "console/console_backend.h"
 #include "console/console_headless.h"
-#include "shell/shell_state.h"
+#include "commands/shell_state.h"
 #include "windows/windows.h"
 
 #include <gtest/gtest.h>

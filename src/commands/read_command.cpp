@@ -1,12 +1,12 @@
 // Keys into command codes, with the idle wait that starts the screen saver.
-#include "shell/commands.h"
+#include "commands/commands.h"
 
 #include "console/console.h"
-#include "shell/screen_saver.h"
 
 namespace {
 
-void (*idle_action)() = screen_saver;
+// What an idle wait runs: the screen saver, once the shell has installed it.
+void (*idle_action)() = nullptr;
 
 }  // namespace
 
@@ -43,9 +43,7 @@ CommandCode command_for_extended(int prefix, int code) {
     }
 }
 
-void read_command_set_idle_action(void (*action)()) {
-    idle_action = action ? action : screen_saver;
-}
+void read_command_set_idle_action(void (*action)()) { idle_action = action; }
 
 CommandCode read_command() {
     // Keys typed while the program was busy are lost.
@@ -57,7 +55,7 @@ CommandCode read_command() {
             ++idle;
         } else {
             console_show_cursor(0);
-            idle_action();
+            if (idle_action) idle_action();
             idle = 1;
         }
         console_pause(10);

@@ -48,6 +48,6 @@ CommandCode command_for_extended(int prefix, int code);
 // screen saver, and goes on waiting.
 CommandCode read_command();
 
-// The function read_command runs when the keyboard has been idle (by default
-// screen_saver). Null restores the default. For tests.
+// The function read_command runs when the keyboard has been idle: the shell
+// installs the screen saver at start-up; null runs nothing.
 void read_command_set_idle_action(void (*action)());

@@ -1,4 +1,4 @@
-#include "shell/shell_state.h"
+#include "commands/shell_state.h"
 
 int32_t menu_level = 0;
 int32_t search_mode = -1;

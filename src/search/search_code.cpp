@@ -1,0 +1,64 @@
+// The search by OACI code: a code typed in slot 1, the airport shown in
+// slot 2, and the next code asked for, until F12 or TAB.
+#include "search/search_screen_support.h"
+
+#include "console/console.h"
+#include "windows/windows.h"
+
+namespace {
+
+// Shows the airport of line in slot 2. false when a missing-files window
+// asks the screen to leave.
+bool show_airport(const std::string& line, const std::string& title) {
+    AirportLine airport;
+    airport_line_parse(line.data(), static_cast<int>(line.size()), airport);
+    const bool in_state = airport_in_state(airport);
+    window_open(2, 10, 70, 12, in_state ? 19 : 18, title.c_str(), 0);
+    window_add_line(" ", 1, 0, 2);
+    window_add_line(format_text("Pays: %s", shown_name(lookup_country_name(airport.country)).c_str()).c_str(), 0,
+                    0, 2);
+    if (in_state) {
+        bool leave = false;
+        const std::string state = lookup_state_name_for_screen(airport.state, airport.country, leave);
+        if (leave) return false;
+        window_add_line(format_text("Etat: %s (%s)", state.c_str(), airport.state).c_str(), 0, 0, 2);
+    }
+    window_add_line(airport_name(airport).c_str(), 1, 0, 2);
+    window_add_line(("Position: " + airport_position(airport)).c_str(), 0, 0, 2);
+    return true;
+}
+
+}  // namespace
+
+void search_by_code() {
+    for (;;) {
+        status_bar_show(SEARCH_STATUS_BAR);
+        window_open(1, 33, 78, 3, 7, "Recherche par OACI", 1);
+        window_add_line(" ", 1, 0, 1);
+        window_add_line("Entrez le code OACI:     ", 1, 0, 1);
+        console_set_colors(COLORS_FIELD);
+        console_blank_box(65, 5, 68, 5);
+        console_move_cursor(65, 5);
+        console_show_cursor(1);
+
+        char code[5];
+        if (read_field(code, 4, FIELD_LETTERS_AND_DIGITS, false) != FIELD_ENTER) return;
+
+        window_close(2);
+        const std::string title = format_text("Resultat pour %s", code);
+        bool leave = false;
+        const std::string line = lookup_airport_for_screen(code, leave);
+        if (line.empty()) {
+            window_open(2, 20, 60, 12, 16, title.c_str(), 0);
+            window_add_line(" ", 1, 0, 2);
+            window_add_line("Aucun aeroport trouve", 1, 0, 2);
+        } else if (line == " ") {
+            // The missing-files window has run this screen again, and it
+            // has been left.
+            return;
+        } else if (!show_airport(line, title)) {
+            return;
+        }
+        window_close(1);
+    }
+}

@@ -1,0 +1,114 @@
+// Positions, great-circle distances and the nearest-airport scan.
+#include "search/search_queries.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "data/builders.h"
+#include "data/text_lines.h"
+
+namespace {
+
+constexpr double RADIANS_PER_DEGREE = 0.017453292519943295;
+constexpr double HALF_PI = 1.5707963267948966;
+constexpr double EARTH_RADIUS_KM = 6378.0;
+
+// A number read as atoi reads it: leading blanks, an optional sign, digits
+// up to the first other character. The texts hold at most a few digits
+// before a NUL, so the value cannot overflow.
+int32_t read_number(const char* text) {
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+    int sign = 1;
+    if (*text == '+' || *text == '-') sign = *text++ == '-' ? -1 : 1;
+    int32_t value = 0;
+    for (int digits = 0; *text >= '0' && *text <= '9' && digits < 9; ++text, ++digits) value = value * 10 + (*text - '0');
+    return sign * value;
+}
+
+int32_t seconds_of(const char* degrees, const char* minutes, char hemisphere, char negative) {
+    const int32_t value = (read_number(degrees) * 60 + read_number(minutes)) * 60;
+    return hemisphere == negative ? -value : value;
+}
+
+double radians(int32_t seconds) { return seconds / 3600.0 * RADIANS_PER_DEGREE; }
+
+// The trigonometry of one end of a distance, computed once for the query.
+struct Point {
+    double latitude;      // radians
+    double longitude;     // radians
+    double sin_latitude;
+    double cos_latitude;
+};
+
+Point point_of(Position p) {
+    const double latitude = radians(p.latitude);
+    return {latitude, radians(p.longitude), std::sin(latitude), std::cos(latitude)};
+}
+
+uint32_t point_distance_km(const Point& first, Position second) {
+    const double latitude2 = radians(second.latitude);
+    const double longitude2 = radians(second.longitude);
+    double x = first.cos_latitude * (std::cos(latitude2) * std::cos(longitude2 - first.longitude)) +
+               first.sin_latitude * std::sin(latitude2);
+    // Rounding may carry x just past either end for coincident or antipodal
+    // positions, where the arc sine has no value.
+    if (x > 1.0) x = 1.0;
+    if (x < -1.0) x = -1.0;
+    const double d = (HALF_PI - std::asin(x)) * EARTH_RADIUS_KM;
+    return static_cast<uint32_t>(d);
+}
+
+}  // namespace
+
+Position parse_position(const PositionText& text) {
+    // Each part stops at the blank, letter or NUL that follows its digits.
+    char part[16];
+    for (int i = 0; i < 16; ++i) part[i] = text.bytes[i];
+    part[7] = part[15] = '\0';
+    Position p;
+    p.latitude = seconds_of(part, part + 4, part[6], 'S');
+    p.longitude = seconds_of(part + 8, part + 12, part[14], 'W');
+    return p;
+}
+
+PositionText airport_position_text(const AirportLine& airport) {
+    PositionText text;
+    text.bytes[0] = '0';
+    for (int i = 0; i < 6; ++i) text.bytes[1 + i] = airport.latitude[i];
+    text.bytes[7] = '\0';
+    for (int i = 0; i < 7; ++i) text.bytes[8 + i] = airport.longitude[i];
+    text.bytes[15] = '\0';
+    return text;
+}
+
+uint32_t position_distance_km(Position first, Position second) { return point_distance_km(point_of(first), second); }
+
+uint32_t distance_km(const PositionText& first, const PositionText& second) {
+    return position_distance_km(parse_position(first), parse_position(second));
+}
+
+QueryStatus query_nearest(Position position, int count, std::vector<NearAirport>& nearest) {
+    nearest.clear();
+    if (count < 1) count = 1;
+    FILE* file = text_file_open(AIRPORT_FILE);
+    if (!file) return QUERY_FILE_MISSING;
+    const Point query = point_of(position);
+    nearest.reserve(static_cast<size_t>(count) + 1);
+    TextLine line;
+    bool any = false;
+    while (text_line_read(file, line)) {
+        any = true;
+        NearAirport candidate;
+        airport_line_parse(line.buffer, line.length, candidate.airport);
+        candidate.distance = point_distance_km(query, parse_position(airport_position_text(candidate.airport)));
+        // Strictly nearer than a kept one takes its place; a tie stays behind
+        // the airport met first.
+        size_t at = 0;
+        while (at < nearest.size() && candidate.distance >= nearest[at].distance) ++at;
+        if (at >= static_cast<size_t>(count)) continue;
+        nearest.insert(nearest.begin() + static_cast<long>(at), candidate);
+        if (nearest.size() > static_cast<size_t>(count)) nearest.pop_back();
+    }
+    std::fclose(file);
+    return any ? QUERY_FOUND : QUERY_NOT_FOUND;
+}

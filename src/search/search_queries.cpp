@@ -1,0 +1,210 @@
+// The record lookups: offsets through the five indexes, airport lines, state
+// and country names, and the test whether a country has states.
+#include "search/search_queries.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+
+#include "data/builders.h"
+#include "data/text_lines.h"
+#include "index/index.h"
+
+namespace {
+
+// The offset lookups' common pattern: the text file only tested for its
+// existence, the index opened, the first key_length characters looked up,
+// both closed again.
+int32_t offset_lookup(const char* text_name, const char* index_name, const char* key, int key_length) {
+    FILE* text = text_file_open(text_name);
+    if (!text) return -1;
+    auto handle = std::make_unique<IndexHandle>();  // about 5 KB: kept off the stack
+    index_open(index_name, *handle, 0);
+    IndexEntry entry;
+    std::memset(&entry, 0, sizeof entry);
+    for (int i = 0; i < key_length && key && key[i] != '\0'; ++i) entry.key[i] = key[i];
+    const int32_t offset = index_find(entry, *handle) == 1 ? entry.value : -1;
+    index_close(*handle);
+    std::fclose(text);
+    return offset;
+}
+
+void copy_field(const char* text, int length, int offset, int width, char* out) {
+    for (int i = 0; i < width; ++i) {
+        const int at = offset + i;
+        out[i] = at < length ? text[at] : ' ';
+    }
+    out[width] = '\0';
+}
+
+// The country code followed by the state code, each at most 2 characters.
+void country_state_key(const char* country, const char* state, char key[5]) {
+    int n = 0;
+    for (int i = 0; i < 2 && country && country[i] != '\0'; ++i) key[n++] = country[i];
+    for (int i = 0; i < 2 && state && state[i] != '\0'; ++i) key[n++] = state[i];
+    key[n] = '\0';
+}
+
+}  // namespace
+
+// --- Offset lookups --------------------------------------------------------
+
+int32_t state_line_offset(const char* key) { return offset_lookup(STATE_FILE, STATE_INDEX_FILE, key, 4); }
+
+int32_t country_line_offset(const char* code) { return offset_lookup(COUNTRY_FILE, COUNTRY_INDEX_FILE, code, 2); }
+
+int32_t airport_line_offset(const char* code) { return offset_lookup(AIRPORT_FILE, CODE_INDEX_FILE, code, 4); }
+
+int32_t state_airports_offset(const char* key) {
+    return offset_lookup(AIRPORT_FILE, AIRPORT_STATE_INDEX_FILE, key, 4);
+}
+
+int32_t country_airports_offset(const char* code) {
+    return offset_lookup(AIRPORT_FILE, AIRPORT_COUNTRY_INDEX_FILE, code, 2);
+}
+
+int country_has_states(const char* country) {
+    FILE* file = text_file_open(STATE_FILE);
+    if (!file) return 0;
+    TextLine line;
+    int found = 0;
+    while (!found && text_line_read(file, line)) {
+        char code[2];
+        text_line_last_two(line, code);
+        // A section without states keeps two blanks as its state code: only
+        // a real state code counts.
+        found = code[0] == country[0] && code[1] == country[1] && text_line_capital_at(line, 0) &&
+                text_line_capital_at(line, 1);
+    }
+    std::fclose(file);
+    return found;
+}
+
+// --- Airport lines ---------------------------------------------------------
+
+void airport_line_parse(const char* text, int length, AirportLine& out) {
+    // The content ends before the newline, or at a NUL.
+    int content = 0;
+    while (content < length && text[content] != '\n' && text[content] != '\0') ++content;
+    copy_field(text, content, 0, 2, out.state);
+    copy_field(text, content, 3, 16, out.name);
+    copy_field(text, content, 20, 4, out.code);
+    copy_field(text, content, 25, 6, out.latitude);
+    copy_field(text, content, 32, 7, out.longitude);
+    out.country[0] = content >= 2 ? text[content - 2] : ' ';
+    out.country[1] = content >= 1 ? text[content - 1] : ' ';
+    out.country[2] = '\0';
+}
+
+std::string trimmed_name(const char* field, int width) {
+    for (int i = 0; i + 1 < width; ++i)
+        if (field[i] == ' ' && field[i + 1] == ' ') return std::string(field, static_cast<size_t>(i));
+    return std::string(field, static_cast<size_t>(width));
+}
+
+std::string airport_name(const AirportLine& airport) { return trimmed_name(airport.name, 16); }
+
+std::string airport_position(const AirportLine& airport) {
+    return std::string(airport.latitude) + " " + airport.longitude;
+}
+
+std::string airport_entry(const AirportLine& airport) {
+    std::string entry;
+    entry.reserve(36);
+    entry.append(airport.name).append(" ").append(airport.code).append(" ");
+    entry.append(airport.latitude).append(" ").append(airport.longitude);
+    return entry;
+}
+
+int airport_in_state(const AirportLine& airport) {
+    return airport.state[0] != airport.country[0] || airport.state[1] != airport.country[1];
+}
+
+QueryStatus query_airport(const char* code, AirportLine& airport, std::string& line) {
+    FILE* file = text_file_open(AIRPORT_FILE);
+    if (!file) return QUERY_FILE_MISSING;
+    const int32_t offset = airport_line_offset(code);
+    QueryStatus status = QUERY_NOT_FOUND;
+    TextLine text;
+    if (offset >= 0 && std::fseek(file, offset, SEEK_SET) == 0 && text_line_read(file, text)) {
+        line.assign(text.buffer, static_cast<size_t>(text.length));
+        if (text.has_newline) line += '\n';
+        airport_line_parse(text.buffer, text.length, airport);
+        status = QUERY_FOUND;
+    }
+    std::fclose(file);
+    return status;
+}
+
+// --- Names -----------------------------------------------------------------
+
+QueryStatus query_state_name(const char* state, const char* country, std::string& name) {
+    name.clear();
+    char key[5];
+    country_state_key(country, state, key);
+    FILE* file = text_file_open(STATE_FILE);
+    if (!file) return QUERY_FILE_MISSING;
+    const int32_t offset = state_line_offset(key);
+    QueryStatus status = QUERY_NOT_FOUND;
+    TextLine line;
+    if (offset >= 0 && std::fseek(file, offset, SEEK_SET) == 0 && text_line_read(file, line)) {
+        char field[19];
+        copy_field(line.buffer, line.length, 3, 18, field);
+        name = trimmed_name(field, 18);
+        status = QUERY_FOUND;
+    }
+    std::fclose(file);
+    return status;
+}
+
+QueryStatus query_country_name(const char* code, std::string& name) {
+    name.clear();
+    FILE* file = text_file_open(COUNTRY_FILE);
+    if (!file) return QUERY_FILE_MISSING;
+    const int32_t offset = country_line_offset(code);
+    QueryStatus status = QUERY_NOT_FOUND;
+    TextLine line;
+    if (offset >= 0 && std::fseek(file, offset, SEEK_SET) == 0 && text_line_read(file, line)) {
+        // The line without its blank and its code (the newline is not part
+        // of the content): nothing is left of a line of 3 characters or fewer.
+        if (line.length > 3) name.assign(line.buffer, static_cast<size_t>(line.length - 3));
+        status = QUERY_FOUND;
+    }
+    std::fclose(file);
+    return status;
+}
+
+// --- Files -----------------------------------------------------------------
+
+namespace {
+
+bool readable_file(const char* name) {
+    FILE* file = std::fopen(name, "rb");
+    if (!file) return false;
+    struct stat info;
+    const bool regular = ::fstat(::fileno(file), &info) == 0 && !S_ISDIR(info.st_mode);
+    std::fclose(file);
+    return regular;
+}
+
+}  // namespace
+
+std::vector<std::string> search_files_missing(QueryKind kind) {
+    const char* airport_index = CODE_INDEX_FILE;
+    bool airports = true;
+    switch (kind) {
+        case QUERY_KIND_CODE:
+        case QUERY_KIND_POSITION: airport_index = CODE_INDEX_FILE; break;
+        case QUERY_KIND_COUNTRY: airport_index = AIRPORT_COUNTRY_INDEX_FILE; break;
+        case QUERY_KIND_STATE: airport_index = AIRPORT_STATE_INDEX_FILE; break;
+        case QUERY_KIND_LISTING: airports = false; break;
+    }
+    std::vector<const char*> needed = {AIRPORT_FILE};
+    if (airports) needed.push_back(airport_index);
+    for (const char* name : {COUNTRY_FILE, COUNTRY_INDEX_FILE, STATE_FILE, STATE_INDEX_FILE}) needed.push_back(name);
+    std::vector<std::string> missing;
+    for (const char* name : needed)
+        if (!readable_file(name)) missing.emplace_back(name);
+    return missing;
+}

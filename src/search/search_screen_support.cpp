@@ -1,0 +1,142 @@
+// The screen-level lookups, the missing-files window and the input fields
+// of the search screens.
+#include "search/search_screen_support.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "commands/commands.h"
+#include "commands/shell_state.h"
+#include "console/console.h"
+#include "windows/windows.h"
+
+namespace {
+
+int32_t (*main_menu_return)() = nullptr;
+
+// The marker texts of the lookups.
+const char* const NO_FILE_MARKER = " ";          // lookup_airport_by_code, "aeroports.txt" missing
+const char* const NOT_FOUND_COUNTRY = " ";       // lookup_country_name, no such country
+const char* const NO_COUNTRY_FILE = " \n";       // lookup_country_name, "pays.txt" missing
+const char* const NOT_FOUND_STATE = "non trouve";  // lookup_state_name
+
+bool accepted(CommandCode code, FieldKeys keys) {
+    if (code >= 'A' && code <= 'Z') return true;
+    return keys == FIELD_LETTERS_AND_DIGITS && code >= '0' && code <= '9';
+}
+
+}  // namespace
+
+void search_set_main_menu_return(int32_t (*action)()) { main_menu_return = action; }
+
+void search_return_to_main_menu() {
+    if (main_menu_return) main_menu_return();
+}
+
+std::string format_text(const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+std::string shown_name(const std::string& name) {
+    const size_t feed = name.find('\n');
+    return feed == std::string::npos ? name : name.substr(0, feed);
+}
+
+FieldEnd read_field(char* text, int size, FieldKeys keys, bool escape_leaves) {
+    int count = 0;
+    text[0] = '\0';
+    for (;;) {
+        const CommandCode code = read_command();
+        if (accepted(code, keys)) {
+            if (count < size) {
+                text[count++] = static_cast<char>(code);
+                text[count] = '\0';
+                console_write_char(code);
+            }
+        } else if (code == CMD_BACKSPACE) {
+            if (count > 0) {
+                const int x = console_cursor_x() - 1, y = console_cursor_y();
+                console_blank_box(x, y, x, y);
+                text[--count] = '\0';
+            }
+        } else if (code == CMD_ENTER) {
+            if (count == size) return FIELD_ENTER;
+        } else if (code == CMD_F12) {
+            search_return_to_main_menu();
+            return FIELD_LEFT;
+        } else if (code == CMD_TAB) {
+            window_next_last();
+            return FIELD_LEFT;
+        } else if (code == CMD_ESCAPE && escape_leaves) {
+            return FIELD_ESCAPE;
+        }
+    }
+}
+
+bool show_missing_files_for_screen(int slot, int which) {
+    // The slot is closed first, so that the window always shows its own
+    // lines, over whatever answer it held.
+    window_close(slot);
+    window_open(slot, 17, 63, 12, 17, "Erreur", 1);
+    window_add_line(" ", 1, 0, slot);
+    if (which == 0)
+        window_add_line("Fichier aeroports.txt ou index non trouve", 1, 0, slot);
+    else if (which == 1)
+        window_add_line("Fichier etats.txt non trouve", 1, 0, slot);
+    window_add_line("Passez d'abord par le menu de creation.", 1, 0, slot);
+    const int32_t answer_changes = window_slots[2].changes;
+    for (int i = 0; i < slot; ++i) window_next();
+    return menu_level != 2 || window_slots[2].changes != answer_changes;
+}
+
+void show_missing_files(int slot, int which) { show_missing_files_for_screen(slot, which); }
+
+std::string lookup_airport_for_screen(const char* code, bool& leave) {
+    leave = false;
+    AirportLine airport;
+    std::string line;
+    switch (query_airport(code, airport, line)) {
+        case QUERY_FOUND: return line;
+        case QUERY_NOT_FOUND: return std::string();
+        case QUERY_FILE_MISSING: break;
+    }
+    leave = show_missing_files_for_screen(2, 0);
+    return NO_FILE_MARKER;
+}
+
+std::string lookup_airport_by_code(const char* code) {
+    bool leave = false;
+    return lookup_airport_for_screen(code, leave);
+}
+
+std::string lookup_state_name_for_screen(const char* state, const char* country, bool& leave) {
+    leave = false;
+    std::string name;
+    switch (query_state_name(state, country, name)) {
+        case QUERY_FOUND: return name;
+        case QUERY_NOT_FOUND: return NOT_FOUND_STATE;
+        case QUERY_FILE_MISSING: break;
+    }
+    leave = show_missing_files_for_screen(3, 1);
+    return NOT_FOUND_STATE;
+}
+
+std::string lookup_state_name(const char* state, const char* country) {
+    bool leave = false;
+    return lookup_state_name_for_screen(state, country, leave);
+}
+
+std::string lookup_country_name(const char* code) {
+    std::string name;
+    switch (query_country_name(code, name)) {
+        case QUERY_FOUND: return name;
+        case QUERY_NOT_FOUND: return NOT_FOUND_COUNTRY;
+        case QUERY_FILE_MISSING: break;
+    }
+    return NO_COUNTRY_FILE;
+}

@@ -1,0 +1,52 @@
+// What the search screens share inside this folder: the input fields, the
+// leaving rule after a missing-files window, and text helpers.
+#pragma once
+
+#include <string>
+
+#include "search/search_screens.h"
+
+// Colours of the search screens.
+constexpr int COLORS_FIELD = 0x8E;        // yellow on dark grey: input fields
+constexpr int COLORS_WINDOW_TEXT = 0x70;  // black on light grey
+
+// How the reading of a field ended.
+enum FieldEnd {
+    FIELD_ENTER,   // Enter with the field full
+    FIELD_LEFT,    // F12 (back at the main menu) or TAB (after window_next): leave the screen
+    FIELD_ESCAPE,  // Escape, where the field takes it: leave the screen, windows as they are
+};
+
+// What a field accepts.
+enum FieldKeys {
+    FIELD_LETTERS,             // A-Z
+    FIELD_LETTERS_AND_DIGITS,  // A-Z and 0-9
+};
+
+// Reads up to size characters into text (NUL-terminated) at the cursor,
+// which stands on the field's first cell in the field colours: accepted keys
+// are written there, Backspace blanks the cell before the cursor, Enter ends
+// a full field. F12 returns to the main menu and TAB runs window_next_last;
+// both give FIELD_LEFT. Escape gives FIELD_ESCAPE when escape_leaves, else
+// it is ignored like every other key.
+FieldEnd read_field(char* text, int size, FieldKeys keys, bool escape_leaves);
+
+// F12 in a screen: the shell's return to the main menu.
+void search_return_to_main_menu();
+
+// The screen-level lookups, which also tell whether the screen that called
+// them must leave at once: a missing-files window ran the search screen
+// again, and that screen was left by F12 or changed slot 2 (answered or
+// refused a query of its own), so nothing more may be written.
+std::string lookup_airport_for_screen(const char* code, bool& leave);
+std::string lookup_state_name_for_screen(const char* state, const char* country, bool& leave);
+// The missing-files window; true when the caller must leave (as above).
+bool show_missing_files_for_screen(int slot, int which);
+
+// The name as a window line shows it: the missing-file marker of "pays.txt"
+// (a blank and a line feed) is shown as its blank, so no line feed reaches a
+// window line.
+std::string shown_name(const std::string& name);
+
+// printf into a std::string.
+std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));

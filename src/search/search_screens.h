@@ -1,0 +1,49 @@
+// The five search screens of the search menu, and the screen-level lookups
+// they share: the queries of search_queries.h with the marker texts and the
+// "Erreur" window that tells of a missing data file.
+//
+// Each screen opens its input window in slot 1 and answers in slot 2 (the
+// full listing fills slot 1). The screens and TAB re-enter each other through
+// window_next: a screen's last window_next leaves a re-entry to
+// window_run_search_screen, which runs the screen again once it has returned.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "search/search_queries.h"
+
+// The status bar of the search screens.
+inline constexpr const char* SEARCH_STATUS_BAR = "<F12> - Menu Principal    <TAB> - Changer de fenetre";
+
+void search_by_code();
+void search_by_country();
+void search_by_state();
+void search_by_position();
+void list_all_airports();
+
+// The F12 action of the screens, which the shell installs (its return to the
+// main menu). Until then F12 only leaves the screen.
+void search_set_main_menu_return(int32_t (*action)());
+
+// The airport's line (with its newline); an empty text when the index does
+// not hold the code; " " after the missing-files window when "aeroports.txt"
+// cannot be opened.
+std::string lookup_airport_by_code(const char* code);
+// The state's name, or "non trouve" (after the missing-files window when
+// "etats.txt" cannot be opened).
+std::string lookup_state_name(const char* state, const char* country);
+// The country's name, " " when not found, " " and a line feed when
+// "pays.txt" cannot be opened (nothing is shown).
+std::string lookup_country_name(const char* code);
+
+// The "Erreur" window of a missing file in slot 1..3 (which 0: the airport
+// file, 1: the state file), followed by as many window_next as the slot's
+// number, which bring the current search screen back.
+void show_missing_files(int slot, int which);
+
+// The three nearest airports' codes joined (12 characters when three were
+// found), the distances in best (which the caller set to 4294967295).
+// Empty after the missing-files window when "aeroports.txt" cannot be opened,
+// and when it holds no line.
+std::string nearest_three(const char* longitude_text, const char* latitude_text, uint32_t best[3]);

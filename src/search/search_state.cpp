@@ -1,0 +1,86 @@
+// The search by state: a country code, then (when the country has states)
+// a state code, and the state's airports listed in slot 2 with their total.
+#include "search/search_screen_support.h"
+
+#include <cstdio>
+
+#include "console/console.h"
+#include "data/builders.h"
+#include "data/text_lines.h"
+#include "windows/windows.h"
+
+namespace {
+
+// The "Erreur" answer of a query in slot 2, then the next pass.
+void refuse(const char* message) {
+    window_close(2);
+    window_open(2, 20, 60, 12, 16, "Erreur", 0);
+    window_add_line(" ", 1, 0, 2);
+    window_add_line(message, 1, 0, 2);
+    window_close(1);
+}
+
+bool airport_file_present() {
+    FILE* file = text_file_open(AIRPORT_FILE);
+    if (file) std::fclose(file);
+    return file != nullptr;
+}
+
+}  // namespace
+
+void search_by_state() {
+    for (;;) {
+        status_bar_show(SEARCH_STATUS_BAR);
+        window_open(1, 33, 78, 3, 7, "Recherche par etat", 1);
+        window_add_line("Entrez le code pays:   ", 1, 0, 1);
+        console_show_cursor(1);
+        console_set_colors(COLORS_FIELD);
+        console_blank_box(66, 4, 67, 4);
+        console_move_cursor(66, 4);
+
+        char country[3];
+        const FieldEnd country_end = read_field(country, 2, FIELD_LETTERS, true);
+        if (country_end != FIELD_ENTER) return;
+
+        if (!country_has_states(country)) {
+            refuse(lookup_country_name(country) == " " ? "Pays non trouve" : "Le pays ne comporte aucun etat");
+            continue;
+        }
+
+        console_set_colors(COLORS_WINDOW_TEXT);
+        window_add_line(format_text("Pays: %s", shown_name(lookup_country_name(country)).c_str()).c_str(), 1, 0, 1);
+        window_add_line("Entrez le code etat:   ", 1, 0, 1);
+        console_set_colors(COLORS_FIELD);
+        console_blank_box(66, 6, 67, 6);
+
+        char state[3];
+        if (read_field(state, 2, FIELD_LETTERS, false) != FIELD_ENTER) return;
+
+        if (!airport_file_present()) {
+            window_close(2);
+            show_missing_files(2, 0);
+            return;
+        }
+        StateGroup group;
+        const QueryStatus status = query_state_airports(country, state, group);
+        if (status == QUERY_NOT_FOUND) {
+            refuse("Etat non trouve");
+            continue;
+        }
+        window_close(2);
+        if (status == QUERY_FILE_MISSING) {
+            show_missing_files(2, 0);
+            return;
+        }
+        std::string name = group.name;
+        if (group.name_status != QUERY_FOUND) {
+            name = "non trouve";
+            if (group.name_status == QUERY_FILE_MISSING && show_missing_files_for_screen(3, 1)) return;
+        }
+        window_open(2, 33, 78, 9, 23, format_text("Liste pour %s", name.c_str()).c_str(), 1);
+        for (const AirportLine& airport : group.airports) window_add_line(airport_entry(airport).c_str(), 1, 0, 2);
+        window_add_line(format_text("Total pour l'etat: %d", static_cast<int>(group.airports.size())).c_str(), 0, 0,
+                        2);
+        return;
+    }
+}
