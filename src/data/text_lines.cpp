@@ -8,34 +8,47 @@
 
 namespace {
 
-// Text files are read through a stream whose buffer is TEXT_READ_BUFFER
-// bytes instead of the C library's default of one file system block (4 KB):
-// the builders read every file whole, and each refill is a system call. The
-// stream is a cookie stream over the descriptor, so that the buffer belongs
-// to the stream and goes with it at fclose; for its users it is a stream
-// like any other (fgets, ftell, fseek, ferror, fclose).
+// Text files are read through a stream whose buffer holds up to
+// TEXT_READ_BUFFER bytes instead of the C library's default of one file
+// system block (4 KB): the builders and the listings read whole files, and
+// each refill is a system call. A refill after the open or a seek reads one
+// block, and each further one reads twice as much up to the whole buffer, so
+// that a lookup that seeks to one line reads no more than before. The stream
+// is a cookie stream over the descriptor, so that the buffer belongs to the
+// stream and goes with it at fclose; for its users it is a stream like any
+// other (fgets, ftell, fseek, ferror, fclose).
 constexpr size_t TEXT_READ_BUFFER = 64 * 1024;
+constexpr size_t TEXT_FIRST_READ = 4096;
 
 struct TextSource {
     int fd;                          // the file's descriptor, read-only
+    size_t next_read;                // bytes the next refill asks for
     char buffer[TEXT_READ_BUFFER];   // the stream's buffer
 };
 
 ssize_t source_read(void* cookie, char* into, size_t size) {
     TextSource* source = static_cast<TextSource*>(cookie);
+    if (size > source->next_read)
+        size = source->next_read;
     for (;;) {
         ssize_t n = ::read(source->fd, into, size);
-        if (n >= 0 || errno != EINTR)
+        if (n >= 0 || errno != EINTR) {
+            if (n > 0 && source->next_read < TEXT_READ_BUFFER)
+                source->next_read *= 2;
             return n;
+        }
     }
 }
 
 int source_seek(void* cookie, off64_t* offset, int whence) {
     TextSource* source = static_cast<TextSource*>(cookie);
+    const bool query = whence == SEEK_CUR && *offset == 0;  // a position query moves nothing
     off_t at = ::lseek(source->fd, static_cast<off_t>(*offset), whence);
     if (at < 0)
         return -1;
     *offset = at;
+    if (!query)
+        source->next_read = TEXT_FIRST_READ;
     return 0;
 }
 
@@ -89,6 +102,7 @@ FILE* text_file_open(const char* name) {
     }
     TextSource* source = new TextSource;
     source->fd = fd;
+    source->next_read = TEXT_FIRST_READ;
     const cookie_io_functions_t functions = {source_read, nullptr, source_seek, source_close};
     FILE* stream = ::fopencookie(source, "r", functions);
     if (!stream) {

@@ -309,6 +309,7 @@ void abandon_current() {
 void handle_reset(IndexHandle& handle, int duplicates) {
     handle.fd = -1;
     handle.creating = 0;
+    handle.modified = 0;
     handle.name[0] = '\0';
     handle.duplicates = duplicates;
     handle.length = 0;
@@ -542,12 +543,14 @@ int index_open(const char* file_name, IndexHandle& handle, int duplicates) {
 
 int index_close(IndexHandle& handle) {
     current_handle = &handle;
-    const IndexHeader& header = handle.header;
-    unsigned char bytes[INDEX_HEADER_SIZE];
-    encode_block(header.root, bytes);
-    put_i32(bytes + 1024, header.free_head);
-    put_i32(bytes + 1028, header.height);
-    index_write_at(handle.fd, 0, bytes, INDEX_HEADER_SIZE);
+    if (handle.creating || handle.modified) {
+        const IndexHeader& header = handle.header;
+        unsigned char bytes[INDEX_HEADER_SIZE];
+        encode_block(header.root, bytes);
+        put_i32(bytes + 1024, header.free_head);
+        put_i32(bytes + 1028, header.height);
+        index_write_at(handle.fd, 0, bytes, INDEX_HEADER_SIZE);
+    }
 
     for (CacheSlot& s : cache) {
         if (s.owner != handle.fd || s.image.address == -1) continue;

@@ -249,6 +249,7 @@ int index_add(IndexEntry& entry, IndexHandle& handle) {
     int found = index_descend(entry.key, false);
     if (found && !handle.duplicates) return 0;
     entry.child = -1;
+    handle.modified = 1;
     index_insert(entry);
     return 1;
 }
