@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -126,11 +127,27 @@ std::vector<Parsed> parsed_airports() {
     return all;
 }
 
+// The distance of the query, with the trigonometry of the query's own
+// position computed once, as the scan does: the same operations in the same
+// order, so the same kilometres.
+constexpr double RADIANS_PER_DEGREE = 0.017453292519943295;
+constexpr double HALF_PI = 1.5707963267948966;
+constexpr double EARTH_RADIUS_KM = 6378.0;
+double radians(int32_t seconds) { return seconds / 3600.0 * RADIANS_PER_DEGREE; }
+
 void nearest_by_loop(const std::vector<Parsed>& all, Position at, NearAirport best[3]) {
+    const double latitude = radians(at.latitude), longitude = radians(at.longitude);
+    const double sin_latitude = std::sin(latitude), cos_latitude = std::cos(latitude);
     uint32_t d[3] = {UINT32_MAX, UINT32_MAX, UINT32_MAX};
     const Parsed* who[3] = {nullptr, nullptr, nullptr};
     for (const Parsed& p : all) {
-        uint32_t km = position_distance_km(at, p.position);
+        const double latitude2 = radians(p.position.latitude);
+        const double longitude2 = radians(p.position.longitude);
+        double x = cos_latitude * (std::cos(latitude2) * std::cos(longitude2 - longitude)) +
+                   sin_latitude * std::sin(latitude2);
+        if (x > 1.0) x = 1.0;
+        if (x < -1.0) x = -1.0;
+        const uint32_t km = static_cast<uint32_t>((HALF_PI - std::asin(x)) * EARTH_RADIUS_KM);
         if (km >= d[2]) continue;
         int k = 2;
         while (k > 0 && km < d[k - 1]) {

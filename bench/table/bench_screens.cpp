@@ -78,11 +78,26 @@ void untimed_key(Terminal& t, const std::string& bytes, const std::function<bool
     check(t, t.wait_until([&] { return t.output_bytes() > before && done(); }, what, STEP_TIMEOUT_MS), what);
 }
 
-void type_text(Terminal& t, const std::string& text) {
-    for (char c : text) {
-        const long long before = t.output_bytes();
-        untimed_key(t, std::string(1, c), [&] { return t.output_bytes() > before; }, std::string("typing ") + c);
+// Types text into a field whose characters show at the given columns of
+// row, each key once the one before shows. A key that the program threw
+// away (it drops keys that come while it is busy) is typed again.
+void type_field(Terminal& t, const std::string& text, const std::vector<int>& columns, int row) {
+    for (size_t i = 0; i < text.size() && i < columns.size(); ++i) {
+        const uint32_t want = static_cast<unsigned char>(text[i]);
+        bool shown = false;
+        for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+            check(t, t.wait_idle(STEP_TIMEOUT_MS), "idle before typing");
+            t.send_now(std::string(1, text[i]));
+            shown = t.wait_until([&] { return t.char_at(columns[i], row) == want; }, "typed character", 500);
+        }
+        if (!shown) fail(t, "the field does not show " + text);
     }
+}
+
+std::vector<int> field_columns(int first, int count) {
+    std::vector<int> columns;
+    for (int i = 0; i < count; ++i) columns.push_back(first + i);
+    return columns;
 }
 
 // The row of the menu highlight (colours 0x73), 0 when none shows.
@@ -256,14 +271,20 @@ void screen_rows(const Workplace& w, std::vector<Row>& rows) {
     const int creation_rounds = w.quick ? 1 : 5;
     for (int round = 0; round < creation_rounds; ++round) {
         double sum = 0;
+        // The result windows differ by their count lines (a long count
+        // cuts the state line's last letters).
         struct Run {
             int row;
             const char* shows;
-        } runs[] = {{10, "d'index OACI"}, {11, "d'index etat"}, {12, "d'index pays"}};
+        } runs[] = {{10, "d'index OACI"}, {11, "d'index e"}, {12, "d'index pays"}};
         for (const Run& r : runs) {
             highlight(t, r.row);
+            const bool airport_run = r.row == 10;
             Step s = timed_key(t, e2e::ENTER,
-                               [&] { return t.row_contains(2, "Resultat") && screen_has(t, r.shows); },
+                               [&] {
+                                   return t.row_contains(2, "Resultat") && screen_has(t, r.shows) &&
+                                          (airport_run || !screen_has(t, "OACI"));
+                               },
                                "a creation run");
             sum += s.ms;
         }
@@ -297,7 +318,7 @@ void screen_rows(const Workplace& w, std::vector<Row>& rows) {
     open_search_entry(t, 3);
     untimed_key(t, e2e::ENTER, [&] { return screen_has(t, "Entrez le code OACI"); }, "the code search");
     for (const std::string& code : s.codes) {
-        type_text(t, code);
+        type_field(t, code, field_columns(65, 4), 5);
         by_code.add(timed_key(t, e2e::ENTER,
                               [&] {
                                   return screen_has(t, "Resultat pour " + code) &&
@@ -312,7 +333,7 @@ void screen_rows(const Workplace& w, std::vector<Row>& rows) {
     for (const std::string& country : s.countries) {
         open_search_entry(t, 4);
         untimed_key(t, e2e::ENTER, [&] { return screen_has(t, "Entrez le code pays"); }, "the country search");
-        type_text(t, country);
+        type_field(t, country, field_columns(66, 2), 5);
         by_country.add(timed_key(t, e2e::ENTER, [&] { return t.row_contains(9, "Liste pour"); },
                                  "a search by country"));
     }
@@ -323,9 +344,9 @@ void screen_rows(const Workplace& w, std::vector<Row>& rows) {
     for (const auto& [country, state] : s.states) {
         open_search_entry(t, 5);
         untimed_key(t, e2e::ENTER, [&] { return screen_has(t, "Entrez le code pays"); }, "the state search");
-        type_text(t, country);
+        type_field(t, country, field_columns(66, 2), 4);
         untimed_key(t, e2e::ENTER, [&] { return screen_has(t, "Entrez le code etat"); }, "the state prompt");
-        type_text(t, state);
+        type_field(t, state, field_columns(66, 2), 6);
         by_state.add(
             timed_key(t, e2e::ENTER, [&] { return t.row_contains(9, "Liste pour"); }, "a search by state"));
     }
@@ -336,7 +357,7 @@ void screen_rows(const Workplace& w, std::vector<Row>& rows) {
     open_search_entry(t, 6);
     untimed_key(t, e2e::ENTER, [&] { return screen_has(t, "Entrez la position GPS"); }, "the position search");
     for (const std::string& keys : s.positions) {
-        type_text(t, keys);
+        type_field(t, keys, {46, 47, 50, 51, 53, 57, 58, 59, 62, 63, 65}, 5);
         by_position.add(timed_key(t, e2e::ENTER,
                                   [&] {
                                       return t.row_contains(9, "Resultats pour") &&
