@@ -49,13 +49,38 @@ SearchResult block_search_strided(const IndexBlock& b, const unsigned char* want
         return wanted[length] == 0 ? 0 : 1;
     };
     const int count = b.used / stride;
-    int low = 0, high = count;  // the answer lies in low..high
-    while (low < high) {
-        int middle = low + (high - low) / 2;
-        if (compare(middle) > 0)
-            low = middle + 1;
-        else
-            high = middle;
+    int low = 0;
+    if (length == 4) {
+        // The keys of the airport indexes: each stored key as one big-endian
+        // word, and a halving without branches (the comparisons of a search
+        // cannot be predicted). A sought key equal over the four bytes sorts
+        // after the stored one when it goes on.
+        auto word = [](const unsigned char* p) {
+            return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+        };
+        const uint32_t sought = word(wanted);
+        const bool longer = wanted[0] && wanted[1] && wanted[2] && wanted[3] && wanted[4];
+        int n = count;
+        while (n > 1) {
+            const int half = n / 2;
+            const uint32_t stored = word(b.entries + (low + half - 1) * stride + 8);
+            const bool before = sought > stored || (sought == stored && longer);  // stored sorts before the sought key
+            low = before ? low + half : low;
+            n -= half;
+        }
+        if (n == 1) {
+            const uint32_t stored = word(b.entries + low * stride + 8);
+            low += sought > stored || (sought == stored && longer);
+        }
+    } else {
+        int high = count;  // the answer lies in low..high
+        while (low < high) {
+            int middle = low + (high - low) / 2;
+            if (compare(middle) > 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
     }
     SearchResult s{1, -1};
     if (low < count && compare(low) == 0) {
