@@ -111,9 +111,13 @@ int highlighted_row(const Terminal& t) {
 // Moves a menu's highlight (colours 0x73) up or down to the entry on row.
 void highlight(Terminal& t, int row) {
     for (int i = 0; i < 12 && highlighted_row(t) != row; ++i) {
+        t.settle(5, 500);
         const int now = highlighted_row(t);
+        if (now == row) break;
+        if (now == 0) fail(t, "no menu highlight");
         untimed_key(t, e2e::key_bytes(now > row ? Key::Up : Key::Down),
-                    [&] { return highlighted_row(t) != now; }, "highlight move");
+                    [&] { return highlighted_row(t) != 0 && highlighted_row(t) != now; }, "highlight move");
+        t.settle(5, 500);
     }
     check(t, t.wait_until([&] { return highlighted_row(t) == row; }, "highlight on row " + std::to_string(row)),
           "menu highlight");

@@ -59,14 +59,17 @@ int source_close(void* cookie) {
     return result;
 }
 
-// Reads what fgets(buffer, LINE_BUFFER_SIZE, stream) reads, into a buffer
+// Reads what fgets(buffer, LINE_BUFFER_SIZE, stream) reads into a buffer
 // cleared beforehand; nullptr at the end of the file or on an error, as
 // fgets. A line that already lies whole in the stream's buffer (the common
 // case) is copied from there in one go, as gnulib's freadptr and freadseek
-// do with the C library's read pointers; fgets itself does the rest, such
-// as a line that a refill splits.
-const char* read_piece(FILE* stream, char* buffer) {
+// do with the C library's read pointers, and clean is then set: the bytes
+// read hold no NUL, the buffer holds them and a NUL after them, and nothing
+// after that is cleared. fgets itself does the rest, such as a line that a
+// refill splits.
+const char* read_piece(FILE* stream, char* buffer, bool& clean) {
     constexpr size_t MAX_CHARS = LINE_BUFFER_SIZE - 1;
+    clean = false;
 #if defined(__GLIBC__)
     if (stream->_IO_write_ptr <= stream->_IO_write_base && stream->_IO_read_ptr < stream->_IO_read_end) {
         const char* at = stream->_IO_read_ptr;
@@ -81,10 +84,17 @@ const char* read_piece(FILE* stream, char* buffer) {
         if (take > 0) {
             std::memcpy(buffer, at, take);
             stream->_IO_read_ptr += take;
+            clean = std::memchr(buffer, '\0', take) == nullptr;
+            // What fgets leaves in a cleared buffer: the bytes, then NULs.
+            if (clean)
+                buffer[take] = '\0';
+            else
+                std::memset(buffer + take, 0, LINE_BUFFER_SIZE - take);
             return buffer;
         }
     }
 #endif
+    std::memset(buffer, 0, LINE_BUFFER_SIZE);
     return std::fgets(buffer, LINE_BUFFER_SIZE, stream);
 }
 
@@ -116,10 +126,11 @@ FILE* text_file_open(const char* name) {
 
 int text_line_read(FILE* stream, TextLine& line) {
     constexpr int MAX_CHARS = LINE_BUFFER_SIZE - 1;
-    // Cleared first, so that the bytes after what fgets stored are known to
-    // be NULs: a NUL byte inside the line then cannot hide its real length.
-    std::memset(line.buffer, 0, sizeof line.buffer);
-    if (!read_piece(stream, line.buffer)) {
+    // The buffer is cleared before fgets reads into it, so that the bytes
+    // after what fgets stored are known to be NULs: a NUL byte inside the
+    // line then cannot hide its real length.
+    bool clean = false;
+    if (!read_piece(stream, line.buffer, clean)) {
         line.length = 0;
         line.has_newline = 0;
         line.bytes = 0;
@@ -127,7 +138,7 @@ int text_line_read(FILE* stream, TextLine& line) {
     }
     int n = static_cast<int>(std::strlen(line.buffer));  // bytes stored
     int nul_inside = 0;  // a NUL byte among the bytes read
-    if (n == 0 || line.buffer[n - 1] != '\n') {
+    if (!clean && (n == 0 || line.buffer[n - 1] != '\n')) {
         if (n < MAX_CHARS && !std::feof(stream)) {
             nul_inside = 1;
             // fgets stopped neither at the end nor after 98 characters, yet
