@@ -4,6 +4,8 @@
 #include "console/console_backend.h"
 
 #include <deque>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -12,6 +14,7 @@ struct ScriptedKey {
     std::vector<int> bytes;  // the bytes of one key
     int delay_ms;            // after the previous key was read
     long long at_ms;         // absolute arrival time, or -1
+    std::function<void()> checkpoint;  // when set, no key: run once every key before it is read
 };
 
 std::deque<ScriptedKey> script;
@@ -30,8 +33,19 @@ long long arrival_of_front() {
     return t;
 }
 
+// Runs the checkpoints at the front of the script, once the keys before
+// them have been read.
+void run_checkpoints() {
+    while (arrived.empty() && !script.empty() && script.front().checkpoint) {
+        std::function<void()> check = std::move(script.front().checkpoint);
+        script.pop_front();
+        check();
+    }
+}
+
 // Moves the front key to the arrived bytes when its time has come.
 void deliver() {
+    run_checkpoints();
     if (!arrived.empty() || script.empty()) return;
     if (arrival_of_front() > clock_ms) return;
     for (int b : script.front().bytes) arrived.push_back(b & 0xFF);
@@ -83,18 +97,24 @@ void headless_start() {
 }
 
 void headless_key(std::initializer_list<int> bytes, int delay_ms) {
-    script.push_back({std::vector<int>(bytes), delay_ms, -1});
+    script.push_back({std::vector<int>(bytes), delay_ms, -1, {}});
 }
 
 void headless_type(const std::string& text, int delay_ms) {
-    for (unsigned char c : text) script.push_back({{c}, delay_ms, -1});
+    for (unsigned char c : text) script.push_back({{c}, delay_ms, -1, {}});
 }
 
 void headless_key_at(long long at_ms, std::initializer_list<int> bytes) {
-    script.push_back({std::vector<int>(bytes), 0, at_ms});
+    script.push_back({std::vector<int>(bytes), 0, at_ms, {}});
 }
 
-int headless_keys_pending() { return static_cast<int>(script.size()) + (arrived.empty() ? 0 : 1); }
+void headless_checkpoint(std::function<void()> check) { script.push_back({{}, 0, -1, std::move(check)}); }
+
+int headless_keys_pending() {
+    int keys = arrived.empty() ? 0 : 1;
+    for (const ScriptedKey& k : script) keys += k.checkpoint ? 0 : 1;
+    return keys;
+}
 long long headless_clock_ms() { return clock_ms; }
 long long headless_pause_count() { return pauses; }
 

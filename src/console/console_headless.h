@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,11 @@ void headless_type(const std::string& text, int delay_ms = 10);
 // Appends one key that arrives exactly at virtual time at_ms (or when the
 // previous key has been read, if later).
 void headless_key_at(long long at_ms, std::initializer_list<int> bytes);
+// Appends a checkpoint: check runs once every key scripted before it has been
+// read, as soon as the program next looks for a key (before it pauses or
+// changes anything), so a test can look at the screen in the middle of a
+// script. It may script more keys.
+void headless_checkpoint(std::function<void()> check);
 // Keys of the script not read yet (counting an extended key as one).
 int headless_keys_pending();
 // The virtual clock in milliseconds.

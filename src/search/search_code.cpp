@@ -44,7 +44,7 @@ void search_by_code() {
         char code[5];
         if (read_field(code, 4, FIELD_LETTERS_AND_DIGITS, false) != FIELD_ENTER) return;
 
-        window_close(2);
+        close_answer_windows();
         const std::string title = format_text("Resultat pour %s", code);
         bool leave = false;
         const std::string line = lookup_airport_for_screen(code, leave);

@@ -53,14 +53,10 @@ void search_by_country() {
             return;
         }
         if (status == QUERY_NOT_FOUND) {
-            window_close(2);
-            window_open(2, 20, 60, 12, 16, "Erreur", 0);
-            window_add_line(" ", 1, 0, 2);
-            window_add_line("Pays non trouve", 1, 0, 2);
-            window_close(1);
+            refuse_query("Pays non trouve");
             continue;
         }
-        window_close(2);
+        close_answer_windows();
         const std::string name = shown_name(lookup_country_name(code));
         window_open(2, 33, 78, 9, 23, format_text("Liste pour %s", name.c_str()).c_str(), 1);
         if (!write_list(group)) return;

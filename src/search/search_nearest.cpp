@@ -93,7 +93,9 @@ QueryStatus query_nearest(Position position, int count, std::vector<NearAirport>
     FILE* file = text_file_open(AIRPORT_FILE);
     if (!file) return QUERY_FILE_MISSING;
     const Point query = point_of(position);
-    nearest.reserve(static_cast<size_t>(count) + 1);
+    // Room for the usual few; a count far beyond the file's lines must not
+    // ask for memory up front that the lines would never fill.
+    nearest.reserve(static_cast<size_t>(count < 16 ? count : 16) + 1);
     TextLine line;
     bool any = false;
     while (text_line_read(file, line)) {

@@ -165,7 +165,7 @@ void search_by_position() {
     const std::vector<NearAirport> nearest = scan_nearest(query);
     if (nearest.empty()) return;
 
-    window_close(2);
+    close_answer_windows();
     const std::string title = format_text("Resultats pour %s %s", query.bytes, query.bytes + 8);
     window_open(2, 33, 78, 9, 23, title.c_str(), 0);
     for (size_t i = 0; i < 3; ++i)

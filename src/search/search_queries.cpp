@@ -10,6 +10,7 @@
 #include "data/builders.h"
 #include "data/text_lines.h"
 #include "index/index.h"
+#include "search/search_names.h"
 
 namespace {
 
@@ -140,38 +141,71 @@ QueryStatus query_airport(const char* code, AirportLine& airport, std::string& l
 // --- Names -----------------------------------------------------------------
 
 QueryStatus query_state_name(const char* state, const char* country, std::string& name) {
-    name.clear();
-    char key[5];
-    country_state_key(country, state, key);
-    FILE* file = text_file_open(STATE_FILE);
-    if (!file) return QUERY_FILE_MISSING;
-    const int32_t offset = state_line_offset(key);
-    QueryStatus status = QUERY_NOT_FOUND;
-    TextLine line;
-    if (offset >= 0 && std::fseek(file, offset, SEEK_SET) == 0 && text_line_read(file, line)) {
-        char field[19];
-        copy_field(line.buffer, line.length, 3, 18, field);
-        name = trimmed_name(field, 18);
-        status = QUERY_FOUND;
-    }
-    std::fclose(file);
+    NameFiles files = state_name_files();
+    const QueryStatus status = state_name_from(files, state, country, name);
+    name_files_close(files);
     return status;
 }
 
 QueryStatus query_country_name(const char* code, std::string& name) {
-    name.clear();
-    FILE* file = text_file_open(COUNTRY_FILE);
-    if (!file) return QUERY_FILE_MISSING;
-    const int32_t offset = country_line_offset(code);
-    QueryStatus status = QUERY_NOT_FOUND;
-    TextLine line;
-    if (offset >= 0 && std::fseek(file, offset, SEEK_SET) == 0 && text_line_read(file, line)) {
-        // The line without its blank and its code (the newline is not part
-        // of the content): nothing is left of a line of 3 characters or fewer.
-        if (line.length > 3) name.assign(line.buffer, static_cast<size_t>(line.length - 3));
-        status = QUERY_FOUND;
+    NameFiles files = country_name_files();
+    const QueryStatus status = country_name_from(files, code, name);
+    name_files_close(files);
+    return status;
+}
+
+NameFiles state_name_files() { return {STATE_FILE, STATE_INDEX_FILE, 4, nullptr, nullptr, false}; }
+
+NameFiles country_name_files() { return {COUNTRY_FILE, COUNTRY_INDEX_FILE, 2, nullptr, nullptr, false}; }
+
+QueryStatus name_files_line(NameFiles& files, const char* key, TextLine& line) {
+    if (!files.tried) {
+        files.tried = true;
+        files.text = text_file_open(files.text_name);
+        if (files.text) {
+            files.index = std::make_unique<IndexHandle>();
+            index_open(files.index_name, *files.index, 0);
+        }
     }
-    std::fclose(file);
+    if (!files.text) return QUERY_FILE_MISSING;
+    IndexEntry entry;
+    std::memset(&entry, 0, sizeof entry);
+    for (int i = 0; i < files.key_length && key && key[i] != '\0'; ++i) entry.key[i] = key[i];
+    if (index_find(entry, *files.index) != 1) return QUERY_NOT_FOUND;
+    if (std::fseek(files.text, entry.value, SEEK_SET) != 0 || !text_line_read(files.text, line))
+        return QUERY_NOT_FOUND;
+    return QUERY_FOUND;
+}
+
+void name_files_close(NameFiles& files) {
+    if (files.index) index_close(*files.index);
+    files.index.reset();
+    if (files.text) std::fclose(files.text);
+    files.text = nullptr;
+    files.tried = false;
+}
+
+QueryStatus state_name_from(NameFiles& files, const char* state, const char* country, std::string& name) {
+    name.clear();
+    char key[5];
+    country_state_key(country, state, key);
+    TextLine line;
+    const QueryStatus status = name_files_line(files, key, line);
+    if (status == QUERY_FOUND) {
+        char field[19];
+        copy_field(line.buffer, line.length, 3, 18, field);
+        name = trimmed_name(field, 18);
+    }
+    return status;
+}
+
+QueryStatus country_name_from(NameFiles& files, const char* code, std::string& name) {
+    name.clear();
+    TextLine line;
+    const QueryStatus status = name_files_line(files, code, line);
+    // The line without its blank and its code (the newline is not part of
+    // the content): nothing is left of a line of 3 characters or fewer.
+    if (status == QUERY_FOUND && line.length > 3) name.assign(line.buffer, static_cast<size_t>(line.length - 3));
     return status;
 }
 

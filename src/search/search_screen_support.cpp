@@ -33,6 +33,19 @@ void search_return_to_main_menu() {
     if (main_menu_return) main_menu_return();
 }
 
+void close_answer_windows() {
+    window_close(2);
+    window_close(3);
+}
+
+void refuse_query(const char* message) {
+    close_answer_windows();
+    window_open(2, 20, 60, 12, 16, "Erreur", 0);
+    window_add_line(" ", 1, 0, 2);
+    window_add_line(message, 1, 0, 2);
+    window_close(1);
+}
+
 std::string format_text(const char* format, ...) {
     char text[256];
     va_list args;

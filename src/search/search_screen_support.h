@@ -31,6 +31,16 @@ enum FieldKeys {
 // it is ignored like every other key.
 FieldEnd read_field(char* text, int size, FieldKeys keys, bool escape_leaves);
 
+// Closes the previous answer in slot 2 before a new one, and with it a
+// missing-files window left in slot 3, which the answer would lie under:
+// its frame, redrawn whenever a window is activated, would cut through the
+// new answer.
+void close_answer_windows();
+
+// Refuses a query: its "Erreur" answer in slot 2 (the previous answer
+// closed), then slot 1 closed for the next pass.
+void refuse_query(const char* message);
+
 // F12 in a screen: the shell's return to the main menu.
 void search_return_to_main_menu();
 

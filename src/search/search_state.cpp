@@ -11,15 +11,6 @@
 
 namespace {
 
-// The "Erreur" answer of a query in slot 2, then the next pass.
-void refuse(const char* message) {
-    window_close(2);
-    window_open(2, 20, 60, 12, 16, "Erreur", 0);
-    window_add_line(" ", 1, 0, 2);
-    window_add_line(message, 1, 0, 2);
-    window_close(1);
-}
-
 bool airport_file_present() {
     FILE* file = text_file_open(AIRPORT_FILE);
     if (file) std::fclose(file);
@@ -43,7 +34,7 @@ void search_by_state() {
         if (country_end != FIELD_ENTER) return;
 
         if (!country_has_states(country)) {
-            refuse(lookup_country_name(country) == " " ? "Pays non trouve" : "Le pays ne comporte aucun etat");
+            refuse_query(lookup_country_name(country) == " " ? "Pays non trouve" : "Le pays ne comporte aucun etat");
             continue;
         }
 
@@ -64,10 +55,10 @@ void search_by_state() {
         StateGroup group;
         const QueryStatus status = query_state_airports(country, state, group);
         if (status == QUERY_NOT_FOUND) {
-            refuse("Etat non trouve");
+            refuse_query("Etat non trouve");
             continue;
         }
-        window_close(2);
+        close_answer_windows();
         if (status == QUERY_FILE_MISSING) {
             show_missing_files(2, 0);
             return;

@@ -1,0 +1,35 @@
+// Inside the search folder: a text file and its index held open across
+// several lookups of one query (the names of a listing's headings), each
+// lookup giving the same answer as a lookup that opens and closes both.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "data/text_lines.h"
+#include "index/index.h"
+#include "search/search_queries.h"
+
+struct NameFiles {
+    const char* text_name;               // "etats.txt" or "pays.txt"
+    const char* index_name;              // "etats.idx" or "pays.idx"
+    int key_length;                      // 4 or 2
+    FILE* text;                          // open text file, null before the first lookup or when missing
+    std::unique_ptr<IndexHandle> index;  // open index, with text
+    bool tried;                          // the files have been opened (or found missing)
+};
+
+NameFiles state_name_files();
+NameFiles country_name_files();
+
+// Reads into line the text file's line that the index gives for key (its
+// first key_length characters). QUERY_FILE_MISSING when the text file cannot
+// be opened; the index is opened with the text file, on the first lookup.
+QueryStatus name_files_line(NameFiles& files, const char* key, TextLine& line);
+// Closes what is open.
+void name_files_close(NameFiles& files);
+
+// The names, through files held open.
+QueryStatus state_name_from(NameFiles& files, const char* state, const char* country, std::string& name);
+QueryStatus country_name_from(NameFiles& files, const char* code, std::string& name);

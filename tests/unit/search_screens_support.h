@@ -1,0 +1,141 @@
+// Shared set-up for the headless tests of the search screens: a scratch
+// directory holding a small station list, its country list and every file
+// built from them, the search menu on screen, and helpers to script keys and
+// read the windows back.
+#pragma once
+
+#include "commands/commands.h"
+#include "commands/shell_state.h"
+#include "console/console.h"
+#include "console/console_backend.h"
+#include "console/console_headless.h"
+#include "data/builders.h"
+#include "shell/menus.h"
+#include "shell/program.h"
+#include "windows/windows.h"
+
+#include "data_test_support.h"
+#include "search_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace search_test {
+
+// Keys as the console layer delivers them.
+inline void enter() { headless_key({13}); }
+inline void tab() { headless_key({9}); }
+inline void backspace() { headless_key({8}); }
+inline void escape() { headless_key({27}); }
+inline void f12() { headless_key({224, 134}); }
+inline void down() { headless_key({224, 80}); }
+inline void up() { headless_key({224, 72}); }
+inline void page_down() { headless_key({224, 81}); }
+inline void page_up() { headless_key({224, 73}); }
+// Checks run at this point of the script, once the keys before it are read
+// and the program waits for the next one.
+inline void at(std::function<void()> check) { headless_checkpoint(std::move(check)); }
+
+// The station list of the fixture, section by section:
+// - ZQ ZEQUORA: state WQ "WEST QUARRY" (XWSF, XWQT), state EQ with an
+//   18-character name (XEQG, and XWSF again: a duplicate code), then a part
+//   without states (XZQ1);
+// - NZ NORTH ZEQUORA, without states (NZNP, NZIF), its state file line with
+//   two blanks as state code;
+// - OS OSTLAND: one state LS "LONE  STAR STATE", two inner blanks (XLS1);
+// - QQ, a country that pays.txt does not name (QQA1), without states.
+inline std::string fixture_station_list() {
+    auto s = [](const char* state, const char* name, const char* code, const char* lat, const char* lon,
+                const char* country) { return station_line(state, name, code, lat, lon, country) + "\n"; };
+    std::string t;
+    t += "! fixture of the search screens\n";
+    t += "WEST QUARRY\nCD\n";
+    t += s("WQ", "WELLSPRING FIELD", "XWSF", "41 07N", "105 20W", "ZQ");
+    t += s("WQ", "QUARRY TOWN", "XWQT", "41 30N", "104 58W", "ZQ");
+    t += "\nEASTERN QUARRY REG\nCD\n";
+    t += s("EQ", "EASTGATE", "XEQG", "40 01N", "100 00W", "ZQ");
+    t += s("EQ", "SECOND WELLSPRIN", "XWSF", "40 02N", "100 01W", "ZQ");
+    t += "\nZEQUORA\nCD\n";
+    t += s("  ", "CAPITAL FIELD", "XZQ1", "39 00N", "101 00W", "ZQ");
+    t += "\nNORTH ZEQUORA\nCD\n";
+    t += s("  ", "NORTHPORT", "NZNP", "60 00N", "010 00E", "NZ");
+    t += s("  ", "ICEFIELD", "NZIF", "61 30S", "011 15E", "NZ");
+    t += "\nLONE  STAR STATE\nCD\n";
+    t += s("LS", "LONE AIRFIELD", "XLS1", "10 00S", "020 00W", "OS");
+    t += "\nNOWHERE\nCD\n";
+    t += s("  ", "NOWHERE STRIP", "QQA1", "00 00N", "000 00E", "QQ");
+    t += "\n";
+    return t;
+}
+
+inline std::string fixture_country_list() { return "ZEQUORA ZQ\nNORTH ZEQUORA NZ\nOSTLAND OS\n"; }
+
+// Writes the fixture and builds every file from it in the current directory.
+inline void build_fixture(const std::string& stations = fixture_station_list(),
+                          const std::string& countries = fixture_country_list()) {
+    write_whole_file(STATION_LIST_FILE, stations);
+    write_whole_file(COUNTRY_FILE, countries);
+    search_query_test::build_every_file();
+}
+
+// The texts of a slot's lines, in order.
+inline std::vector<std::string> slot_lines(int slot) {
+    std::vector<std::string> lines;
+    for (const WindowLine* line = window_slots[slot].first_line; line; line = line->next) lines.push_back(line->text);
+    return lines;
+}
+
+inline void no_saver() {}
+
+// The search menu on the headless console, the screens installed, the
+// fixture built in a scratch directory.
+class SearchScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless_start();
+        read_command_set_idle_action(no_saver);
+        install_search_screens();
+        build_fixture();
+        menu_level = 2;
+        search_mode = -1;
+        windows_reset();
+        search_menu_show();
+    }
+    void TearDown() override {
+        read_command_set_idle_action(nullptr);
+        menu_level = 0;
+        search_mode = -1;
+        windows_reset();
+    }
+
+    // Highlights search menu row (0 code, 1 country, 2 state, 3 position,
+    // 4 listing) from row 0 and chooses it.
+    static void choose(int row) {
+        for (int i = 0; i < row; ++i) down();
+        enter();
+    }
+    // Runs the main loop until the script is used up.
+    static void run() { EXPECT_THROW(main_loop(), HeadlessInputExhausted); }
+    // The search menu afresh, as after F12 and a new choice.
+    static void restart() {
+        headless_start();  // a fresh script and clock: no key counts as typed ahead
+        windows_reset();
+        menu_level = 2;
+        search_mode = -1;
+        search_menu_show();
+    }
+
+    ScratchDir dir_;
+};
+
+// The frame corners of a window at columns left..right, rows top..bottom.
+inline bool framed_at(int left, int right, int top, int bottom) {
+    return headless_char(left, top) == 254 && headless_char(right, top) == 254 && headless_char(left, bottom) == 254 &&
+           headless_char(right, bottom) == 254;
+}
+
+}  // namespace search_test
