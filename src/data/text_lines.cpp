@@ -1,6 +1,7 @@
 #include "data/text_lines.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,39 +60,67 @@ int source_close(void* cookie) {
     return result;
 }
 
+// The index of the first newline or NUL among the n bytes at p, or n: eight
+// bytes a step while they lie inside the n bytes, then one by one.
+size_t newline_or_nul(const char* p, size_t n) {
+    constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    constexpr uint64_t newlines = ones * '\n';
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        const uint64_t x = v ^ newlines;
+        // Non-zero when some byte of v is a NUL or a newline (no false
+        // alarm is possible when none is: the test is exact for "any").
+        if ((((v - ones) & ~v) | ((x - ones) & ~x)) & highs) break;
+    }
+    for (; i < n; ++i)
+        if (p[i] == '\n' || p[i] == '\0') return i;
+    return n;
+}
+
 // Reads what fgets(buffer, LINE_BUFFER_SIZE, stream) reads into a buffer
 // cleared beforehand; nullptr at the end of the file or on an error, as
 // fgets. A line that already lies whole in the stream's buffer (the common
 // case) is copied from there in one go, as gnulib's freadptr and freadseek
-// do with the C library's read pointers, and clean is then set: the bytes
-// read hold no NUL, the buffer holds them and a NUL after them, and nothing
-// after that is cleared. fgets itself does the rest, such as a line that a
-// refill splits.
-const char* read_piece(FILE* stream, char* buffer, bool& clean) {
+// do with the C library's read pointers; when the bytes read hold no NUL,
+// clean is set and taken counts them: the buffer holds them and a NUL after
+// them, and nothing after that is cleared. fgets itself does the rest, such
+// as a line that a refill splits.
+const char* read_piece(FILE* stream, char* buffer, bool& clean, size_t& taken) {
     constexpr size_t MAX_CHARS = LINE_BUFFER_SIZE - 1;
     clean = false;
+    taken = 0;
 #if defined(__GLIBC__)
     if (stream->_IO_write_ptr <= stream->_IO_write_base && stream->_IO_read_ptr < stream->_IO_read_end) {
         const char* at = stream->_IO_read_ptr;
         const size_t ahead = static_cast<size_t>(stream->_IO_read_end - at);
         const size_t scan = ahead < MAX_CHARS ? ahead : MAX_CHARS;
-        const void* newline = std::memchr(at, '\n', scan);
+        size_t stop = newline_or_nul(at, scan);
+        clean = stop == scan || at[stop] == '\n';
+        if (!clean) {
+            // A NUL comes first: the piece still runs to the newline.
+            const void* newline = std::memchr(at + stop, '\n', scan - stop);
+            stop = newline ? static_cast<size_t>(static_cast<const char*>(newline) - at) : scan;
+        }
         size_t take = 0;
-        if (newline)
-            take = static_cast<size_t>(static_cast<const char*>(newline) - at) + 1;
+        if (stop < scan)
+            take = stop + 1;  // through the newline
         else if (ahead >= MAX_CHARS)
             take = MAX_CHARS;  // a piece of 98 characters, as fgets takes it
         if (take > 0) {
             std::memcpy(buffer, at, take);
             stream->_IO_read_ptr += take;
-            clean = std::memchr(buffer, '\0', take) == nullptr;
             // What fgets leaves in a cleared buffer: the bytes, then NULs.
-            if (clean)
+            if (clean) {
                 buffer[take] = '\0';
-            else
+                taken = take;
+            } else {
                 std::memset(buffer + take, 0, LINE_BUFFER_SIZE - take);
+            }
             return buffer;
         }
+        clean = false;
     }
 #endif
     std::memset(buffer, 0, LINE_BUFFER_SIZE);
@@ -130,13 +159,14 @@ int text_line_read(FILE* stream, TextLine& line) {
     // after what fgets stored are known to be NULs: a NUL byte inside the
     // line then cannot hide its real length.
     bool clean = false;
-    if (!read_piece(stream, line.buffer, clean)) {
+    size_t taken = 0;
+    if (!read_piece(stream, line.buffer, clean, taken)) {
         line.length = 0;
         line.has_newline = 0;
         line.bytes = 0;
         return 0;
     }
-    int n = static_cast<int>(std::strlen(line.buffer));  // bytes stored
+    int n = clean ? static_cast<int>(taken) : static_cast<int>(std::strlen(line.buffer));  // bytes stored
     int nul_inside = 0;  // a NUL byte among the bytes read
     if (!clean && (n == 0 || line.buffer[n - 1] != '\n')) {
         if (n < MAX_CHARS && !std::feof(stream)) {

@@ -109,7 +109,17 @@ QueryStatus query_nearest(Position position, int count, std::vector<NearAirport>
         text.bytes[7] = '\0';
         text_line_field(line, 32, 7, text.bytes + 8);
         text.bytes[15] = '\0';
-        const uint32_t distance = point_distance_km(query, parse_position(text));
+        const Position where = parse_position(text);
+        // Once count airports are kept, one whose latitude alone lies at
+        // least a kilometre beyond the last kept distance cannot take a
+        // place (an arc is never shorter than its difference of latitude,
+        // and the rounding of the distance is far below a kilometre): its
+        // distance is not computed. The answers are those of the full scan.
+        if (nearest.size() >= static_cast<size_t>(count) &&
+            std::fabs(radians(where.latitude) - query.latitude) * EARTH_RADIUS_KM >=
+                double(nearest.back().distance) + 1.0)
+            continue;
+        const uint32_t distance = point_distance_km(query, where);
         // Strictly nearer than a kept one takes its place; a tie stays behind
         // the airport met first.
         size_t at = 0;
