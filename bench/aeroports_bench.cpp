@@ -7,11 +7,12 @@
 // start. Timings are figures to read, never a pass or a failure: the program
 // exits 0 whatever the targets say (2 when a measurement itself failed).
 //
-//     aeroports_bench [DATA_FOLDER] [--quick]
+//     aeroports_bench [DATA_FOLDER] [--quick] [--creation-only]
 //
 // DATA_FOLDER holds aeroports_base.txt and pays.txt (default: the large set
 // in ../shared/data/grand); --quick repeats each measurement a few times
-// only, for a smoke run.
+// only, for a smoke run; --creation-only measures the airport creation run
+// alone.
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -61,10 +62,13 @@ int main(int argc, char** argv) {
     if (int child = bench::child_main(argc, argv); child >= 0) return child;
 
     bench::Workplace w;
+    bool creation_only = false;  // the airport creation run alone, for a closer look
     w.data = AEROPORTS_SHARED_DIR "/data/grand";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
             w.quick = true;
+        else if (std::strcmp(argv[i], "--creation-only") == 0)
+            creation_only = true;
         else
             w.data = argv[i];
     }
@@ -104,9 +108,11 @@ int main(int argc, char** argv) {
 
     std::vector<bench::Row> rows;
     bench::creation_rows(w, rows);
-    bench::lookup_rows(w, rows);
-    bench::scan_rows(w, rows);
-    bench::screen_rows(w, rows);
+    if (!creation_only) {
+        bench::lookup_rows(w, rows);
+        bench::scan_rows(w, rows);
+        bench::screen_rows(w, rows);
+    }
     print_table(rows);
 
     if (::chdir("/") != 0) return 2;

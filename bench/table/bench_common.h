@@ -42,6 +42,8 @@ std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Makes folder hold fresh copies of the station and country lists (nothing else).
 void fresh_folder(const std::string& folder, const std::string& data);
 void copy_file(const std::string& from, const std::string& to);
+// Removes the files that the creation runs write (text files and indexes).
+void remove_outputs(const std::string& folder);
 
 // Runs work in a child process; its result through a pipe, its peak
 // resident memory (KB) from its resource usage. Exits on a failed child.

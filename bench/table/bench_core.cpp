@@ -31,8 +31,20 @@ void enter(const std::string& folder) {
     }
 }
 
-// What the airport creation run does, without its windows.
+}  // namespace
+
+void remove_outputs(const std::string& folder) {
+    for (const char* name : {AIRPORT_FILE, STATE_FILE, CODE_INDEX_FILE, AIRPORT_STATE_INDEX_FILE,
+                             AIRPORT_COUNTRY_INDEX_FILE, STATE_INDEX_FILE, COUNTRY_INDEX_FILE})
+        std::filesystem::remove(folder + "/" + name);
+}
+
+namespace {
+
+// What the airport creation run does, without its windows, in a folder that
+// holds no output of an earlier run (as SQLite starts from no database).
 double our_airport_creation() {
+    remove_outputs(".");
     auto start = Clock::now();
     int ok = build_airport_file(STATION_LIST_FILE);
     int a = build_code_index(AIRPORT_FILE);
@@ -170,7 +182,7 @@ void creation_rows(const Workplace& w, std::vector<Row>& rows) {
     const std::string ours_dir = w.scratch + "/creation-ours", theirs_dir = w.scratch + "/creation-sqlite";
     fresh_folder(ours_dir, w.data);
     fresh_folder(theirs_dir, w.data);
-    const int rounds = w.quick ? 1 : 7;
+    const int rounds = w.quick ? 1 : 11;
     double ours = 1e18, theirs = 1e18;
     long ours_kb = 0, theirs_kb = 0;
     for (int r = 0; r < rounds; ++r) {

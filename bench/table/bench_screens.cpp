@@ -274,6 +274,9 @@ void screen_rows(const Workplace& w, std::vector<Row>& rows) {
     double creation_best = 1e18;
     const int creation_rounds = w.quick ? 1 : 5;
     for (int round = 0; round < creation_rounds; ++round) {
+        // Each round starts without the files of the round before, as the
+        // SQLite process starts without a database.
+        remove_outputs(dir.path());
         double sum = 0;
         // The result windows differ by their count lines (a long count
         // cuts the state line's last letters).
