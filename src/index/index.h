@@ -69,6 +69,7 @@ struct IndexHandle {
     int64_t length;                     // the file's length in bytes, kept up to date by the module
     int creating;                       // 1: built by index_create in a temporary file
     int modified;                       // 1 once index_add has inserted: the header goes back at close
+    int root_stride;                    // the root's entry stride (see the block cache), 0 when unknown
     char name[INDEX_NAME_MAX];          // with creating: the name the file takes at close
 };
 

@@ -228,6 +228,21 @@ bool block_sound(const IndexBlock& b, int& stride) {
     int size = 0;         // the size of every entry so far, -1 once two differ
     bool ordered = true;  // with one size: every key so far no smaller than the one before
     int pos = 0;
+    // Blocks of four-byte keys (the airport indexes): entry by entry in one
+    // tight pass while each entry is such a key, the rest as below.
+    if (b.used >= 13 && b.entries[12] == 0 && b.entries[8] != 0 && b.entries[9] != 0 && b.entries[10] != 0 &&
+        b.entries[11] != 0) {
+        uint32_t previous = 0;
+        for (; pos + 13 <= b.used; pos += 13) {
+            const unsigned char* e = b.entries + pos;
+            if (e[12] != 0 || e[8] == 0 || e[9] == 0 || e[10] == 0 || e[11] == 0) break;
+            if (!child_valid(get_i32(e))) return false;
+            const uint32_t key = uint32_t(e[8]) << 24 | uint32_t(e[9]) << 16 | uint32_t(e[10]) << 8 | e[11];
+            ordered = ordered && key >= previous;
+            previous = key;
+        }
+        size = 13;
+    }
     while (pos < b.used) {
         if (b.used - pos < 9) return false;
         const unsigned char* key = b.entries + pos + 8;
@@ -310,6 +325,7 @@ void handle_reset(IndexHandle& handle, int duplicates) {
     handle.fd = -1;
     handle.creating = 0;
     handle.modified = 0;
+    handle.root_stride = 0;
     handle.name[0] = '\0';
     handle.duplicates = duplicates;
     handle.length = 0;
@@ -398,11 +414,16 @@ int slot_of(const IndexBlock* block) {
 }  // namespace
 
 int block_stride(const IndexBlock* block) {
+    if (block == &current_handle->header.root) return current_handle->root_stride;
     int slot = slot_of(block);
     return slot < 0 ? 0 : cache[slot].entry_stride;
 }
 
 void block_set_stride(const IndexBlock* block, int stride) {
+    if (block == &current_handle->header.root) {
+        current_handle->root_stride = stride;
+        return;
+    }
     int slot = slot_of(block);
     if (slot >= 0) cache[slot].entry_stride = stride;
 }
@@ -533,8 +554,7 @@ int index_open(const char* file_name, IndexHandle& handle, int duplicates) {
     off_t length = index_io_length(fd);
     if (length < INDEX_HEADER_SIZE) index_fatal(INDEX_ERR_READ, 0);
     handle.length = length;
-    int root_stride = 0;  // the root is searched entry by entry
-    if (!block_sound(handle.header.root, root_stride)) index_fatal(INDEX_ERR_READ, 0);
+    if (!block_sound(handle.header.root, handle.root_stride)) index_fatal(INDEX_ERR_READ, 0);
 
     if (!cache_ready) cache_init();
     index_rewind(handle);

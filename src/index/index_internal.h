@@ -5,7 +5,6 @@
 
 #include "index/index.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -21,23 +20,6 @@ inline void put_i32(unsigned char* p, int32_t value) {
     p[2] = static_cast<unsigned char>(v >> 16);
     p[3] = static_cast<unsigned char>(v >> 24);
 }
-
-// Eight bytes at p as a little-endian word: byte k of memory is bits 8k..8k+7.
-inline uint64_t get_u64(const unsigned char* p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    return v;
-}
-// The top bit of each byte of v that is zero, every other bit clear. Exact:
-// no carry runs from one byte into the next.
-inline uint64_t zero_bytes(uint64_t v) {
-    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-    return ~(((v & low7) + low7) | v | low7);
-}
-// The index (0..7) of the first byte of a word whose top bit is set in mask
-// (mask non-zero).
-inline int first_byte(uint64_t mask) { return std::countr_zero(mask) >> 3; }
 
 // memcmp of two keys of length bytes, inline: the keys of this system are
 // two or four bytes long, compared as one big-endian word.
@@ -63,12 +45,16 @@ inline int32_t stored_value(const IndexBlock& b, int pos) { return get_i32(b.ent
 inline const char* stored_key(const IndexBlock& b, int pos) {
     return reinterpret_cast<const char*>(b.entries + pos + 8);
 }
-// Size of the stored entry at pos: key length plus 9.
-inline int stored_size(const IndexBlock& b, int pos) {
-    return static_cast<int>(std::strlen(stored_key(b, pos))) + 9;
+// strlen, inline for the short keys of this system.
+inline int key_length(const char* key) {
+    for (int i = 0; i < 8; ++i)
+        if (key[i] == '\0') return i;
+    return 8 + static_cast<int>(std::strlen(key + 8));
 }
+// Size of the stored entry at pos: key length plus 9.
+inline int stored_size(const IndexBlock& b, int pos) { return key_length(stored_key(b, pos)) + 9; }
 // Size of an in-memory entry once stored.
-inline int entry_size(const IndexEntry& e) { return static_cast<int>(std::strlen(e.key)) + 9; }
+inline int entry_size(const IndexEntry& e) { return key_length(e.key) + 9; }
 
 struct CacheSlot {
     int dirty;          // the image differs from the file
@@ -97,7 +83,7 @@ int cache_take_slot();
 IndexBlock* cache_image(int slot);
 void block_mark_dirty();
 // The entry stride of a block image (see CacheSlot): that of its cache slot,
-// 0 for an image outside the cache (the root in a handle).
+// or the current handle's root_stride for its root; 0 for any other image.
 int block_stride(const IndexBlock* block);
 // Sets it, for an image in the cache (ignored for any other).
 void block_set_stride(const IndexBlock* block, int stride);

@@ -29,7 +29,7 @@ void entry_from_block(const IndexBlock& block, int pos, IndexEntry& entry) {
     entry.child = stored_child(block, pos);
     entry.value = stored_value(block, pos);
     const char* key = stored_key(block, pos);
-    std::memcpy(entry.key, key, std::strlen(key) + 1);
+    std::memcpy(entry.key, key, static_cast<size_t>(key_length(key)) + 1);
 }
 
 // block_search in a block whose entries all have the size stride and whose
@@ -220,7 +220,7 @@ void index_grow_root(const IndexEntry& e) {
     IndexHeader& header = current_handle->header;
     IndexBlock& left = *split_block;
     left = header.root;
-    block_set_stride(&left, 0);  // the root is not kept with a stride
+    block_set_stride(&left, block_stride(&header.root));  // the old root's entries, as they stood
     left.address = block_allocate();
     index_write_block(current_handle->fd, left);
 
