@@ -7,6 +7,7 @@
 // own (groupings, counts, nearest airports), not from the program's code.
 #include "harness.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -325,12 +326,13 @@ const char* const ENTRY_TITLE[] = {"|Recherche par OACI|", "|Recherche par pays|
 }
 
 // Types text into a field whose cells start at (col, row), waiting for each
-// character to show.
+// character to show (a small letter shows as a capital).
 ::testing::AssertionResult type_field(Terminal& t, const std::string& text, int col, int row) {
     for (size_t i = 0; i < text.size(); ++i) {
         t.send(std::string(1, text[i]));
         const int x = col + static_cast<int>(i);
-        auto r = t.wait_until([&] { return t.char_at(x, row) == static_cast<uint32_t>(text[i]); },
+        const uint32_t shown = static_cast<uint32_t>(std::toupper(static_cast<unsigned char>(text[i])));
+        auto r = t.wait_until([&] { return t.char_at(x, row) == shown; },
                               "typed character " + std::string(1, text[i]));
         if (!r) return r;
     }
@@ -532,7 +534,7 @@ TEST_F(SearchE2e, ByCodeShowsEachAirportAndAsksAgain) {
     const CodeCase cases[] = {{"LFPG", "LFPG", 18}, {"KLAX", "KLAX", 19}, {"zzzz", "ZZZZ", 0}, {"kjfk", "KJFK", 19}};
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.code);
-        ASSERT_TRUE(type_field(t_, c.code, 65, 5));
+        ASSERT_TRUE(type_field(t_, c.typed, 65, 5));
         t_.send(e2e::ENTER);
         if (c.bottom == 0) {
             ASSERT_TRUE(window_shows(t_, SMALL_ANSWER, std::string("Resultat pour ") + c.code,
@@ -571,6 +573,34 @@ TEST_F(SearchE2e, ByCodeFranceAnswerRowsAndPlaces) {
     EXPECT_EQ(t_.char_at(10, 12), CORNER);
     EXPECT_EQ(t_.char_at(70, 18), CORNER);
     EXPECT_EQ(t_.bg(40, 19), 3) << "nothing below row 18";
+}
+
+// Keys the code field refuses change nothing: Enter before four characters,
+// a fifth character, punctuation, other function keys, Backspace when empty.
+TEST_F(SearchE2e, ByCodeFieldTakesFourLettersOrDigitsOnly) {
+    ASSERT_TRUE(open_entry(t_, BY_CODE));
+    ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "empty code field"));
+    auto unchanged_by = [&](const std::string& key) {
+        const std::string before = t_.snapshot();
+        t_.send(key);
+        auto r = t_.wait_input_consumed();
+        if (!r) return r;
+        return e2e::same_screen(before, t_.snapshot());
+    };
+    EXPECT_TRUE(unchanged_by(e2e::key_bytes(Key::Backspace))) << "Backspace in an empty field";
+    ASSERT_TRUE(type_field(t_, "LF", 65, 5));
+    EXPECT_TRUE(unchanged_by(e2e::ENTER)) << "Enter with two characters";
+    t_.send(e2e::key_bytes(Key::Backspace));
+    ASSERT_TRUE(until(t_, [&] { return t_.char_at(66, 5) == ' ' && t_.cursor_col() == 66; }, "one erased"));
+    ASSERT_TRUE(type_field(t_, "F", 66, 5));
+    for (const std::string& key : {std::string("."), std::string("-"), e2e::key_bytes(Key::F1), std::string(e2e::ESC)})
+        EXPECT_TRUE(unchanged_by(key)) << "key " << key;
+    ASSERT_TRUE(type_field(t_, "p9", 67, 5));
+    EXPECT_TRUE(shows(t_, 65, 5, "LFP9"));
+    EXPECT_TRUE(unchanged_by("G")) << "a fifth character";
+    t_.send(e2e::ENTER);
+    ASSERT_TRUE(window_shows(t_, SMALL_ANSWER, "Resultat pour LFP9", {{" ", true}, {"Aucun aeroport trouve", true}},
+                             "no airport LFP9"));
 }
 
 // TAB, TAB, TAB after an answer: the answer window, the menu, then a fresh
@@ -849,6 +879,54 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingCase{"listing", LISTING_ALL, {}, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The airport file removed after an answer of the position search: the
+// error window takes slot 2 with its own lines, not after the answer's.
+TEST_F(SearchE2e, ByPositionWithoutAirportFileAfterAnAnswer) {
+    const Data& d = data();
+    ASSERT_TRUE(open_entry(t_, BY_POSITION));
+    ASSERT_TRUE(type_position(t_, "48 51N 002 21E"));
+    t_.send(e2e::ENTER);
+    ASSERT_TRUE(window_shows(t_, LIST, "Resultats pour 048 51N 002 21E",
+                             position_answer(d, nearest_three(d, "48 51N 002 21E")), "the answer"));
+    ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "the mask again"));
+    remove("aeroports.txt");
+    ASSERT_TRUE(type_position(t_, "33 57N 118 24W"));
+    t_.send(e2e::ENTER);
+    ASSERT_TRUE(window_shows(t_, MISSING, "Erreur", MISSING_AIRPORTS, "the missing-files window"));
+    ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "the mask again"));
+}
+
+// Without the state file, every state heading of the listing shows the error
+// window in slot 3 anew, with its own lines (where the listing does not
+// cover them), and the headings read "non trouve"; the listing is whole.
+TEST_F(SearchE2e, ListingWithoutStateFile) {
+    Data d = data();
+    d.states.clear();
+    const std::vector<Line> all = full_listing(d);
+    remove("etats.txt");
+    ASSERT_TRUE(open_search_menu(t_));
+    for (int i = 1; i <= LISTING_ALL; ++i) {
+        t_.press(Key::Down);
+        ASSERT_TRUE(until(t_, [&] { return t_.attr(ENTRY_COL[i], ENTRY_ROW[i]) == 0x73; }, "highlight"));
+    }
+    t_.send(e2e::ENTER);
+    ASSERT_TRUE(until(
+        t_,
+        [&] {
+            return t_.row_contains(12, "|Erreur|") && shows(t_, 27, 14, "Fichie") &&
+                   shows(t_, 21, 15, "Passez d'abo") && shows(t_, 34, 4, "Etat: non trouve (AZ)") &&
+                   t_.row_contains(2, "|Listing de tous les aeroports|");
+        },
+        "the listing under the error window"));
+    EXPECT_TRUE(shows(t_, 34, 4, all[1].text));
+    // The last heading's error window leaves the menu active: TAB, then the
+    // listing scrolls.
+    t_.send(e2e::TAB);
+    ASSERT_TRUE(until(t_, [&] { return t_.attr(78, 2) == 0x7F && t_.attr(31, 2) == 0x78; }, "the listing active"));
+    ASSERT_TRUE(page_to_end(t_, LISTING, all));
+    EXPECT_TRUE(shows(t_, 34, LISTING.bottom - 2, "Total tous pays: " + std::to_string(d.airports.size())));
+}
+
 // Escape leaves the screen from the country field, windows untouched, and
 // does nothing in the state field.
 TEST_F(SearchE2e, ByStateEscapeLeavesOnlyFromTheCountryField) {
@@ -908,6 +986,50 @@ TEST_F(SearchE2e, ByPositionShowsTheThreeNearestWithTheirDistances) {
     // The last answer, spelled out: the line the scan measured, at 0 km.
     EXPECT_TRUE(shows(t_, 34, 13, "Position: 43 18N 045 47E Distance:    0 km"));
     EXPECT_TRUE(t_.row_contains(12, "KHANKALA AIR BAS"));
+}
+
+// The mask takes only what each place allows, skips the fixed symbols both
+// ways, and takes "O" for "W".
+TEST_F(SearchE2e, ByPositionMaskTakesOnlyWhatEachPlaceAllows) {
+    const Data& d = data();
+    ASSERT_TRUE(open_entry(t_, BY_POSITION));
+    ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "empty mask"));
+    // Each step: the key, the cell it must fill (0: refused), the cursor after.
+    struct Step {
+        std::string key;
+        int col;
+        char shown;
+        int cursor;
+    };
+    const std::string bs = e2e::key_bytes(Key::Backspace);
+    const Step steps[] = {
+        {"9", 0, 0, 46},  {"4", 46, '4', 47}, {"8", 47, '8', 50}, {"6", 0, 0, 50},   {"5", 50, '5', 51},
+        {"1", 51, '1', 53}, {"E", 0, 0, 53},  {"N", 53, 'N', 57}, {bs, 53, ' ', 53}, {"s", 53, 'S', 57},
+        {"2", 0, 0, 57},  {"1", 57, '1', 58}, {"8", 0, 0, 58},   {"7", 58, '7', 59}, {"9", 59, '9', 62},
+        {bs, 59, ' ', 59}, {"9", 59, '9', 62}, {"5", 62, '5', 63}, {"9", 63, '9', 65}, {"N", 0, 0, 65},
+        {"o", 65, 'W', 66}, {bs, 65, ' ', 65}, {"O", 65, 'W', 66}, {"1", 0, 0, 66},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE("key " + st.key + " towards column " + std::to_string(st.col));
+        const std::string before = t_.snapshot();
+        t_.send(st.key);
+        if (st.col == 0) {
+            ASSERT_TRUE(t_.wait_input_consumed());
+            EXPECT_TRUE(e2e::same_screen(before, t_.snapshot()));
+        } else {
+            ASSERT_TRUE(until(t_,
+                              [&] {
+                                  return t_.char_at(st.col, 5) == static_cast<uint32_t>(st.shown) &&
+                                         t_.cursor_col() == st.cursor && t_.cursor_row() == 5;
+                              },
+                              "the mask cell"));
+            EXPECT_EQ(t_.bg(st.col, 5), 8) << "field colours";
+        }
+    }
+    t_.send(e2e::ENTER);
+    ASSERT_TRUE(window_shows(t_, LIST, "Resultats pour 048 51S 179 59W",
+                             position_answer(d, nearest_three(d, "48 51S 179 59W")), "the answer"));
+    EXPECT_EQ(t_.char_at(48, 5), 0xB0u) << "degree sign";
 }
 
 // The state part of a "Pays: ...<tab>Etat: ..." line stops at the line's
@@ -1026,7 +1148,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.write_file("aeroports_base.txt",
                                     "! two stations\nZEQUORA\nCD\n" +
-                                        station("  ", "NORTH POINT", "XNPT", "10 00N", "020 00E", "ZQ") +
+                                        station("  ", "NORTH POINT", "XNPT", "02 30N", "020 00E", "ZQ") +
                                         "\nWEST QUARRY\nCD\n" +
                                         station("WQ", "WELLSPRING FIELD", "XWSF", "41 07N", "105 20W", "NZ") + "\n"));
         ASSERT_TRUE(dir_.write_file("pays.txt", "ZQ\r\nNORTH ZEQUORA NZ"));
@@ -1054,7 +1176,7 @@ TEST_F(SearchTwoStationsE2e, NamesAnswersAndDistancesFromTheEdgesOfTheFormats) {
     t_.send(e2e::ENTER);
     ASSERT_TRUE(window_shows(t_, {10, 70, 12, 18}, "Resultat pour XNPT",
                              {{" ", true}, {"Pays: ", false}, {"NORTH POINT", true},
-                              {"Position: 10 00N 020 00E", false}},
+                              {"Position: 02 30N 020 00E", false}},
                              "the XNPT answer"));
     ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "input window"));
     ASSERT_TRUE(type_field(t_, "XWSF", 65, 5));
@@ -1066,19 +1188,20 @@ TEST_F(SearchTwoStationsE2e, NamesAnswersAndDistancesFromTheEdgesOfTheFormats) {
     ASSERT_TRUE(back_to_main_menu());
 
     // By position, at the antipode of XNPT: XWSF, XNPT half the earth's
-    // circumference away, and an empty third place.
+    // circumference away, and an empty third place. At this latitude the
+    // cosine of the arc rounds below -1.
     ASSERT_TRUE(open_entry(t_, BY_POSITION));
-    ASSERT_TRUE(type_position(t_, "10 00S 160 00W"));
+    ASSERT_TRUE(type_position(t_, "02 30S 160 00W"));
     t_.send(e2e::ENTER);
-    const std::vector<Near> near = nearest_three(d, "10 00S 160 00W");
+    const std::vector<Near> near = nearest_three(d, "02 30S 160 00W");
     ASSERT_EQ(near.size(), 2u);
     ASSERT_EQ(near[1].line->substr(20, 4), "XNPT");
     EXPECT_EQ(near[1].km, 20037u);
     std::vector<Line> answer = position_answer(d, near);
     answer.push_back({" ", true});
     answer.push_back({"Reference d'aeroport incomplete", true});
-    ASSERT_TRUE(window_shows(t_, LIST, "Resultats pour 010 00S 160 00W", answer, "the two answers"));
-    EXPECT_TRUE(shows(t_, 34, 17, "Position: 10 00N 020 00E Distance: 20037 km"));
+    ASSERT_TRUE(window_shows(t_, LIST, "Resultats pour 002 30S 160 00W", answer, "the two answers"));
+    EXPECT_TRUE(shows(t_, 34, 17, "Position: 02 30N 020 00E Distance: 20037 km"));
     ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "the mask again"));
     ASSERT_TRUE(back_to_main_menu());
 

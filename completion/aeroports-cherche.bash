@@ -1,0 +1,35 @@
+# bash completion for aeroports-cherche: its commands and options.
+_aeroports_cherche() {
+    local cur prev word command=""
+    cur=${COMP_WORDS[COMP_CWORD]}
+    prev=""
+    [ "$COMP_CWORD" -gt 0 ] && prev=${COMP_WORDS[COMP_CWORD-1]}
+    local i
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        case $word in
+            -n|--nombre) ((i++)) ;;
+            code|pays|etat|position|tous|nom|creer) command=$word; break ;;
+        esac
+    done
+    case $prev in
+        -n|--nombre)
+            COMPREPLY=($(compgen -W "1 3 5 10 20 50 100" -- "$cur"))
+            return 0 ;;
+    esac
+    if [[ $cur == -* ]]; then
+        local options="--json --help --version"
+        [ -z "$command" ] || [ "$command" = position ] && options="$options -n --nombre="
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        # --nombre= takes its value in the same word.
+        if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
+            compopt -o nospace 2>/dev/null
+        fi
+        return 0
+    fi
+    if [ -z "$command" ]; then
+        COMPREPLY=($(compgen -W "code pays etat position tous nom creer" -- "$cur"))
+    fi
+    return 0
+}
+complete -F _aeroports_cherche aeroports-cherche

@@ -1,0 +1,157 @@
+// The JSON answers of aeroports-cherche, built with nlohmann::json. Keys keep
+// the order they are set in; a name that was not found is null; texts that
+// are not valid UTF-8 have their bad bytes replaced rather than stopping the
+// output.
+#include "cherche/cherche_output.h"
+
+#include <nlohmann/json.hpp>
+
+#include "cherche/cherche_args.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json name_value(QueryStatus status, const std::string& name) {
+    return status == QUERY_FOUND ? Json(name) : Json(nullptr);
+}
+
+double degrees(int32_t seconds) { return seconds / 3600.0; }
+
+// Code, name and position of a line.
+Json airport_fields(const AirportLine& airport) {
+    const Position p = parse_position(airport_position_text(airport));
+    Json j;
+    j["code"] = airport.code;
+    j["nom"] = airport_name(airport);
+    j["latitude"] = airport.latitude;
+    j["longitude"] = airport.longitude;
+    j["latitude_deg"] = degrees(p.latitude);
+    j["longitude_deg"] = degrees(p.longitude);
+    return j;
+}
+
+Json code_and_name(const char* code, QueryStatus status, const std::string& name) {
+    Json j;
+    j["code"] = code;
+    j["nom"] = name_value(status, name);
+    return j;
+}
+
+Json named_airport(const ChercheAirport& a) {
+    Json j = airport_fields(a.airport);
+    j["pays"] = code_and_name(a.airport.country, a.country_status, a.country_name);
+    j["etat"] = airport_in_state(a.airport) ? code_and_name(a.airport.state, a.state_status, a.state_name)
+                                            : Json(nullptr);
+    return j;
+}
+
+Json airport_list(const std::vector<AirportLine>& airports) {
+    Json list = Json::array();
+    for (const AirportLine& airport : airports) list.push_back(airport_fields(airport));
+    return list;
+}
+
+Json state_group(const StateGroup& state) {
+    Json j;
+    j["code"] = state.state;
+    j["nom"] = state.in_state ? name_value(state.name_status, state.name) : Json(nullptr);
+    j["est_etat"] = state.in_state != 0;
+    j["aeroports"] = airport_list(state.airports);
+    j["total"] = state.airports.size();
+    return j;
+}
+
+Json country_group(const CountryGroup& country) {
+    Json j = code_and_name(country.country, country.name_status, country.name);
+    Json states = Json::array();
+    for (const StateGroup& state : country.states) states.push_back(state_group(state));
+    j["etats"] = states;
+    j["total"] = country.total;
+    return j;
+}
+
+Json position_value(Position p) {
+    Json j;
+    j["latitude_deg"] = degrees(p.latitude);
+    j["longitude_deg"] = degrees(p.longitude);
+    j["texte"] = cherche_position_text(p);
+    return j;
+}
+
+Json count_or_null(bool shown, int count) { return shown ? Json(count) : Json(nullptr); }
+
+void write(std::ostream& out, const Json& j) {
+    out << j.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+}
+
+}  // namespace
+
+void json_airport(std::ostream& out, const ChercheAirport& airport) { write(out, named_airport(airport)); }
+
+void json_country(std::ostream& out, const CountryGroup& country) { write(out, country_group(country)); }
+
+void json_state(std::ostream& out, const StateGroup& state, QueryStatus country_status,
+                const std::string& country_name) {
+    Json j;
+    j["pays"] = code_and_name(state.country, country_status, country_name);
+    j["etat"] = code_and_name(state.state, state.name_status, state.name);
+    j["aeroports"] = airport_list(state.airports);
+    j["total"] = state.airports.size();
+    write(out, j);
+}
+
+void json_nearest(std::ostream& out, Position position, const std::vector<ChercheAirport>& nearest) {
+    Json j;
+    j["position"] = position_value(position);
+    Json list = Json::array();
+    for (const ChercheAirport& airport : nearest) {
+        Json a = named_airport(airport);
+        a["distance_km"] = airport.distance;
+        list.push_back(a);
+    }
+    j["aeroports"] = list;
+    write(out, j);
+}
+
+void json_listing(std::ostream& out, const AirportListing& listing) {
+    Json j;
+    Json countries = Json::array();
+    for (const CountryGroup& country : listing.countries) countries.push_back(country_group(country));
+    j["pays"] = countries;
+    j["total"] = listing.total;
+    write(out, j);
+}
+
+void json_names(std::ostream& out, const std::string& text, const std::vector<ChercheAirport>& airports) {
+    Json j;
+    j["texte"] = text;
+    Json list = Json::array();
+    for (const ChercheAirport& a : airports) {
+        Json entry = airport_fields(a.airport);
+        entry["pays"] = code_and_name(a.airport.country, a.country_status, a.country_name);
+        list.push_back(entry);
+    }
+    j["aeroports"] = list;
+    j["total"] = airports.size();
+    write(out, j);
+}
+
+void json_creation(std::ostream& out, const ChercheCreation& c) {
+    Json airports;
+    airports["fichier_cree"] = c.airport_file != 0;
+    airports["index_oaci"] = count_or_null(c.airport_file, c.code_keys);
+    airports["index_etats"] = count_or_null(c.airport_file, c.state_keys);
+    airports["index_pays"] = count_or_null(c.airport_file, c.country_keys);
+    Json states;
+    states["fichier_cree"] = c.state_file != 0;
+    states["index_etats"] = count_or_null(c.state_file, c.state_index);
+    Json countries;
+    countries["fichier_cree"] = c.country_index != -1;
+    countries["index_pays"] = count_or_null(c.country_index != -1, c.country_index);
+    Json j;
+    j["aeroports"] = airports;
+    j["etats"] = states;
+    j["pays"] = countries;
+    write(out, j);
+}

@@ -1,0 +1,56 @@
+// What aeroports-cherche prints: each answer as aligned plain text or as one
+// JSON document, from the plain data of the search queries. The labels and
+// totals are those of the screens ("Pays:", "Etat: %s (%s)", "Position:",
+// "Distance: %4u km", "Total pour l'etat: %d", ...).
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "search/search_queries.h"
+
+// An airport with the names of its country and of its state.
+struct ChercheAirport {
+    AirportLine airport;         // the line's fields
+    QueryStatus country_status;  // of the country's name
+    std::string country_name;    // when country_status is QUERY_FOUND
+    QueryStatus state_status;    // of the state's name, asked only for an airport in a state
+    std::string state_name;      // when state_status is QUERY_FOUND
+    uint32_t distance;           // position search: kilometres from the position asked
+};
+
+// The results of the three creation runs, as their "Resultat" windows give them.
+struct ChercheCreation {
+    int airport_file;    // build_airport_file: 1 written, 0 failed
+    int code_keys;       // build_code_index
+    int state_keys;      // build_airport_state_index
+    int country_keys;    // build_airport_country_index
+    int state_file;      // build_state_file: 1 written, 0 failed
+    int state_index;     // build_state_index
+    int country_index;   // build_country_index: -1 when "pays.txt" is missing
+};
+
+// The text shown for a name: the name when found, else "non trouve".
+std::string cherche_name_text(QueryStatus status, const std::string& name);
+
+// Plain text.
+void text_airport(std::ostream& out, const ChercheAirport& airport);
+void text_country(std::ostream& out, const CountryGroup& country);
+void text_state(std::ostream& out, const StateGroup& state, QueryStatus country_status,
+                const std::string& country_name);
+void text_nearest(std::ostream& out, Position position, const std::vector<ChercheAirport>& nearest);
+void text_listing(std::ostream& out, const AirportListing& listing);
+void text_names(std::ostream& out, const std::vector<ChercheAirport>& airports);
+void text_creation(std::ostream& out, const ChercheCreation& creation);
+
+// One JSON document each, indented, ending with a newline.
+void json_airport(std::ostream& out, const ChercheAirport& airport);
+void json_country(std::ostream& out, const CountryGroup& country);
+void json_state(std::ostream& out, const StateGroup& state, QueryStatus country_status,
+                const std::string& country_name);
+void json_nearest(std::ostream& out, Position position, const std::vector<ChercheAirport>& nearest);
+void json_listing(std::ostream& out, const AirportListing& listing);
+void json_names(std::ostream& out, const std::string& text, const std::vector<ChercheAirport>& airports);
+void json_creation(std::ostream& out, const ChercheCreation& creation);

@@ -1,0 +1,276 @@
+// aeroports-cherche: checks the command line and the files, runs one query
+// or the creation runs, and prints the answer.
+#include "cherche/cherche.h"
+
+#include <map>
+#include <unistd.h>
+
+#include "cherche/cherche_args.h"
+#include "cherche/cherche_output.h"
+#include "data/builders.h"
+#include "search/query_name.h"
+#include "search/search_queries.h"
+
+#ifndef AEROPORTS_VERSION
+#define AEROPORTS_VERSION "1.0"
+#endif
+
+namespace {
+
+constexpr const char* PROGRAM = "aeroports-cherche";
+
+const char USAGE[] =
+    "Usage : aeroports-cherche [OPTIONS] COMMANDE [ARGUMENTS]\n"
+    "Cherche dans les fichiers d'aeroports du dossier courant.\n"
+    "\n"
+    "Commandes :\n"
+    "  code CODE           l'aeroport du code OACI (4 lettres ou chiffres)\n"
+    "  pays PAYS           les aeroports du pays (code a 2 lettres), par etat\n"
+    "  etat PAYS ETAT      les aeroports d'un etat du pays\n"
+    "  position LAT LON    les 3 aeroports les plus proches, avec leur distance\n"
+    "  tous                tous les aeroports, par pays et par etat\n"
+    "  nom TEXTE           les aeroports dont le nom contient le texte\n"
+    "  creer               cree aeroports.txt, etats.txt et les cinq index\n"
+    "\n"
+    "Options :\n"
+    "  --json              la reponse en un document JSON\n"
+    "  -n N                avec position : les N aeroports les plus proches (1 a 100)\n"
+    "  -h, --help          cette aide\n"
+    "  -V, --version       la version\n"
+    "\n"
+    "Positions : \"48 51N\" \"002 21E\" (degres, minutes, N ou S, E ou W/O),\n"
+    "ou en degres decimaux : 48.85 2.35 (negatifs au sud et a l'ouest).\n"
+    "Les codes s'ecrivent en majuscules ou en minuscules.\n"
+    "\n"
+    "Etat de sortie : 0 trouve, 1 non trouve, 2 mauvais usage,\n"
+    "3 fichier de donnees ou index absent, 4 fichier impossible a ecrire\n(creer) ou index illisible.\n";
+
+void say(std::ostream& err, const std::string& message) { err << PROGRAM << " : " << message << '\n'; }
+
+int usage_error(std::ostream& err, const std::string& message) {
+    say(err, message);
+    err << '\n' << USAGE;
+    return CHERCHE_USAGE;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// The files that the command reads and that are missing, before any index
+// is opened (an index that cannot be opened ends the process).
+std::vector<std::string> files_missing(ChercheCommand command) {
+    switch (command) {
+        case CHERCHE_CODE: return search_files_missing(QUERY_KIND_CODE);
+        case CHERCHE_COUNTRY: return search_files_missing(QUERY_KIND_COUNTRY);
+        case CHERCHE_STATE: return search_files_missing(QUERY_KIND_STATE);
+        case CHERCHE_POSITION: return search_files_missing(QUERY_KIND_POSITION);
+        case CHERCHE_LISTING: return search_files_missing(QUERY_KIND_LISTING);
+        case CHERCHE_NAME: return name_search_files_missing();
+        default: return {};
+    }
+}
+
+int files_missing_error(std::ostream& err, const std::vector<std::string>& missing) {
+    say(err, std::string(missing.size() > 1 ? "fichiers introuvables : " : "fichier introuvable : ") +
+                 joined(missing));
+    err << "Lancez d'abord \"aeroports-cherche creer\" ou passez par le menu de creation d'aeroports.\n";
+    return CHERCHE_FILE_MISSING;
+}
+
+int not_found(std::ostream& err, const std::string& message) {
+    say(err, message);
+    return CHERCHE_NOT_FOUND;
+}
+
+// The names of an airport's country and state, the country's kept for the
+// next airport of the same country.
+struct NameCache {
+    std::map<std::string, std::pair<QueryStatus, std::string>> countries;
+};
+
+// The airport with its country's name, and its state's when with_state (the
+// name search shows no state, and does not need the state files).
+ChercheAirport named(const AirportLine& airport, NameCache& cache, bool with_state = true) {
+    ChercheAirport a{};
+    a.airport = airport;
+    auto known = cache.countries.find(airport.country);
+    if (known == cache.countries.end()) {
+        std::pair<QueryStatus, std::string> entry;
+        entry.first = query_country_name(airport.country, entry.second);
+        known = cache.countries.emplace(airport.country, entry).first;
+    }
+    a.country_status = known->second.first;
+    a.country_name = known->second.second;
+    a.state_status = QUERY_NOT_FOUND;
+    if (with_state && airport_in_state(airport)) a.state_status = query_state_name(airport.state, airport.country, a.state_name);
+    return a;
+}
+
+int run_code(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+    AirportLine airport;
+    std::string line;
+    const QueryStatus status = query_airport(r.code.c_str(), airport, line);
+    if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
+    if (status == QUERY_NOT_FOUND) return not_found(err, "Aucun aeroport trouve pour " + r.code);
+    NameCache cache;
+    const ChercheAirport a = named(airport, cache);
+    if (r.json)
+        json_airport(out, a);
+    else
+        text_airport(out, a);
+    return CHERCHE_FOUND;
+}
+
+int run_country(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+    CountryGroup country;
+    const QueryStatus status = query_country_airports(r.country.c_str(), country);
+    if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
+    if (status == QUERY_NOT_FOUND) return not_found(err, "Pays non trouve : " + r.country);
+    if (r.json)
+        json_country(out, country);
+    else
+        text_country(out, country);
+    return CHERCHE_FOUND;
+}
+
+int run_state(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+    std::string country_name;
+    const QueryStatus country_status = query_country_name(r.country.c_str(), country_name);
+    // As the state search screen: a country without any state in
+    // "etats.txt" is told apart from an unknown country first.
+    if (!country_has_states(r.country.c_str()))
+        return not_found(err, (country_status == QUERY_NOT_FOUND ? "Pays non trouve : " : "Le pays ne comporte aucun etat : ") + r.country);
+    StateGroup state;
+    const QueryStatus status = query_state_airports(r.country.c_str(), r.state.c_str(), state);
+    if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
+    if (status == QUERY_NOT_FOUND) return not_found(err, "Etat non trouve : " + r.country + " " + r.state);
+    if (r.json)
+        json_state(out, state, country_status, country_name);
+    else
+        text_state(out, state, country_status, country_name);
+    return CHERCHE_FOUND;
+}
+
+int run_position(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+    std::vector<NearAirport> nearest;
+    const QueryStatus status = query_nearest(r.position, r.count, nearest);
+    if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
+    if (status == QUERY_NOT_FOUND) return not_found(err, "Aucun aeroport trouve");
+    NameCache cache;
+    std::vector<ChercheAirport> answers;
+    for (const NearAirport& near : nearest) {
+        ChercheAirport a = named(near.airport, cache);
+        a.distance = near.distance;
+        answers.push_back(a);
+    }
+    if (r.json)
+        json_nearest(out, r.position, answers);
+    else
+        text_nearest(out, r.position, answers);
+    return CHERCHE_FOUND;
+}
+
+int run_listing(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+    AirportListing listing;
+    const QueryStatus status = query_all_airports(listing);
+    if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
+    if (listing.countries.empty()) return not_found(err, "Aucun aeroport dans " + std::string(AIRPORT_FILE));
+    if (r.json)
+        json_listing(out, listing);
+    else
+        text_listing(out, listing);
+    return CHERCHE_FOUND;
+}
+
+int run_name(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+    std::vector<AirportLine> found;
+    const QueryStatus status = query_airports_by_name(r.text.c_str(), found);
+    if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
+    if (status == QUERY_NOT_FOUND) return not_found(err, "Aucun aeroport dont le nom contient \"" + r.text + "\"");
+    NameCache cache;
+    std::vector<ChercheAirport> answers;
+    for (const AirportLine& airport : found) answers.push_back(named(airport, cache, false));
+    if (r.json)
+        json_names(out, r.text, answers);
+    else
+        text_names(out, answers);
+    return CHERCHE_FOUND;
+}
+
+bool readable(const char* name) { return ::access(name, R_OK) == 0; }
+
+// The three creation runs of the creation menu, in its order, with the
+// builders those runs call.
+int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+    if (::access(".", W_OK | X_OK) != 0) {
+        say(err, "le dossier courant n'est pas accessible en ecriture : rien n'a ete cree");
+        return CHERCHE_NOT_WRITTEN;
+    }
+    const bool station_list = readable(STATION_LIST_FILE);
+    const bool country_list = readable(COUNTRY_FILE);
+    ChercheCreation c{};
+    c.airport_file = build_airport_file(STATION_LIST_FILE);
+    // As the run does: the indexes are rebuilt whatever the file builder
+    // gave, from the "aeroports.txt" there is.
+    c.code_keys = build_code_index(AIRPORT_FILE);
+    c.state_keys = build_airport_state_index(AIRPORT_FILE);
+    c.country_keys = build_airport_country_index(AIRPORT_FILE);
+    c.state_file = build_state_file(STATION_LIST_FILE);
+    c.state_index = build_state_index(STATE_FILE);
+    c.country_index = build_country_index(COUNTRY_FILE);
+    if (r.json)
+        json_creation(out, c);
+    else
+        text_creation(out, c);
+
+    int status = CHERCHE_FOUND;
+    std::vector<std::string> missing;
+    if (!station_list) missing.emplace_back(STATION_LIST_FILE);
+    if (!country_list || c.country_index == -1) missing.emplace_back(COUNTRY_FILE);
+    if (!missing.empty()) {
+        say(err, std::string(missing.size() > 1 ? "fichiers introuvables : " : "fichier introuvable : ") +
+                     joined(missing));
+        status = CHERCHE_FILE_MISSING;
+    }
+    std::vector<std::string> failed;
+    if (station_list && !c.airport_file) failed.emplace_back(AIRPORT_FILE);
+    if (station_list && !c.state_file) failed.emplace_back(STATE_FILE);
+    if (!failed.empty()) {
+        say(err, "impossible d'ecrire " + joined(failed));
+        if (status == CHERCHE_FOUND) status = CHERCHE_NOT_WRITTEN;
+    }
+    return status;
+}
+
+}  // namespace
+
+const char* cherche_usage() { return USAGE; }
+
+int cherche_run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    ChercheRequest request;
+    std::string error;
+    if (!cherche_parse_arguments(args, request, error)) return usage_error(err, error);
+    if (request.help) {
+        out << USAGE;
+        return CHERCHE_FOUND;
+    }
+    if (request.version) {
+        out << PROGRAM << " (aeroports) " << AEROPORTS_VERSION << '\n';
+        return CHERCHE_FOUND;
+    }
+    const std::vector<std::string> missing = files_missing(request.command);
+    if (!missing.empty()) return files_missing_error(err, missing);
+    switch (request.command) {
+        case CHERCHE_CODE: return run_code(request, out, err);
+        case CHERCHE_COUNTRY: return run_country(request, out, err);
+        case CHERCHE_STATE: return run_state(request, out, err);
+        case CHERCHE_POSITION: return run_position(request, out, err);
+        case CHERCHE_LISTING: return run_listing(request, out, err);
+        case CHERCHE_NAME: return run_name(request, out, err);
+        case CHERCHE_CREATE: return run_creation(request, out, err);
+        default: return usage_error(err, "commande manquante");
+    }
+}

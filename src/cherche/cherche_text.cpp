@@ -1,0 +1,130 @@
+// The plain text answers of aeroports-cherche: labels padded to one column,
+// list entries as the screens show them (name field, code, latitude,
+// longitude as stored), indented under their headings.
+#include "cherche/cherche_output.h"
+
+#include <cstdio>
+
+#include "cherche/cherche_args.h"
+
+namespace {
+
+constexpr const char* ENTRY_INDENT = "  ";
+
+// "Label:" padded to the width of "Position: ".
+std::string label(const char* name) {
+    std::string text = std::string(name) + ":";
+    while (text.size() < 10) text += ' ';
+    return text;
+}
+
+std::string with_code(const std::string& name, const char* code) { return name + " (" + code + ")"; }
+
+std::string state_heading(const StateGroup& state) {
+    return "Etat: " + with_code(cherche_name_text(state.name_status, state.name), state.state);
+}
+
+std::string distance_text(uint32_t distance) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%4u km", distance);
+    return text;
+}
+
+void airport_block(std::ostream& out, const ChercheAirport& a, bool with_distance) {
+    out << label("Code") << a.airport.code << '\n';
+    out << label("Nom") << airport_name(a.airport) << '\n';
+    out << label("Pays") << with_code(cherche_name_text(a.country_status, a.country_name), a.airport.country) << '\n';
+    if (airport_in_state(a.airport))
+        out << label("Etat") << with_code(cherche_name_text(a.state_status, a.state_name), a.airport.state) << '\n';
+    out << label("Position") << airport_position(a.airport) << '\n';
+    if (with_distance) out << label("Distance") << distance_text(a.distance) << '\n';
+}
+
+// The groups of one country: headed and totalled states, and the airports
+// of no state listed alone; a blank line after each group.
+void country_groups(std::ostream& out, const CountryGroup& country) {
+    for (const StateGroup& state : country.states) {
+        if (state.in_state) out << state_heading(state) << '\n';
+        for (const AirportLine& airport : state.airports) out << ENTRY_INDENT << airport_entry(airport) << '\n';
+        if (state.in_state) out << "Total pour l'etat: " << state.airports.size() << '\n';
+        out << '\n';
+    }
+}
+
+}  // namespace
+
+std::string cherche_name_text(QueryStatus status, const std::string& name) {
+    return status == QUERY_FOUND ? name : std::string("non trouve");
+}
+
+void text_airport(std::ostream& out, const ChercheAirport& airport) { airport_block(out, airport, false); }
+
+void text_country(std::ostream& out, const CountryGroup& country) {
+    const std::string name = cherche_name_text(country.name_status, country.name);
+    out << "Pays: " << with_code(name, country.country) << "\n\n";
+    country_groups(out, country);
+    out << "Total pour " << name << ": " << country.total << '\n';
+}
+
+void text_state(std::ostream& out, const StateGroup& state, QueryStatus country_status,
+                const std::string& country_name) {
+    out << "Pays: " << with_code(cherche_name_text(country_status, country_name), state.country) << '\n';
+    out << state_heading(state) << '\n';
+    for (const AirportLine& airport : state.airports) out << ENTRY_INDENT << airport_entry(airport) << '\n';
+    out << "Total pour l'etat: " << state.airports.size() << '\n';
+}
+
+void text_nearest(std::ostream& out, Position position, const std::vector<ChercheAirport>& nearest) {
+    out << "Resultats pour " << cherche_position_text(position) << '\n';
+    for (const ChercheAirport& airport : nearest) {
+        out << '\n';
+        airport_block(out, airport, true);
+    }
+}
+
+void text_listing(std::ostream& out, const AirportListing& listing) {
+    for (const CountryGroup& country : listing.countries) {
+        out << "Pays: " << with_code(cherche_name_text(country.name_status, country.name), country.country)
+            << '\n';
+        country_groups(out, country);
+        out << "Total pour le pays: " << country.total << "\n\n";
+    }
+    out << "Total tous pays: " << listing.total << '\n';
+}
+
+void text_names(std::ostream& out, const std::vector<ChercheAirport>& airports) {
+    for (const ChercheAirport& a : airports) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%-4s  %-16s  %s  %s", a.airport.code, airport_name(a.airport).c_str(),
+                      airport_position(a.airport).c_str(),
+                      with_code(cherche_name_text(a.country_status, a.country_name), a.airport.country).c_str());
+        out << line << '\n';
+    }
+    out << "Total: " << airports.size() << '\n';
+}
+
+void text_creation(std::ostream& out, const ChercheCreation& c) {
+    out << "Creation du fichier aeroports\n";
+    if (c.airport_file) {
+        out << ENTRY_INDENT << "Fichier cree\n";
+        out << ENTRY_INDENT << c.code_keys << " entrees d'index OACI\n";
+        out << ENTRY_INDENT << c.state_keys << " entrees d'index etats\n";
+        out << ENTRY_INDENT << c.country_keys << " entrees d'index pays\n";
+    } else {
+        out << ENTRY_INDENT << "Erreur de creation\n";
+    }
+    out << "Creation du fichier etats\n";
+    if (c.state_file) {
+        out << ENTRY_INDENT << "Fichier cree\n";
+        out << ENTRY_INDENT << c.state_index << " entrees d'index etats\n";
+    } else {
+        out << ENTRY_INDENT << "Erreur de creation\n";
+    }
+    out << "Creation du fichier index des pays\n";
+    if (c.country_index == -1) {
+        out << ENTRY_INDENT << "Erreur: fichier introuvable\n";
+    } else {
+        out << ENTRY_INDENT << "Fichier cree\n";
+        out << ENTRY_INDENT << c.country_index << " entrees d'index pays\n";
+    }
+}

@@ -1,0 +1,52 @@
+// The search by name: one pass over "aeroports.txt", read as the builders
+// read it.
+#include "search/query_name.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "data/builders.h"
+#include "data/text_lines.h"
+
+namespace {
+
+char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string folded(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) c = fold(c);
+    return out;
+}
+
+bool readable_file(const char* name) {
+    FILE* file = std::fopen(name, "rb");
+    if (!file) return false;
+    struct stat info;
+    const bool regular = ::fstat(::fileno(file), &info) == 0 && !S_ISDIR(info.st_mode);
+    std::fclose(file);
+    return regular;
+}
+
+}  // namespace
+
+QueryStatus query_airports_by_name(const char* text, std::vector<AirportLine>& found) {
+    found.clear();
+    FILE* file = text_file_open(AIRPORT_FILE);
+    if (!file) return QUERY_FILE_MISSING;
+    const std::string wanted = folded(text ? text : "");
+    TextLine line;
+    while (text_line_read(file, line)) {
+        AirportLine airport;
+        airport_line_parse(line.buffer, line.length, airport);
+        if (folded(airport_name(airport)).find(wanted) != std::string::npos) found.push_back(airport);
+    }
+    std::fclose(file);
+    return found.empty() ? QUERY_NOT_FOUND : QUERY_FOUND;
+}
+
+std::vector<std::string> name_search_files_missing() {
+    std::vector<std::string> missing;
+    for (const char* name : {AIRPORT_FILE, COUNTRY_FILE, COUNTRY_INDEX_FILE})
+        if (!readable_file(name)) missing.emplace_back(name);
+    return missing;
+}

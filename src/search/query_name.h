@@ -1,0 +1,19 @@
+// The search by name: the airports whose name holds a text, in file order.
+// Like the other queries it touches neither the console nor the windows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "search/search_queries.h"
+
+// The airports of "aeroports.txt" whose trimmed name (airport_name) holds
+// text, ASCII letters compared without regard to case, in file order. An
+// empty text holds in every name. QUERY_FILE_MISSING when the file cannot be
+// opened, QUERY_NOT_FOUND when no name holds the text.
+QueryStatus query_airports_by_name(const char* text, std::vector<AirportLine>& found);
+
+// The files that the name search and the country names of its answers read
+// ("aeroports.txt", "pays.txt", "pays.idx") and that cannot be opened for
+// reading, in that order; empty when all are there.
+std::vector<std::string> name_search_files_missing();

@@ -1,0 +1,144 @@
+// The install tree: cmake --install into a temporary prefix holds the three
+// programs, their manual pages, the sample lists and the bash completion;
+// each page reads through man -l without a warning, man finds the pages
+// under the prefix, and the completion offers the commands and options.
+#include "cherche_test_support.h"
+
+#include <cctype>
+#include <cstdio>
+#include <sys/stat.h>
+
+using namespace cli_test;
+
+namespace {
+
+// Runs a shell command; its standard output, and its exit status in status.
+std::string shell(const std::string& command, int& status) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        status = -1;
+        return out;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    const int raw = ::pclose(pipe);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+class ChercheInstall : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        prefix_ = new TempFolder;
+        int status = 0;
+        log_ = new std::string(shell(std::string("'") + AEROPORTS_CMAKE_COMMAND + "' --install " +
+                                         quoted(AEROPORTS_BINARY_DIR) + " --prefix " + quoted(prefix_->path()) +
+                                         " 2>&1",
+                                     status));
+        status_ = status;
+    }
+    static void TearDownTestSuite() {
+        delete prefix_;
+        delete log_;
+    }
+    static const fs::path& prefix() { return prefix_->path(); }
+    static inline TempFolder* prefix_ = nullptr;
+    static inline std::string* log_ = nullptr;
+    static inline int status_ = -1;
+};
+
+TEST_F(ChercheInstall, TheTreeHoldsProgramsPagesListsAndCompletion) {
+    ASSERT_EQ(status_, 0) << *log_;
+    for (const char* program : {"aeroports", "aeroports-cherche", "aeroports-motdepasse"}) {
+        const fs::path path = prefix() / "bin" / program;
+        ASSERT_TRUE(fs::is_regular_file(path)) << path;
+        EXPECT_EQ(::access(path.c_str(), X_OK), 0) << path;
+    }
+    for (const char* page : {"aeroports.1", "aeroports-cherche.1", "aeroports-motdepasse.1"})
+        EXPECT_TRUE(fs::is_regular_file(prefix() / "share" / "man" / "man1" / page)) << page;
+    const fs::path sample = fs::path(AEROPORTS_SOURCE_DIR) / "data" / "sample";
+    for (const char* list : {"aeroports_base.txt", "pays.txt"})
+        EXPECT_EQ(read_file(prefix() / "share" / "aeroports" / list), read_file(sample / list)) << list;
+    EXPECT_TRUE(fs::is_regular_file(prefix() / "share" / "bash-completion" / "completions" / "aeroports-cherche"));
+
+    // The installed program runs, and on the installed lists.
+    int status = 0;
+    EXPECT_EQ(shell(quoted(prefix() / "bin" / "aeroports-cherche") + " --version", status),
+              "aeroports-cherche (aeroports) 1.0\n");
+    EXPECT_EQ(status, 0);
+    TempFolder work;
+    for (const char* list : {"aeroports_base.txt", "pays.txt"})
+        fs::copy_file(prefix() / "share" / "aeroports" / list, work.path() / list);
+    const std::string found = shell("cd " + quoted(work.path()) + " && " + quoted(prefix() / "bin" / "aeroports-cherche") +
+                                        " creer >/dev/null && " + quoted(prefix() / "bin" / "aeroports-cherche") + " code lfpo",
+                                    status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(found.find("PARIS-ORLY"), std::string::npos) << found;
+}
+
+TEST_F(ChercheInstall, EveryManualPageReadsWithoutWarnings) {
+    ASSERT_EQ(status_, 0) << *log_;
+    const std::string env = "LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat PAGER=cat ";
+    for (const char* name : {"aeroports", "aeroports-cherche", "aeroports-motdepasse"}) {
+        SCOPED_TRACE(name);
+        const fs::path page = prefix() / "share" / "man" / "man1" / (std::string(name) + ".1");
+        int status = 0;
+        const std::string warnings = shell(env + "man --warnings -l " + quoted(page) + " 2>&1 >/dev/null", status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(warnings, "");
+        const std::string text = shell(env + "man -l " + quoted(page) + " 2>/dev/null", status);
+        EXPECT_NE(text.find("NOM"), std::string::npos);
+        EXPECT_NE(text.find("VOIR AUSSI"), std::string::npos);
+        // man finds the page under the prefix by its name.
+        const std::string where =
+            shell(env + "MANPATH=" + quoted(prefix() / "share" / "man") + " man -w " + name + " 2>&1", status);
+        EXPECT_EQ(where, page.string() + "\n");
+    }
+    // The page's words, on lines too wide to break or hyphenate, blanks runs made one.
+    int status = 0;
+    const std::string wide = shell("LC_ALL=C.UTF-8 MANWIDTH=400 MANPAGER=cat man -l " +
+                                       quoted(prefix() / "share/man/man1/aeroports-cherche.1"),
+                                   status);
+    std::string text;
+    for (char c : wide)
+        if (!(std::isspace(static_cast<unsigned char>(c)) && !text.empty() && text.back() == ' '))
+            text += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+    for (const char* part : {"code CODE", "pays PAYS", "etat PAYS ETAT", "position LATITUDE LONGITUDE", "nom TEXTE",
+                             "creer", "--json", "ETAT DE SORTIE", "mot de passe"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+}
+
+TEST_F(ChercheInstall, TheCompletionOffersCommandsAndOptions) {
+    ASSERT_EQ(status_, 0) << *log_;
+    const fs::path script = prefix() / "share" / "bash-completion" / "completions" / "aeroports-cherche";
+    struct CompletionCase {
+        std::string words;  // the words typed so far, the last one being completed
+        std::string offered;
+    };
+    const std::vector<CompletionCase> cases = {
+        {"aeroports-cherche \"\"", "code pays etat position tous nom creer"},
+        {"aeroports-cherche p", "pays position"},
+        {"aeroports-cherche --json c", "code creer"},
+        {"aeroports-cherche --", "--json --help --version --nombre="},
+        {"aeroports-cherche code --", "--json --help --version"},
+        {"aeroports-cherche position -", "--json --help --version -n --nombre="},
+        {"aeroports-cherche -n \"\"", "1 3 5 10 20 50 100"},
+        {"aeroports-cherche code \"\"", ""},
+    };
+    for (const CompletionCase& c : cases) {
+        int status = 0;
+        const std::string offered =
+            shell("bash --norc --noprofile -c 'source \"$0\"; COMP_WORDS=(" + c.words +
+                      "); COMP_CWORD=$((${#COMP_WORDS[@]}-1)); _aeroports_cherche; echo \"${COMPREPLY[*]}\"; "
+                      "complete -p aeroports-cherche' " + quoted(script),
+                  status);
+        EXPECT_EQ(status, 0) << c.words;
+        EXPECT_EQ(offered, c.offered + "\ncomplete -F _aeroports_cherche aeroports-cherche\n") << c.words;
+    }
+}
+
+}  // namespace

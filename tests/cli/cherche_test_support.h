@@ -1,0 +1,206 @@
+// Shared helpers of the aeroports-cherche tests: a folder holding the sample
+// lists and the files that creer builds from them, the program run in it as
+// a child process or in this process, and an oracle that reads the text
+// files by their columns, apart from the queries, to say what each answer
+// must hold.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cherche/cherche.h"
+
+namespace cli_test {
+
+namespace fs = std::filesystem;
+
+inline std::string read_file(const fs::path& name) {
+    std::ifstream in(name, std::ios::binary);
+    if (!in) return "<missing>";
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+// A fresh folder under /tmp, removed with everything in it at the end.
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/aeroports-cherche-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        if (!made) throw std::runtime_error("mkdtemp failed");
+        path_ = made;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const fs::path& path() const { return path_; }
+    // Copies the sample lists (aeroports_base.txt, pays.txt) in.
+    void copy_sample() const {
+        const fs::path sample = fs::path(AEROPORTS_SOURCE_DIR) / "data" / "sample";
+        for (const char* name : {"aeroports_base.txt", "pays.txt"})
+            fs::copy_file(sample / name, path_ / name, fs::copy_options::overwrite_existing);
+    }
+
+private:
+    fs::path path_;
+};
+
+// The content of every regular file of a folder, by name.
+inline std::map<std::string, std::string> folder_snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file()) files[entry.path().filename().string()] = read_file(entry.path());
+    return files;
+}
+
+struct Outcome {
+    int status;       // exit status, or -1 when the process did not exit normally
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+inline std::string describe(const std::vector<std::string>& args) {
+    std::string text = "aeroports-cherche";
+    for (const std::string& a : args) text += " '" + a + "'";
+    return text;
+}
+
+// cherche_run in this process, with folder as the current directory.
+inline Outcome run_here(const fs::path& folder, const std::vector<std::string>& args) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    std::ostringstream out, err;
+    const int status = cherche_run(args, out, err);
+    fs::current_path(previous);
+    return {status, out.str(), err.str()};
+}
+
+// The built program as a child process in folder, its outputs caught in
+// files. unprivileged: run as "nobody" when the tests run as root, so that
+// the folder's permissions hold for the program as for any user.
+inline Outcome run_program(const fs::path& folder, const std::vector<std::string>& args,
+                           const char* program = "aeroports-cherche", bool unprivileged = false) {
+    TempFolder catcher;
+    const fs::path out_file = catcher.path() / "out", err_file = catcher.path() / "err";
+    const std::string binary = (fs::path(AEROPORTS_BINARY_DIR) / program).string();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int none = ::open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || none < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
+        if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(125);
+        ::dup2(none, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execv(binary.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, read_file(out_file), read_file(err_file)};
+}
+
+// --- The oracle ------------------------------------------------------------
+
+// One line of aeroports.txt by its columns.
+struct RawAirport {
+    std::string state, name_field, code, latitude, longitude, country;
+    std::string entry() const { return name_field + " " + code + " " + latitude + " " + longitude; }
+};
+
+// A fixed-width name up to its first blank followed by another blank.
+inline std::string trimmed(const std::string& field) {
+    const size_t pair = field.find("  ");
+    return pair == std::string::npos ? field : field.substr(0, pair);
+}
+
+struct Oracle {
+    std::vector<RawAirport> airports;              // aeroports.txt in file order
+    std::map<std::string, std::string> countries;  // pays.txt: code -> name (first line of a code)
+    std::map<std::string, std::string> states;     // etats.txt: country + state -> trimmed name
+
+    explicit Oracle(const fs::path& folder) {
+        for (const std::string& line : split_lines(read_file(folder / "aeroports.txt"))) {
+            RawAirport a;
+            a.state = line.substr(0, 2);
+            a.name_field = line.substr(3, 16);
+            a.code = line.substr(20, 4);
+            a.latitude = line.substr(25, 6);
+            a.longitude = line.substr(32, 7);
+            a.country = line.substr(line.size() - 2);
+            airports.push_back(a);
+        }
+        for (const std::string& line : split_lines(read_file(folder / "pays.txt")))
+            if (line.size() > 3) countries.emplace(line.substr(line.size() - 2), line.substr(0, line.size() - 3));
+        for (const std::string& line : split_lines(read_file(folder / "etats.txt")))
+            states.emplace(line.substr(line.size() - 2) + line.substr(0, 2), trimmed(line.substr(3, 18)));
+    }
+    std::string country_name(const std::string& code) const {
+        auto it = countries.find(code);
+        return it == countries.end() ? "non trouve" : it->second;
+    }
+    std::string state_name(const std::string& country, const std::string& state) const {
+        auto it = states.find(country + state);
+        return it == states.end() ? "non trouve" : it->second;
+    }
+    const RawAirport* by_code(const std::string& code) const {
+        for (const RawAirport& a : airports)
+            if (a.code == code) return &a;
+        return nullptr;
+    }
+};
+
+// Builds the sample's files once for a whole suite, in a folder of its own.
+class SampleFolder : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new TempFolder;
+        folder_->copy_sample();
+        const Outcome made = run_here(folder_->path(), {"creer"});
+        ASSERT_EQ(made.status, 0) << made.err;
+        oracle_ = new Oracle(folder_->path());
+    }
+    static void TearDownTestSuite() {
+        delete oracle_;
+        delete folder_;
+        oracle_ = nullptr;
+        folder_ = nullptr;
+    }
+    static const fs::path& folder() { return folder_->path(); }
+    static const Oracle& oracle() { return *oracle_; }
+
+private:
+    static inline TempFolder* folder_ = nullptr;
+    static inline Oracle* oracle_ = nullptr;
+};
+
+}  // namespace cli_test
