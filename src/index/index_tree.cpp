@@ -58,20 +58,19 @@ SearchResult block_search_strided(const IndexBlock& b, const unsigned char* want
         auto word = [](const unsigned char* p) {
             return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
         };
-        const uint32_t sought = word(wanted);
+        // The sought key doubled, plus one when it goes on past four bytes:
+        // greater than a stored key doubled exactly when the stored key sorts
+        // before it.
         const bool longer = wanted[0] && wanted[1] && wanted[2] && wanted[3] && wanted[4];
+        const uint64_t sought = uint64_t(word(wanted)) << 1 | uint64_t(longer);
         int n = count;
         while (n > 1) {
             const int half = n / 2;
-            const uint32_t stored = word(b.entries + (low + half - 1) * stride + 8);
-            const bool before = sought > stored || (sought == stored && longer);  // stored sorts before the sought key
-            low = before ? low + half : low;
+            const uint64_t stored = uint64_t(word(b.entries + (low + half - 1) * stride + 8)) << 1;
+            low += half & -int(sought > stored);
             n -= half;
         }
-        if (n == 1) {
-            const uint32_t stored = word(b.entries + low * stride + 8);
-            low += sought > stored || (sought == stored && longer);
-        }
+        if (n == 1) low += int(sought > uint64_t(word(b.entries + low * stride + 8)) << 1);
     } else {
         int high = count;  // the answer lies in low..high
         while (low < high) {
