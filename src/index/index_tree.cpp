@@ -70,7 +70,7 @@ SearchResult block_search_strided(const IndexBlock& b, const unsigned char* want
             low += half & -int(sought > stored);
             n -= half;
         }
-        if (n == 1) low += int(sought > uint64_t(word(b.entries + low * stride + 8)) << 1);
+        if (n == 1) low += int(sought > (uint64_t(word(b.entries + low * stride + 8)) << 1));
     } else {
         int high = count;  // the answer lies in low..high
         while (low < high) {
