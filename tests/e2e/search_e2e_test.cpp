@@ -51,16 +51,13 @@ const char* const BUILT_FILES[] = {"aeroports.txt", "etats.txt", "pays.txt", "ae
     r = t.wait_until([&] { return t.row_contains(8, "|Creation des index") && t.attr(26, 10) == 0x73; },
                      "creation menu");
     if (!r) return r;
-    const int rows[] = {10, 11, 12}, cols[] = {26, 28, 24};
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0) {
-            t.press(Key::Down);
-            r = t.wait_until([&] { return t.attr(cols[i], rows[i]) == 0x73; }, "next creation entry");
-            if (!r) return r;
-        }
-        r = run_creation(t);
-        if (!r) return r;
+    const int cols[] = {26, 28, 24};  // the three entries, rows 10 to 12
+    for (int i = 0; i < 3 && r; ++i) {
+        if (i > 0) t.press(Key::Down);
+        r = t.wait_until([&] { return t.attr(cols[i], 10 + i) == 0x73; }, "creation entry highlighted");
+        if (r) r = run_creation(t);
     }
+    if (!r) return r;
     for (const char* name : BUILT_FILES)
         if (!dir.exists(name)) return ::testing::AssertionFailure() << name << " not built";
     return ::testing::AssertionSuccess();
@@ -306,8 +303,8 @@ const char* const ENTRY_TITLE[] = {"|Recherche par OACI|", "|Recherche par pays|
 }
 
 // From the main menu into a search screen; for the input screens, waits for
-// the input window active with its field.
-::testing::AssertionResult open_entry(Terminal& t, Entry e) {
+// the input window active with its field (with wait false, only Enter).
+::testing::AssertionResult open_entry(Terminal& t, Entry e, bool wait = true) {
     auto r = open_search_menu(t);
     if (!r) return r;
     for (int i = 1; i <= e; ++i) {
@@ -316,6 +313,7 @@ const char* const ENTRY_TITLE[] = {"|Recherche par OACI|", "|Recherche par pays|
         if (!r) return r;
     }
     t.send(e2e::ENTER);
+    if (!wait) return ::testing::AssertionSuccess();
     const Frame f = e == LISTING_ALL ? LISTING : INPUT;
     return t.wait_until(
         [&] {
@@ -325,55 +323,43 @@ const char* const ENTRY_TITLE[] = {"|Recherche par OACI|", "|Recherche par pays|
         std::string("the screen ") + ENTRY_TITLE[e]);
 }
 
-// Types text into a field whose cells start at (col, row), waiting for each
-// character to show (a small letter shows as a capital).
-::testing::AssertionResult type_field(Terminal& t, const std::string& text, int col, int row) {
+// Types text into cells cols[0], cols[1]... of a row (5 unless given), one
+// key at a time, waiting for each to show (a small letter as a capital).
+::testing::AssertionResult type_into(Terminal& t, const std::string& text, const std::vector<int>& cols,
+                                     int row = 5) {
     for (size_t i = 0; i < text.size(); ++i) {
         t.send(std::string(1, text[i]));
-        const int x = col + static_cast<int>(i);
         const uint32_t shown = static_cast<uint32_t>(std::toupper(static_cast<unsigned char>(text[i])));
-        auto r = t.wait_until([&] { return t.char_at(x, row) == shown; },
-                              "typed character " + std::string(1, text[i]));
+        auto r = t.wait_until([&] { return t.char_at(cols[i], row) == shown; }, "typed " + text.substr(i, 1));
         if (!r) return r;
     }
     return ::testing::AssertionSuccess();
 }
 
-// The code field of the search by code: row 5, columns 65-68, in the field
-// colours and empty.
-bool code_field_empty(const Terminal& t) {
-    for (int x = 65; x <= 68; ++x)
-        if (t.char_at(x, 5) != ' ' || t.bg(x, 5) != 8) return false;
-    return t.cursor_col() == 65 && t.cursor_row() == 5;
+// The same into cells from column col on.
+::testing::AssertionResult type_field(Terminal& t, const std::string& text, int col, int row) {
+    std::vector<int> cols;
+    for (size_t i = 0; i < text.size(); ++i) cols.push_back(col + static_cast<int>(i));
+    return type_into(t, text, cols, row);
 }
 
+// The input window of the search by code, active, its field (row 5, columns
+// 65-68) empty in the field colours with the cursor on it.
 bool code_input_ready(const Terminal& t) {
+    for (int x = 65; x <= 68; ++x)
+        if (t.char_at(x, 5) != ' ' || t.bg(x, 5) != 8) return false;
     return t.row_contains(3, "|Recherche par OACI|") && frame_drawn(t, INPUT, true) &&
-           shows(t, 44, 5, "Entrez le code OACI:") && code_field_empty(t);
+           shows(t, 44, 5, "Entrez le code OACI:") && t.cursor_col() == 65 && t.cursor_row() == 5;
 }
 
 // The mask columns of the position, in typing order (the 11 typed cells).
-const int MASK_COLS[] = {46, 47, 50, 51, 53, 57, 58, 59, 62, 63, 65};
+const std::vector<int> MASK_COLS{46, 47, 50, 51, 53, 57, 58, 59, 62, 63, 65};
 
 bool position_input_ready(const Terminal& t) {
     if (!t.row_contains(3, "|Recherche par position|") || !frame_drawn(t, INPUT, true)) return false;
     for (int x : MASK_COLS)
         if (t.char_at(x, 5) != ' ' || t.bg(x, 5) != 8) return false;
     return t.cursor_col() == 46 && t.cursor_row() == 5;
-}
-
-// Types a position as "DD MMN DDD MMW" (the airport file's form) into the
-// mask, one key at a time.
-::testing::AssertionResult type_position(Terminal& t, const std::string& pos) {
-    const std::string keys = pos.substr(0, 2) + pos.substr(3, 3) + pos.substr(7, 3) + pos.substr(11, 3);
-    for (size_t i = 0; i < keys.size(); ++i) {
-        t.send(std::string(1, keys[i]));
-        const int x = MASK_COLS[i];
-        auto r = t.wait_until([&] { return t.char_at(x, 5) == static_cast<uint32_t>(keys[i]); },
-                              "mask character " + std::string(1, keys[i]));
-        if (!r) return r;
-    }
-    return ::testing::AssertionSuccess();
 }
 
 // Page Down until the list in window f has reached its furthest position
@@ -531,7 +517,7 @@ TEST_F(SearchE2e, ByCodeShowsEachAirportAndAsksAgain) {
     const Data& d = data();
     ASSERT_TRUE(open_entry(t_, BY_CODE));
     ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "empty code field"));
-    const CodeCase cases[] = {{"LFPG", "LFPG", 18}, {"KLAX", "KLAX", 19}, {"zzzz", "ZZZZ", 0}, {"kjfk", "KJFK", 19}};
+    const CodeCase cases[] = {{"KLAX", "KLAX", 19}, {"zzzz", "ZZZZ", 0}, {"kjfk", "KJFK", 19}, {"LFPG", "LFPG", 18}};
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.code);
         ASSERT_TRUE(type_field(t_, c.typed, 65, 5));
@@ -548,31 +534,18 @@ TEST_F(SearchE2e, ByCodeShowsEachAirportAndAsksAgain) {
                                      "the airport's answer"));
             EXPECT_TRUE(frame_drawn(t_, answer, false));
             EXPECT_EQ(t_.bg(72, c.bottom + 1), 3) << "an inactive window casts no shadow";
+            EXPECT_EQ(t_.bg(40, c.bottom + 1), 3) << "nothing below the frame";
         }
         ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "the input window again"));
     }
-    // The fixed texts the answers are made of, spelled out once.
-    const Frame us{10, 70, 12, 19};
-    EXPECT_TRUE(shows(t_, 11, 14, "Pays: UNITED STATES"));
-    EXPECT_TRUE(shows(t_, 11, 15, "Etat: NEW YORK (NY)"));
-    EXPECT_TRUE(shows(t_, 11, 17, "Position: 40 38N 073 47W"));
-    EXPECT_TRUE(shows_centred(t_, us, 16, "JOHN F KENNEDY I"));
-}
-
-TEST_F(SearchE2e, ByCodeFranceAnswerRowsAndPlaces) {
-    ASSERT_TRUE(open_entry(t_, BY_CODE));
-    ASSERT_TRUE(type_field(t_, "LFPG", 65, 5));
-    t_.send(e2e::ENTER);
-    const Frame fr{10, 70, 12, 18};
-    ASSERT_TRUE(window_shows(t_, fr, "Resultat pour LFPG",
-                             {{" ", true}, {"Pays: FRANCE", false}, {"CHARLES DE GAULL", true},
-                              {"Position: 49 01N 002 33E", false}},
-                             "the LFPG answer"));
+    // The last answer spelled out: rows 12 to 18, no state line.
+    EXPECT_TRUE(t_.row_contains(12, "|Resultat pour LFPG|"));
+    EXPECT_TRUE(shows(t_, 11, 14, "Pays: FRANCE"));
     EXPECT_TRUE(shows(t_, 33, 15, "CHARLES DE GAULL"));
+    EXPECT_TRUE(shows(t_, 11, 16, "Position: 49 01N 002 33E"));
     EXPECT_EQ(t_.attr(11, 14), 0x70);
     EXPECT_EQ(t_.char_at(10, 12), CORNER);
     EXPECT_EQ(t_.char_at(70, 18), CORNER);
-    EXPECT_EQ(t_.bg(40, 19), 3) << "nothing below row 18";
 }
 
 // Keys the code field refuses change nothing: Enter before four characters,
@@ -662,9 +635,16 @@ TEST_F(SearchE2e, ByCodeWithoutAirportFileShowsTheErrorAndAsksAgain) {
 }
 
 // The state name of a US airport needs etats.txt: the error window comes in
-// slot 3 over the answer, and the input window again. F12 there: the first
-// query writes nothing more over the main menu.
-TEST_F(SearchE2e, ByCodeWithoutStateFileShowsTheErrorInSlot3) {
+// slot 3 over the answer, and the input window again. Then F12: the first
+// query writes nothing more over the main menu; or TAB straight away: it
+// finishes its answer with "non trouve" for the state and asks again; or a
+// new code: its answer is whole, not cut by the error window's frame.
+enum AfterStateError { F12_AFTER, TAB_AFTER, NEW_CODE_AFTER };
+
+class SearchStateFileE2e : public SearchE2e, public ::testing::WithParamInterface<AfterStateError> {};
+
+TEST_P(SearchStateFileE2e, ByCodeShowsTheErrorInSlot3) {
+    const Data& d = data();
     remove("etats.txt");
     ASSERT_TRUE(open_entry(t_, BY_CODE));
     ASSERT_TRUE(type_field(t_, "KLAX", 65, 5));
@@ -673,56 +653,43 @@ TEST_F(SearchE2e, ByCodeWithoutStateFileShowsTheErrorInSlot3) {
     ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "the input window again, ready"));
     EXPECT_TRUE(frame_drawn(t_, MISSING, false));
     EXPECT_TRUE(shows(t_, 11, 14, "Pays: ")) << "the answer window under the error";
-    t_.press(Key::F12);
-    ASSERT_TRUE(until(t_, [&] { return e2e::main_menu_shown(t_); }, "main menu"));
-    ASSERT_TRUE(t_.wait_settled());
-    const std::string screen = t_.screen_text();
-    for (const char* stray : {"Etat:", "LOS ANGELES", "Position:", "Pays:", "Resultat", "Erreur", "Entrez"})
-        EXPECT_EQ(screen.find(stray), std::string::npos) << stray << " left over the main menu\n" << screen;
-    EXPECT_EQ(t_.bg(40, 18), 3);
-    EXPECT_EQ(t_.bg(40, 25), 3) << "no status bar on the main menu";
+    switch (GetParam()) {
+        case F12_AFTER: {
+            t_.press(Key::F12);
+            ASSERT_TRUE(until(t_, [&] { return e2e::main_menu_shown(t_); }, "main menu"));
+            const std::string screen = t_.screen_text();
+            for (const char* stray : {"Etat:", "LOS ANGELES", "Position:", "Pays:", "Resultat", "Erreur", "Entrez"})
+                EXPECT_EQ(screen.find(stray), std::string::npos) << stray << " left over the main menu\n" << screen;
+            EXPECT_EQ(t_.bg(40, 18), 3);
+            EXPECT_EQ(t_.bg(40, 25), 3) << "no status bar on the main menu";
+            break;
+        }
+        case TAB_AFTER:
+            t_.send(e2e::TAB);
+            // The cells of the answer left of the error window, and its name.
+            ASSERT_TRUE(until(
+                t_,
+                [&] {
+                    return shows(t_, 11, 14, "Pays: ") && shows(t_, 11, 15, "Etat: ") &&
+                           t_.row_contains(16, "LOS ANGELES INTE") && shows(t_, 11, 17, "Positi") &&
+                           code_input_ready(t_);
+                },
+                "the answer finished and the input window again"));
+            EXPECT_TRUE(t_.row_contains(15, "trouve (CA)")) << t_.screen_text();
+            break;
+        case NEW_CODE_AFTER:
+            ASSERT_TRUE(type_field(t_, "LFPG", 65, 5));
+            t_.send(e2e::ENTER);
+            ASSERT_TRUE(window_shows(t_, {10, 70, 12, 18}, "Resultat pour LFPG", code_answer(d, *d.airport("LFPG")),
+                                     "the LFPG answer, whole"));
+            break;
+    }
 }
 
-// TAB straight away in the input window that the error brought: the first
-// query finishes its answer, with "non trouve" for the state, and asks for
-// the next code.
-TEST_F(SearchE2e, ByCodeTabAfterTheStateErrorFinishesTheAnswer) {
-    remove("etats.txt");
-    ASSERT_TRUE(open_entry(t_, BY_CODE));
-    ASSERT_TRUE(type_field(t_, "KLAX", 65, 5));
-    t_.send(e2e::ENTER);
-    ASSERT_TRUE(window_shows(t_, MISSING, "Erreur", MISSING_STATES, "the missing-files window"));
-    ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "the input window again, ready"));
-    t_.send(e2e::TAB);
-    // Cells of the answer left of the error window and the centred name.
-    ASSERT_TRUE(until(t_, 
-        [&] {
-            return shows(t_, 11, 14, "Pays: ") && shows(t_, 11, 15, "Etat: ") &&
-                   t_.row_contains(16, "LOS ANGELES INTE") && shows(t_, 11, 17, "Positi") && code_input_ready(t_);
-        },
-        "the answer finished and the input window again"));
-    EXPECT_TRUE(t_.row_contains(15, "trouve (CA)")) << t_.screen_text();
-    t_.press(Key::F12);
-    ASSERT_TRUE(until(t_, [&] { return e2e::main_menu_shown(t_); }, "main menu"));
-    ASSERT_TRUE(t_.wait_settled());
-    EXPECT_EQ(t_.screen_text().find("Etat:"), std::string::npos) << t_.screen_text();
-}
+const char* const AFTER_NAMES[] = {"then_F12", "then_TAB", "then_a_new_code"};
 
-// After that error, the next code's answer is shown whole: the frame of the
-// error window, whose lines the answer has covered, does not cut through it.
-TEST_F(SearchE2e, ByCodeAnswerAfterTheStateErrorIsShownWhole) {
-    const Data& d = data();
-    remove("etats.txt");
-    ASSERT_TRUE(open_entry(t_, BY_CODE));
-    ASSERT_TRUE(type_field(t_, "KLAX", 65, 5));
-    t_.send(e2e::ENTER);
-    ASSERT_TRUE(window_shows(t_, MISSING, "Erreur", MISSING_STATES, "the missing-files window"));
-    ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "the input window again, ready"));
-    ASSERT_TRUE(type_field(t_, "LFPG", 65, 5));
-    t_.send(e2e::ENTER);
-    ASSERT_TRUE(window_shows(t_, {10, 70, 12, 18}, "Resultat pour LFPG", code_answer(d, *d.airport("LFPG")),
-                             "the LFPG answer, whole"));
-}
+INSTANTIATE_TEST_SUITE_P(Search, SearchStateFileE2e, ::testing::Values(F12_AFTER, TAB_AFTER, NEW_CODE_AFTER),
+                         [](const auto& info) { return std::string(AFTER_NAMES[info.param]); });
 
 // ---------------------------------------------------------------------------
 // Search by country.
@@ -838,12 +805,7 @@ TEST_P(SearchMissingE2e, ShowsTheMissingFilesWindowAndAsksAgain) {
     const MissingCase& c = GetParam();
     remove("aeroports.txt");
     if (c.entry == LISTING_ALL) {
-        ASSERT_TRUE(open_search_menu(t_));
-        for (int i = 1; i <= LISTING_ALL; ++i) {
-            t_.press(Key::Down);
-            ASSERT_TRUE(until(t_, [&] { return t_.attr(ENTRY_COL[i], ENTRY_ROW[i]) == 0x73; }, "highlight"));
-        }
-        t_.send(e2e::ENTER);
+        ASSERT_TRUE(open_entry(t_, LISTING_ALL, false));
         ASSERT_TRUE(window_shows(t_, MISSING, "Erreur", MISSING_AIRPORTS, "the missing-files window"));
         ASSERT_TRUE(until(t_, [&] { return frame_drawn(t_, {1, 31, 2, 10}, true); }, "the menu active"));
         EXPECT_FALSE(t_.row_contains(2, "Listing"));
@@ -879,23 +841,6 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingCase{"listing", LISTING_ALL, {}, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The airport file removed after an answer of the position search: the
-// error window takes slot 2 with its own lines, not after the answer's.
-TEST_F(SearchE2e, ByPositionWithoutAirportFileAfterAnAnswer) {
-    const Data& d = data();
-    ASSERT_TRUE(open_entry(t_, BY_POSITION));
-    ASSERT_TRUE(type_position(t_, "48 51N 002 21E"));
-    t_.send(e2e::ENTER);
-    ASSERT_TRUE(window_shows(t_, LIST, "Resultats pour 048 51N 002 21E",
-                             position_answer(d, nearest_three(d, "48 51N 002 21E")), "the answer"));
-    ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "the mask again"));
-    remove("aeroports.txt");
-    ASSERT_TRUE(type_position(t_, "33 57N 118 24W"));
-    t_.send(e2e::ENTER);
-    ASSERT_TRUE(window_shows(t_, MISSING, "Erreur", MISSING_AIRPORTS, "the missing-files window"));
-    ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "the mask again"));
-}
-
 // Without the state file, every state heading of the listing shows the error
 // window in slot 3 anew, with its own lines (where the listing does not
 // cover them), and the headings read "non trouve"; the listing is whole.
@@ -904,12 +849,7 @@ TEST_F(SearchE2e, ListingWithoutStateFile) {
     d.states.clear();
     const std::vector<Line> all = full_listing(d);
     remove("etats.txt");
-    ASSERT_TRUE(open_search_menu(t_));
-    for (int i = 1; i <= LISTING_ALL; ++i) {
-        t_.press(Key::Down);
-        ASSERT_TRUE(until(t_, [&] { return t_.attr(ENTRY_COL[i], ENTRY_ROW[i]) == 0x73; }, "highlight"));
-    }
-    t_.send(e2e::ENTER);
+    ASSERT_TRUE(open_entry(t_, LISTING_ALL, false));
     ASSERT_TRUE(until(
         t_,
         [&] {
@@ -957,35 +897,42 @@ TEST_F(SearchE2e, ByStateEscapeLeavesOnlyFromTheCountryField) {
 // ---------------------------------------------------------------------------
 // Search by position.
 
-struct PositionCase {
-    const char* name;
-    const char* position;  // as in the airport file
-};
-
+// Paris (no states), Los Angeles airport itself (a state: the tab line), and
+// the second of two lines that share one code: the line the scan measured is
+// shown. Then the airport file removed: the error window takes slot 2 with
+// its own lines, not after the answer's.
 TEST_F(SearchE2e, ByPositionShowsTheThreeNearestWithTheirDistances) {
     const Data& d = data();
-    // Paris (no states), Los Angeles airport itself (a state: the tab line),
-    // and the second of two lines that share one code.
-    const PositionCase cases[] = {{"paris", "48 51N 002 21E"},
-                                  {"klax", "33 57N 118 24W"},
-                                  {"shared code", "43 18N 045 47E"}};
     ASSERT_TRUE(open_entry(t_, BY_POSITION));
     ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "empty mask"));
-    for (const PositionCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string pos = c.position;
+    for (const std::string pos : {"48 51N 002 21E", "33 57N 118 24W", "43 18N 045 47E"}) {
+        SCOPED_TRACE(pos);
         const std::vector<Near> near = nearest_three(d, pos);
         ASSERT_EQ(near.size(), 3u);
-        ASSERT_TRUE(type_position(t_, pos));
+        ASSERT_TRUE(type_into(t_, pos.substr(0, 2) + pos.substr(3, 3) + pos.substr(7, 3) + pos.substr(11, 3),
+                              MASK_COLS));
         t_.send(e2e::ENTER);
         const std::string title = "Resultats pour 0" + pos.substr(0, 6) + " " + pos.substr(7);
         ASSERT_TRUE(window_shows(t_, LIST, title, position_answer(d, near), "the three nearest"));
         EXPECT_TRUE(frame_drawn(t_, LIST, false));
+        // The state part of a "Pays: ...<tab>Etat: ..." line stops at the
+        // line's span: the inner right column and the frame stay as they are.
+        for (int row = LIST.top + 1; row < LIST.bottom; ++row) {
+            EXPECT_TRUE(t_.char_at(77, row) == ' ' && t_.bg(77, row) == 7 && t_.char_at(78, row) == VERTICAL &&
+                        t_.bg(79, row) == 3)
+                << "row " << row;
+        }
         ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "the mask again, empty"));
+        if (pos[0] == '3') EXPECT_TRUE(shows(t_, 34, 11, "Pays: UNITED STATES    Etat: CALIFORNIA (CA"));
     }
-    // The last answer, spelled out: the line the scan measured, at 0 km.
     EXPECT_TRUE(shows(t_, 34, 13, "Position: 43 18N 045 47E Distance:    0 km"));
     EXPECT_TRUE(t_.row_contains(12, "KHANKALA AIR BAS"));
+
+    remove("aeroports.txt");
+    ASSERT_TRUE(type_into(t_, "3357N11824W", MASK_COLS));
+    t_.send(e2e::ENTER);
+    ASSERT_TRUE(window_shows(t_, MISSING, "Erreur", MISSING_AIRPORTS, "the missing-files window"));
+    ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "the mask again"));
 }
 
 // The mask takes only what each place allows, skips the fixed symbols both
@@ -1030,24 +977,6 @@ TEST_F(SearchE2e, ByPositionMaskTakesOnlyWhatEachPlaceAllows) {
     ASSERT_TRUE(window_shows(t_, LIST, "Resultats pour 048 51S 179 59W",
                              position_answer(d, nearest_three(d, "48 51S 179 59W")), "the answer"));
     EXPECT_EQ(t_.char_at(48, 5), 0xB0u) << "degree sign";
-}
-
-// The state part of a "Pays: ...<tab>Etat: ..." line stops at the line's
-// span: the window's inner right column and its frame stay as they are.
-TEST_F(SearchE2e, ByPositionTabLineStaysInsideTheWindow) {
-    ASSERT_TRUE(open_entry(t_, BY_POSITION));
-    ASSERT_TRUE(type_position(t_, "33 57N 118 24W"));
-    t_.send(e2e::ENTER);
-    ASSERT_TRUE(until(t_, [&] { return t_.row_contains(12, "LOS ANGELES INTE"); }, "the KLAX answer"));
-    ASSERT_TRUE(t_.wait_settled());
-    EXPECT_TRUE(shows(t_, 34, 11, "Pays: UNITED STATES    Etat: CALIFORNIA (CA"));
-    for (int row = 10; row <= 22; ++row) {
-        SCOPED_TRACE(row);
-        EXPECT_EQ(t_.char_at(77, row), static_cast<uint32_t>(' '));
-        EXPECT_EQ(t_.bg(77, row), 7);
-        EXPECT_EQ(t_.char_at(78, row), VERTICAL);
-        EXPECT_EQ(t_.bg(79, row), 3) << "no shadow of an inactive window";
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1191,7 +1120,7 @@ TEST_F(SearchTwoStationsE2e, NamesAnswersAndDistancesFromTheEdgesOfTheFormats) {
     // circumference away, and an empty third place. At this latitude the
     // cosine of the arc rounds below -1.
     ASSERT_TRUE(open_entry(t_, BY_POSITION));
-    ASSERT_TRUE(type_position(t_, "02 30S 160 00W"));
+    ASSERT_TRUE(type_into(t_, "0230S16000W", MASK_COLS));
     t_.send(e2e::ENTER);
     const std::vector<Near> near = nearest_three(d, "02 30S 160 00W");
     ASSERT_EQ(near.size(), 2u);
