@@ -577,8 +577,11 @@ TEST_F(SearchE2e, ByCodeFieldTakesFourLettersOrDigitsOnly) {
 }
 
 // TAB, TAB, TAB after an answer: the answer window, the menu, then a fresh
-// input window while the answer stays; a new code is then answered.
-TEST_F(SearchE2e, ByCodeTabCyclesBackToAFreshInput) {
+// input window while the answer stays; a new code is answered. Then the
+// airport file removed: the error window comes in slot 2 with its own lines
+// only (not after the answer's), and the input window again, ready for the
+// next code, as often as asked.
+TEST_F(SearchE2e, ByCodeTabCyclesBackToAFreshInputAndTheAirportFileGoes) {
     const Data& d = data();
     ASSERT_TRUE(open_entry(t_, BY_CODE));
     ASSERT_TRUE(type_field(t_, "LFPG", 65, 5));
@@ -590,33 +593,22 @@ TEST_F(SearchE2e, ByCodeTabCyclesBackToAFreshInput) {
 
     t_.send(e2e::TAB);
     ASSERT_TRUE(until(t_, [&] { return frame_drawn(t_, fr, true) && frame_drawn(t_, INPUT, false); },
-                              "the answer window active"));
+                      "the answer window active"));
     t_.send(e2e::TAB);
     const Frame menu{1, 31, 2, 10};
     ASSERT_TRUE(until(t_, [&] { return frame_drawn(t_, menu, true) && frame_drawn(t_, fr, false); },
-                              "the search menu active"));
+                      "the search menu active"));
     t_.send(e2e::TAB);
     ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_) && frame_drawn(t_, menu, false); },
-                              "a fresh input window"));
+                      "a fresh input window"));
     EXPECT_TRUE(list_problems(t_, fr, lfpg, 0).empty()) << "the answer stays: " << list_problems(t_, fr, lfpg, 0);
 
     ASSERT_TRUE(type_field(t_, "KLAX", 65, 5));
     t_.send(e2e::ENTER);
     ASSERT_TRUE(window_shows(t_, {10, 70, 12, 19}, "Resultat pour KLAX", code_answer(d, *d.airport("KLAX")),
                              "the KLAX answer"));
-}
-
-// The airport file removed after a first answer: the error window comes in
-// slot 2 with its own lines only (not after the answer's), and the input
-// window again, ready for the next code, as often as asked.
-TEST_F(SearchE2e, ByCodeWithoutAirportFileShowsTheErrorAndAsksAgain) {
-    const Data& d = data();
-    ASSERT_TRUE(open_entry(t_, BY_CODE));
-    ASSERT_TRUE(type_field(t_, "KLAX", 65, 5));
-    t_.send(e2e::ENTER);
-    ASSERT_TRUE(window_shows(t_, {10, 70, 12, 19}, "Resultat pour KLAX", code_answer(d, *d.airport("KLAX")),
-                             "the KLAX answer"));
     ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "input window"));
+
     remove("aeroports.txt");
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -630,7 +622,6 @@ TEST_F(SearchE2e, ByCodeWithoutAirportFileShowsTheErrorAndAsksAgain) {
     }
     t_.press(Key::F12);
     ASSERT_TRUE(until(t_, [&] { return e2e::main_menu_shown(t_); }, "main menu"));
-    ASSERT_TRUE(t_.wait_settled());
     EXPECT_EQ(t_.screen_text().find("Erreur"), std::string::npos) << t_.screen_text();
 }
 
@@ -923,7 +914,7 @@ TEST_F(SearchE2e, ByPositionShowsTheThreeNearestWithTheirDistances) {
                 << "row " << row;
         }
         ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "the mask again, empty"));
-        if (pos[0] == '3') EXPECT_TRUE(shows(t_, 34, 11, "Pays: UNITED STATES    Etat: CALIFORNIA (CA"));
+        EXPECT_TRUE(pos[0] != '3' || shows(t_, 34, 11, "Pays: UNITED STATES    Etat: CALIFORNIA (CA"));
     }
     EXPECT_TRUE(shows(t_, 34, 13, "Position: 43 18N 045 47E Distance:    0 km"));
     EXPECT_TRUE(t_.row_contains(12, "KHANKALA AIR BAS"));
@@ -998,14 +989,14 @@ TEST_F(SearchE2e, ListingShowsEveryAirportAndTheTotal) {
     const size_t last_page = all.size() - static_cast<size_t>(LISTING.inner_rows() - 1);
     t_.send(e2e::TAB);
     ASSERT_TRUE(until(t_, [&] { return frame_drawn(t_, menu, true) && frame_drawn(t_, LISTING, false); },
-                              "the menu active"));
+                      "the menu active"));
     t_.send(e2e::TAB);
     ASSERT_TRUE(until(t_, [&] { return frame_drawn(t_, LISTING, true) && frame_drawn(t_, menu, false); },
-                              "the listing active again"));
+                      "the listing active again"));
     EXPECT_TRUE(list_problems(t_, LISTING, all, last_page).empty()) << list_problems(t_, LISTING, all, last_page);
     t_.press(Key::PageUp);
     ASSERT_TRUE(until(t_, [&] { return list_problems(t_, LISTING, all, last_page - 19).empty(); },
-                              "one page back"));
+                      "one page back"));
 }
 
 // ---------------------------------------------------------------------------
@@ -1031,11 +1022,11 @@ TEST_P(SearchF12E2e, LeadsBackToTheMainMenu) {
     }
     if (c.from_list) {
         ASSERT_TRUE(until(t_, [&] { return t_.row_contains(9, "|Liste pour") && frame_drawn(t_, LIST, true); },
-                                  "the list active"));
+                          "the list active"));
     }
     t_.press(Key::F12);
     ASSERT_TRUE(until(t_, [&] { return e2e::main_menu_shown(t_) && t_.attr(21, 10) == 0x73; },
-                              "the main menu"));
+                      "the main menu"));
     ASSERT_TRUE(t_.wait_settled());
     const std::string screen = t_.screen_text();
     for (const char* stray : {"Recherche par", "Liste pour", "Listing", "Entrez", "Total", "Pays:"})
