@@ -86,6 +86,14 @@ int main(int argc, char** argv) {
     char scratch[] = "/tmp/aeroports-bench-XXXXXX";
     if (!::mkdtemp(scratch)) return 2;
     w.scratch = scratch;
+    // The scratch folder goes at any exit, a failed measurement's included
+    // (the measuring children leave through _exit and keep it).
+    static std::string scratch_folder;
+    scratch_folder = w.scratch;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch_folder, ignored);
+    });
 
     utsname system{};
     ::uname(&system);
@@ -116,6 +124,5 @@ int main(int argc, char** argv) {
     print_table(rows);
 
     if (::chdir("/") != 0) return 2;
-    std::filesystem::remove_all(w.scratch);
     return 0;
 }
