@@ -1,7 +1,7 @@
 // The three creation runs' work on the large station list, side by side with
 // SQLite importing the same rows and building the equivalent indexes in one
 // transaction. Prints the time ratios (ours / SQLite; the airport creation
-// aims at 0.5 or less) and the peak memory of each side.
+// aims at 0.4 or less) and the peak memory of each side.
 //
 // Each side runs in a child process of its own, so that ru_maxrss is its own
 // peak; the runs alternate and the best of several rounds is kept.
@@ -273,13 +273,13 @@ int main() {
     auto row = [](const char* what, double a, double b) {
         std::printf("  %-40s %10.2f %10.2f %8.3f\n", what, a * 1000, b * 1000, a / b);
     };
-    row("airport file + 3 indexes (target <= 0.5)", ours.airports, theirs.airports);
+    row("airport file + 3 indexes (target <= 0.4)", ours.airports, theirs.airports);
     row("state file + index", ours.states, theirs.states);
     row("country index", ours.countries, theirs.countries);
     row("all three runs", ours.airports + ours.states + ours.countries,
         theirs.airports + theirs.states + theirs.countries);
     std::printf("  peak memory (ru_maxrss): ours %ld KB, sqlite %ld KB\n", ours_kb, theirs_kb);
-    std::printf("  airport creation target %s\n", ours.airports <= 0.5 * theirs.airports ? "met" : "NOT met");
+    std::printf("  airport creation target %s\n", ours.airports <= 0.4 * theirs.airports ? "met" : "NOT met");
 
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(scratch);

@@ -426,6 +426,10 @@ void pause_ms(int ms) {
         if (left <= 0) break;
         gather(static_cast<int>(left));
         present();
+        // A whole key ends the pause: the caller, which polls for keys
+        // between pauses, takes it now instead of at the end of the pause.
+        decode_input();
+        if (!too_small && !keys.empty()) break;
     }
 }
 

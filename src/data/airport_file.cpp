@@ -1,5 +1,6 @@
 // The airport file builder: station list -> "aeroports.txt".
 #include <cstdio>
+#include <vector>
 
 #include "data/builders.h"
 #include "data/output_file.h"
@@ -9,6 +10,21 @@ namespace {
 
 constexpr int AIRPORT_LINE_LENGTH = 42;  // characters before the newline
 
+// Airport lines go to the output in batches of this many bytes: one large
+// write instead of a write call per 4 KB block of the stream's buffer.
+constexpr size_t LINE_BATCH_BYTES = 64 * 1024;
+
+// The lines written but not yet handed to the output, in order.
+struct LineBatch {
+    std::vector<char> bytes;
+    LineBatch() { bytes.reserve(LINE_BATCH_BYTES); }
+};
+
+void batch_flush(OutputFile& out, LineBatch& batch) {
+    if (!batch.bytes.empty()) output_write(out, batch.bytes.data(), batch.bytes.size());
+    batch.bytes.clear();
+}
+
 int is_column_heading(const TextLine& line) { return line.buffer[0] == 'C' && line.buffer[1] == 'D'; }
 
 // Writes the airport line of one station line: state code (the country code
@@ -16,7 +32,7 @@ int is_column_heading(const TextLine& line) { return line.buffer[0] == 'C' && li
 // country code, at the columns of the station list. The line is laid out as
 // "%.2s %.16s %.4s %.6s %.7s %.2s\n" would print it; the fields never hold a
 // NUL (a short line gives blanks), so each is exactly its width.
-void write_airport_line(OutputFile& out, const TextLine& line) {
+void write_airport_line(OutputFile& out, LineBatch& batch, const TextLine& line) {
     char text[AIRPORT_LINE_LENGTH + 1];
     text_line_field(line, 0, 2, text);        // state code
     text[2] = ' ';
@@ -34,7 +50,8 @@ void write_airport_line(OutputFile& out, const TextLine& line) {
         text[0] = text[40];
         text[1] = text[41];
     }
-    output_write(out, text, sizeof text);
+    if (batch.bytes.size() + sizeof text > LINE_BATCH_BYTES) batch_flush(out, batch);
+    batch.bytes.insert(batch.bytes.end(), text, text + sizeof text);
 }
 
 }  // namespace
@@ -45,6 +62,7 @@ int build_airport_file(const char* source_name) {
     if (!source)
         return 0;
 
+    LineBatch batch;
     TextLine line;
     int have = text_line_read(source, line);
     while (have) {
@@ -66,7 +84,7 @@ int build_airport_file(const char* source_name) {
             break;
         const char prefix[2] = {line.buffer[0], line.buffer[1]};
         do {
-            write_airport_line(out, line);
+            write_airport_line(out, batch, line);
             have = text_line_read(source, line);
         } while (have && text_line_same_prefix(line, prefix));
         // The line that ended the group is examined from the top of the loop,
@@ -74,5 +92,6 @@ int build_airport_file(const char* source_name) {
         // group is not lost.
     }
 
+    batch_flush(out, batch);
     return output_finish(source, out);
 }

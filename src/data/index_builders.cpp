@@ -38,6 +38,18 @@ void country_key(const TextLine& line, char* key) {
     key[2] = '\0';
 }
 
+// 1 when two keys of at most KEY_LENGTH_MAX characters are equal (strcmp
+// equality, inline: it runs once a line).
+int same_key(const char* a, const char* b) {
+    for (int i = 0; i <= KEY_LENGTH_MAX; ++i) {
+        if (a[i] != b[i])
+            return 0;
+        if (a[i] == '\0')
+            return 1;
+    }
+    return 1;
+}
+
 // The common loop. Returns the number of keys accepted, or missing_result
 // when the text file cannot be opened (no index file is then touched).
 int build_index(const char* text_name, const char* index_name, KeyMaker make_key, int missing_result) {
@@ -75,7 +87,7 @@ int build_index(const char* text_name, const char* index_name, KeyMaker make_key
             // refused as present), so index_add would refuse this one and
             // change nothing: the lines of one state or country come
             // together, and most of them are spared the search.
-            if (!(has_previous && std::strcmp(entry.key, previous_key) == 0)) {
+            if (!(has_previous && same_key(entry.key, previous_key))) {
                 entry.value = static_cast<int32_t>(position);
                 if (index_add(entry, *handle) == 1)
                     ++count;

@@ -1,15 +1,139 @@
 #include "data/text_lines.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// Text files are read through a stream whose buffer holds up to
+// TEXT_READ_BUFFER bytes instead of the C library's default of one file
+// system block (4 KB): the builders and the listings read whole files, and
+// each refill is a system call. A refill after the open or a seek reads one
+// block, and each further one reads twice as much up to the whole buffer, so
+// that a lookup that seeks to one line reads no more than before. The stream
+// is a cookie stream over the descriptor, so that the buffer belongs to the
+// stream and goes with it at fclose; for its users it is a stream like any
+// other (fgets, ftell, fseek, ferror, fclose).
+constexpr size_t TEXT_READ_BUFFER = 64 * 1024;
+constexpr size_t TEXT_FIRST_READ = 4096;
+
+struct TextSource {
+    int fd;                          // the file's descriptor, read-only
+    size_t next_read;                // bytes the next refill asks for
+    char buffer[TEXT_READ_BUFFER];   // the stream's buffer
+};
+
+ssize_t source_read(void* cookie, char* into, size_t size) {
+    TextSource* source = static_cast<TextSource*>(cookie);
+    if (size > source->next_read)
+        size = source->next_read;
+    for (;;) {
+        ssize_t n = ::read(source->fd, into, size);
+        if (n >= 0 || errno != EINTR) {
+            if (n > 0 && source->next_read < TEXT_READ_BUFFER)
+                source->next_read *= 2;
+            return n;
+        }
+    }
+}
+
+int source_seek(void* cookie, off64_t* offset, int whence) {
+    TextSource* source = static_cast<TextSource*>(cookie);
+    const bool query = whence == SEEK_CUR && *offset == 0;  // a position query moves nothing
+    off_t at = ::lseek(source->fd, static_cast<off_t>(*offset), whence);
+    if (at < 0)
+        return -1;
+    *offset = at;
+    if (!query)
+        source->next_read = TEXT_FIRST_READ;
+    return 0;
+}
+
+int source_close(void* cookie) {
+    TextSource* source = static_cast<TextSource*>(cookie);
+    int result = ::close(source->fd);
+    delete source;
+    return result;
+}
+
+// The index of the first newline or NUL among the n bytes at p, or n: eight
+// bytes a step while they lie inside the n bytes, then one by one.
+size_t newline_or_nul(const char* p, size_t n) {
+    constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    constexpr uint64_t newlines = ones * '\n';
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        const uint64_t x = v ^ newlines;
+        // Non-zero when some byte of v is a NUL or a newline (no false
+        // alarm is possible when none is: the test is exact for "any").
+        if ((((v - ones) & ~v) | ((x - ones) & ~x)) & highs) break;
+    }
+    for (; i < n; ++i)
+        if (p[i] == '\n' || p[i] == '\0') return i;
+    return n;
+}
+
+// Reads what fgets(buffer, LINE_BUFFER_SIZE, stream) reads into a buffer
+// cleared beforehand; nullptr at the end of the file or on an error, as
+// fgets. A line that already lies whole in the stream's buffer (the common
+// case) is copied from there in one go, as gnulib's freadptr and freadseek
+// do with the C library's read pointers; when the bytes read hold no NUL,
+// clean is set and taken counts them: the buffer holds them and a NUL after
+// them, and nothing after that is cleared. fgets itself does the rest, such
+// as a line that a refill splits.
+const char* read_piece(FILE* stream, char* buffer, bool& clean, size_t& taken) {
+    constexpr size_t MAX_CHARS = LINE_BUFFER_SIZE - 1;
+    clean = false;
+    taken = 0;
+#if defined(__GLIBC__)
+    if (stream->_IO_write_ptr <= stream->_IO_write_base && stream->_IO_read_ptr < stream->_IO_read_end) {
+        const char* at = stream->_IO_read_ptr;
+        const size_t ahead = static_cast<size_t>(stream->_IO_read_end - at);
+        const size_t scan = ahead < MAX_CHARS ? ahead : MAX_CHARS;
+        size_t stop = newline_or_nul(at, scan);
+        clean = stop == scan || at[stop] == '\n';
+        if (!clean) {
+            // A NUL comes first: the piece still runs to the newline.
+            const void* newline = std::memchr(at + stop, '\n', scan - stop);
+            stop = newline ? static_cast<size_t>(static_cast<const char*>(newline) - at) : scan;
+        }
+        size_t take = 0;
+        if (stop < scan)
+            take = stop + 1;  // through the newline
+        else if (ahead >= MAX_CHARS)
+            take = MAX_CHARS;  // a piece of 98 characters, as fgets takes it
+        if (take > 0) {
+            std::memcpy(buffer, at, take);
+            stream->_IO_read_ptr += take;
+            // What fgets leaves in a cleared buffer: the bytes, then NULs.
+            if (clean) {
+                buffer[take] = '\0';
+                taken = take;
+            } else {
+                std::memset(buffer + take, 0, LINE_BUFFER_SIZE - take);
+            }
+            return buffer;
+        }
+        clean = false;
+    }
+#endif
+    std::memset(buffer, 0, LINE_BUFFER_SIZE);
+    return std::fgets(buffer, LINE_BUFFER_SIZE, stream);
+}
+
+}  // namespace
+
 FILE* text_file_open(const char* name) {
     // Opened without waiting: a pipe under that name would hold the open up
     // until some writer came, and a device would never end. Only a regular
-    // file is taken.
-    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // file is taken (a directory opens, and then fails every read).
+    int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     struct stat info;
@@ -18,26 +142,38 @@ FILE* text_file_open(const char* name) {
         return nullptr;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE* stream = ::fdopen(fd, "r");
-    if (!stream)
+    TextSource* source = new TextSource;
+    source->fd = fd;
+    source->next_read = TEXT_FIRST_READ;
+    const cookie_io_functions_t functions = {source_read, nullptr, source_seek, source_close};
+    FILE* stream = ::fopencookie(source, "r", functions);
+    if (!stream) {
         ::close(fd);
+        delete source;
+        return nullptr;
+    }
+    std::setvbuf(stream, source->buffer, _IOFBF, sizeof source->buffer);
     return stream;
 }
 
 int text_line_read(FILE* stream, TextLine& line) {
     constexpr int MAX_CHARS = LINE_BUFFER_SIZE - 1;
-    // Cleared first, so that the bytes after what fgets stored are known to
-    // be NULs: a NUL byte inside the line then cannot hide its real length.
-    std::memset(line.buffer, 0, sizeof line.buffer);
-    if (!std::fgets(line.buffer, LINE_BUFFER_SIZE, stream)) {
+    // The buffer is cleared before fgets reads into it, so that the bytes
+    // after what fgets stored are known to be NULs: a NUL byte inside the
+    // line then cannot hide its real length.
+    bool clean = false;
+    size_t taken = 0;
+    if (!read_piece(stream, line.buffer, clean, taken)) {
         line.length = 0;
         line.has_newline = 0;
         line.bytes = 0;
         return 0;
     }
-    int n = static_cast<int>(std::strlen(line.buffer));  // bytes stored
-    if (n == 0 || line.buffer[n - 1] != '\n') {
+    int n = clean ? static_cast<int>(taken) : static_cast<int>(std::strlen(line.buffer));  // bytes stored
+    int nul_inside = 0;  // a NUL byte among the bytes read
+    if (!clean && (n == 0 || line.buffer[n - 1] != '\n')) {
         if (n < MAX_CHARS && !std::feof(stream)) {
+            nul_inside = 1;
             // fgets stopped neither at the end nor after 98 characters, yet
             // no newline ends the string: a NUL sits in the line, and the
             // read went on to the newline or to 98 characters.
@@ -45,6 +181,7 @@ int text_line_read(FILE* stream, TextLine& line) {
             n = newline ? static_cast<int>(static_cast<const char*>(newline) - line.buffer) + 1 : MAX_CHARS;
         } else if (n == 0) {
             n = 1;  // a last line that begins with a NUL: no later line to place
+            nul_inside = 1;
         }
     }
     line.bytes = n;
@@ -69,12 +206,20 @@ int text_line_read(FILE* stream, TextLine& line) {
     }
     // The content: up to the newline, or to a NUL byte within the line.
     const int content = line.has_newline ? n - 1 : n;
-    const int before_nul = static_cast<int>(std::strlen(line.buffer));
-    line.length = before_nul < content ? before_nul : content;
+    if (nul_inside) {
+        const int before_nul = static_cast<int>(std::strlen(line.buffer));
+        line.length = before_nul < content ? before_nul : content;
+    } else {
+        line.length = content;  // the string's end is the end of the bytes read
+    }
     return 1;
 }
 
 void text_line_field(const TextLine& line, int offset, int width, char* out) {
+    if (offset >= 0 && width >= 0 && offset + width <= line.length) {
+        std::memcpy(out, line.buffer + offset, static_cast<size_t>(width));
+        return;
+    }
     for (int i = 0; i < width; ++i) {
         int at = offset + i;
         out[i] = at < line.length ? line.buffer[at] : ' ';

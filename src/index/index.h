@@ -68,6 +68,8 @@ struct IndexHandle {
     IndexHeader header;                 // the header image, root included
     int64_t length;                     // the file's length in bytes, kept up to date by the module
     int creating;                       // 1: built by index_create in a temporary file
+    int modified;                       // 1 once index_add has inserted: the header goes back at close
+    int root_stride;                    // the root's entry stride (see the block cache), 0 when unknown
     char name[INDEX_NAME_MAX];          // with creating: the name the file takes at close
 };
 
@@ -80,6 +82,8 @@ int index_create(const char* file_name, IndexHandle& handle, int duplicates);
 // Opens an existing index file. Always 1.
 int index_open(const char* file_name, IndexHandle& handle, int duplicates);
 // Writes the header and the file's changed blocks back and closes it. Always 1.
+// A handle that only found keys has nothing to write back: its header, the
+// same bytes as the file holds, is not written again.
 int index_close(IndexHandle& handle);
 // Inserts entry (key and value); sets entry.child to -1. 1 when inserted,
 // 0 when the key is present and duplicates are refused.

@@ -139,24 +139,36 @@ void mapped_grow(MappedFile& m, int64_t end, int64_t offset) {
     m.mapped = pages;
 }
 
-void mapped_write(MappedFile& m, int64_t offset, const void* buffer, int length) {
+// The mapped bytes offset..offset+length-1 of a file, allocated, for a write
+// of those bytes; the file's length counts them from now on.
+unsigned char* mapped_span_for_write(MappedFile& m, int64_t offset, int length) {
     if (!m.base) index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
     int64_t end = offset + length;
     if (end > m.allocated) mapped_grow(m, end, offset);
-    std::memcpy(m.base + offset, buffer, static_cast<size_t>(length));
     if (end > m.end) m.end = end;
+    return m.base + offset;
+}
+
+// The mapped bytes offset..offset+length-1 of a file, for a read.
+const unsigned char* mapped_span_for_read(const MappedFile& m, int64_t offset, int length) {
+    // Bytes past the length written so far are past the end of the file.
+    if (!m.base || offset + length > m.end) index_fatal(INDEX_ERR_READ, static_cast<long>(offset));
+    return m.base + offset;
+}
+
+void mapped_write(MappedFile& m, int64_t offset, const void* buffer, int length) {
+    std::memcpy(mapped_span_for_write(m, offset, length), buffer, static_cast<size_t>(length));
 }
 
 void mapped_read(const MappedFile& m, int64_t offset, void* buffer, int length) {
-    // Bytes past the length written so far are past the end of the file.
-    if (!m.base || offset + length > m.end) index_fatal(INDEX_ERR_READ, static_cast<long>(offset));
-    std::memcpy(buffer, m.base + offset, static_cast<size_t>(length));
+    std::memcpy(buffer, mapped_span_for_read(m, offset, length), static_cast<size_t>(length));
 }
 
 void cache_init() {
     for (CacheSlot& s : cache) {
         s.dirty = 0;
         s.owner = 0;
+        s.entry_stride = 0;
         s.image.address = -1;
     }
     cache_ready = 1;
@@ -201,25 +213,65 @@ void decode_block(const unsigned char* in, IndexBlock& b) {
     std::memcpy(b.entries, in + 12, INDEX_BLOCK_CAPACITY);
 }
 
-bool child_valid(int32_t address) { return address == -1 || block_address_valid(address); }
-
 // The checks that a block read from the file must pass before any use.
-bool block_sound(const IndexBlock& b) {
+// stride receives the block's entry stride: the size shared by all its
+// entries when they have one size and their keys stand in ascending order
+// (equal keys side by side), else 0.
+bool block_sound(const IndexBlock& b, int& stride) {
+    stride = 0;
     if (b.used < 0 || b.used > INDEX_BLOCK_CAPACITY) return false;
+    // Child addresses: -1, or a whole block of the file after the header.
+    const int64_t last_child = current_handle->length - INDEX_BLOCK_SIZE;
+    auto child_valid = [last_child](int32_t address) {
+        return address == -1 || (address >= INDEX_HEADER_SIZE && address <= last_child);
+    };
     if (!child_valid(b.leftmost)) return false;
+    int size = 0;         // the size of every entry so far, -1 once two differ
+    bool ordered = true;  // with one size: every key so far no smaller than the one before
     int pos = 0;
+    // Blocks of four-byte keys (the airport indexes): entry by entry in one
+    // tight pass while each entry is such a key, the rest as below.
+    if (b.used >= 13 && b.entries[12] == 0 && b.entries[8] != 0 && b.entries[9] != 0 && b.entries[10] != 0 &&
+        b.entries[11] != 0) {
+        uint32_t previous = 0;
+        for (; pos + 13 <= b.used; pos += 13) {
+            const unsigned char* e = b.entries + pos;
+            if (e[12] != 0 || e[8] == 0 || e[9] == 0 || e[10] == 0 || e[11] == 0) break;
+            if (!child_valid(get_i32(e))) return false;
+            const uint32_t key = uint32_t(e[8]) << 24 | uint32_t(e[9]) << 16 | uint32_t(e[10]) << 8 | e[11];
+            ordered = ordered && key >= previous;
+            previous = key;
+        }
+        size = 13;
+    }
     while (pos < b.used) {
         if (b.used - pos < 9) return false;
         const unsigned char* key = b.entries + pos + 8;
-        int room = b.used - pos - 8;
-        if (room > INDEX_KEY_MAX + 1) room = INDEX_KEY_MAX + 1;
-        // Keys are short: a plain scan beats a call per entry.
         int n = 0;
-        while (n < room && key[n] != 0) ++n;
-        if (n == room) return false;
+        if (size == 13 && pos + 13 <= b.used && key[4] == 0 && key[0] != 0 && key[1] != 0 && key[2] != 0 &&
+            key[3] != 0) {
+            // A four-byte key like those before it: its NUL within the
+            // entry area, none before it.
+            n = 4;
+        } else {
+            int room = b.used - pos - 8;
+            if (room > INDEX_KEY_MAX + 1) room = INDEX_KEY_MAX + 1;
+            // Keys are short: a plain scan beats a call per entry.
+            while (n < room && key[n] != 0) ++n;
+            if (n >= room) return false;
+        }
         if (!child_valid(stored_child(b, pos))) return false;
+        if (pos == 0) {
+            size = n + 9;
+        } else if (size != n + 9) {
+            size = -1;
+        } else if (ordered && compare_fixed(key - size, key, static_cast<size_t>(n)) > 0) {
+            // Keys of one length: their byte order is strcmp's.
+            ordered = false;
+        }
         pos += n + 9;
     }
+    if (size > 0 && ordered) stride = size;
     return true;
 }
 
@@ -273,6 +325,8 @@ void abandon_current() {
 void handle_reset(IndexHandle& handle, int duplicates) {
     handle.fd = -1;
     handle.creating = 0;
+    handle.modified = 0;
+    handle.root_stride = 0;
     handle.name[0] = '\0';
     handle.duplicates = duplicates;
     handle.length = 0;
@@ -328,6 +382,13 @@ void index_write_at(int descriptor, int64_t offset, const void* buffer, int leng
 }
 
 void index_write_block(int descriptor, const IndexBlock& block) {
+    if (block.address >= 0) {
+        if (MappedFile* m = mapped_file(descriptor)) {
+            // Encoded straight into the file's pages.
+            encode_block(block, mapped_span_for_write(*m, block.address, INDEX_BLOCK_SIZE));
+            return;
+        }
+    }
     unsigned char bytes[INDEX_BLOCK_SIZE];
     encode_block(block, bytes);
     index_write_at(descriptor, block.address, bytes, INDEX_BLOCK_SIZE);
@@ -341,10 +402,38 @@ int cache_take_slot() {
     }
     s.dirty = 0;
     s.owner = current_handle->fd;
+    s.entry_stride = 0;
     return victim;
 }
 
 IndexBlock* cache_image(int slot) { return &cache[slot].image; }
+
+namespace {
+
+// The slot whose image is block, or -1.
+int slot_of(const IndexBlock* block) {
+    if (block == &cache[last_slot].image) return last_slot;
+    for (int i = 0; i < INDEX_CACHE_SLOTS; ++i)
+        if (block == &cache[i].image) return i;
+    return -1;
+}
+
+}  // namespace
+
+int block_stride(const IndexBlock* block) {
+    if (block == &current_handle->header.root) return current_handle->root_stride;
+    int slot = slot_of(block);
+    return slot < 0 ? 0 : cache[slot].entry_stride;
+}
+
+void block_set_stride(const IndexBlock* block, int stride) {
+    if (block == &current_handle->header.root) {
+        current_handle->root_stride = stride;
+        return;
+    }
+    int slot = slot_of(block);
+    if (slot >= 0) cache[slot].entry_stride = stride;
+}
 
 void cache_fetch(int32_t address) {
     if (cache_lookup(address) < 0) {
@@ -352,10 +441,16 @@ void cache_fetch(int32_t address) {
         last_slot = slot;
         IndexBlock& image = cache[slot].image;
         image.address = -1;  // empty until the block has been read and checked
-        unsigned char bytes[INDEX_BLOCK_SIZE];
-        index_read_at(address, bytes, INDEX_BLOCK_SIZE);
-        decode_block(bytes, image);
-        if (image.address != address || !block_sound(image)) {
+        MappedFile* m = address >= 0 ? mapped_file(current_handle->fd) : nullptr;
+        if (m) {
+            // Decoded straight from the file's pages.
+            decode_block(mapped_span_for_read(*m, address, INDEX_BLOCK_SIZE), image);
+        } else {
+            unsigned char bytes[INDEX_BLOCK_SIZE];
+            index_read_at(address, bytes, INDEX_BLOCK_SIZE);
+            decode_block(bytes, image);
+        }
+        if (image.address != address || !block_sound(image, cache[slot].entry_stride)) {
             image.address = -1;
             index_fatal(INDEX_ERR_READ, address);
         }
@@ -466,7 +561,7 @@ int index_open(const char* file_name, IndexHandle& handle, int duplicates) {
     off_t length = index_io_length(fd);
     if (length < INDEX_HEADER_SIZE) index_fatal(INDEX_ERR_READ, 0);
     handle.length = length;
-    if (!block_sound(handle.header.root)) index_fatal(INDEX_ERR_READ, 0);
+    if (!block_sound(handle.header.root, handle.root_stride)) index_fatal(INDEX_ERR_READ, 0);
 
     if (!cache_ready) cache_init();
     index_rewind(handle);
@@ -475,12 +570,14 @@ int index_open(const char* file_name, IndexHandle& handle, int duplicates) {
 
 int index_close(IndexHandle& handle) {
     current_handle = &handle;
-    const IndexHeader& header = handle.header;
-    unsigned char bytes[INDEX_HEADER_SIZE];
-    encode_block(header.root, bytes);
-    put_i32(bytes + 1024, header.free_head);
-    put_i32(bytes + 1028, header.height);
-    index_write_at(handle.fd, 0, bytes, INDEX_HEADER_SIZE);
+    if (handle.creating || handle.modified) {
+        const IndexHeader& header = handle.header;
+        unsigned char bytes[INDEX_HEADER_SIZE];
+        encode_block(header.root, bytes);
+        put_i32(bytes + 1024, header.free_head);
+        put_i32(bytes + 1028, header.height);
+        index_write_at(handle.fd, 0, bytes, INDEX_HEADER_SIZE);
+    }
 
     for (CacheSlot& s : cache) {
         if (s.owner != handle.fd || s.image.address == -1) continue;

@@ -21,22 +21,45 @@ inline void put_i32(unsigned char* p, int32_t value) {
     p[3] = static_cast<unsigned char>(v >> 24);
 }
 
+// memcmp of two keys of length bytes, inline: the keys of this system are
+// two or four bytes long, compared as one big-endian word.
+inline int compare_fixed(const unsigned char* a, const unsigned char* b, size_t length) {
+    if (length == 4) {
+        uint32_t x = uint32_t(a[0]) << 24 | uint32_t(a[1]) << 16 | uint32_t(a[2]) << 8 | a[3];
+        uint32_t y = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+        return x < y ? -1 : x > y;
+    }
+    if (length == 2) {
+        int x = a[0] << 8 | a[1];
+        int y = b[0] << 8 | b[1];
+        return x - y;
+    }
+    for (size_t i = 0; i < length; ++i)
+        if (a[i] != b[i]) return int(a[i]) - int(b[i]);
+    return 0;
+}
+
 // Fields of a stored entry at position pos of a block's entries.
 inline int32_t stored_child(const IndexBlock& b, int pos) { return get_i32(b.entries + pos); }
 inline int32_t stored_value(const IndexBlock& b, int pos) { return get_i32(b.entries + pos + 4); }
 inline const char* stored_key(const IndexBlock& b, int pos) {
     return reinterpret_cast<const char*>(b.entries + pos + 8);
 }
-// Size of the stored entry at pos: key length plus 9.
-inline int stored_size(const IndexBlock& b, int pos) {
-    return static_cast<int>(std::strlen(stored_key(b, pos))) + 9;
+// strlen, inline for the short keys of this system.
+inline int key_length(const char* key) {
+    for (int i = 0; i < 8; ++i)
+        if (key[i] == '\0') return i;
+    return 8 + static_cast<int>(std::strlen(key + 8));
 }
+// Size of the stored entry at pos: key length plus 9.
+inline int stored_size(const IndexBlock& b, int pos) { return key_length(stored_key(b, pos)) + 9; }
 // Size of an in-memory entry once stored.
-inline int entry_size(const IndexEntry& e) { return static_cast<int>(std::strlen(e.key)) + 9; }
+inline int entry_size(const IndexEntry& e) { return key_length(e.key) + 9; }
 
 struct CacheSlot {
     int dirty;          // the image differs from the file
     int owner;          // descriptor of the file the block belongs to
+    int entry_stride;   // > 0: every entry of the image has this size and the keys are in order; 0: unknown
     IndexBlock image;   // the block; address -1 when the slot is empty
 };
 
@@ -59,6 +82,11 @@ int cache_take_slot();
 // The image of a cache slot.
 IndexBlock* cache_image(int slot);
 void block_mark_dirty();
+// The entry stride of a block image (see CacheSlot): that of its cache slot,
+// or the current handle's root_stride for its root; 0 for any other image.
+int block_stride(const IndexBlock* block);
+// Sets it, for an image in the cache (ignored for any other).
+void block_set_stride(const IndexBlock* block, int stride);
 int32_t block_allocate();
 void index_load_level(int level, int32_t address);
 void index_rewind(IndexHandle& handle);

@@ -29,7 +29,67 @@ void entry_from_block(const IndexBlock& block, int pos, IndexEntry& entry) {
     entry.child = stored_child(block, pos);
     entry.value = stored_value(block, pos);
     const char* key = stored_key(block, pos);
-    std::memcpy(entry.key, key, std::strlen(key) + 1);
+    std::memcpy(entry.key, key, static_cast<size_t>(key_length(key)) + 1);
+}
+
+// block_search in a block whose entries all have the size stride and whose
+// keys stand in order (see CacheSlot): a binary search for the first entry
+// whose key does not sort before key, which gives the position and result
+// that the scan below gives.
+SearchResult block_search_strided(const IndexBlock& b, const unsigned char* wanted, int stride) {
+    const size_t length = static_cast<size_t>(stride - 9);  // every stored key's length, no NUL among them
+    // strcmp(wanted, stored) < 0, = 0 or > 0. The first difference in the
+    // stored key's length decides, and there is one at the sought key's NUL
+    // at the latest; over the whole length equal, the sought key is equal
+    // when it ends there and sorts after otherwise.
+    auto compare = [&](int index) {
+        const unsigned char* stored = b.entries + index * stride + 8;
+        int c = compare_fixed(wanted, stored, length);
+        if (c != 0) return c;
+        return wanted[length] == 0 ? 0 : 1;
+    };
+    const int count = b.used / stride;
+    int low = 0;
+    if (length == 4) {
+        // The keys of the airport indexes: each stored key as one big-endian
+        // word, and a halving without branches (the comparisons of a search
+        // cannot be predicted). A sought key equal over the four bytes sorts
+        // after the stored one when it goes on.
+        auto word = [](const unsigned char* p) {
+            return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+        };
+        // The sought key doubled, plus one when it goes on past four bytes:
+        // greater than a stored key doubled exactly when the stored key sorts
+        // before it.
+        const bool longer = wanted[0] && wanted[1] && wanted[2] && wanted[3] && wanted[4];
+        const uint64_t sought = uint64_t(word(wanted)) << 1 | uint64_t(longer);
+        int n = count;
+        while (n > 1) {
+            const int half = n / 2;
+            const uint64_t stored = uint64_t(word(b.entries + (low + half - 1) * stride + 8)) << 1;
+            low += half & -int(sought > stored);
+            n -= half;
+        }
+        if (n == 1) low += int(sought > (uint64_t(word(b.entries + low * stride + 8)) << 1));
+    } else {
+        int high = count;  // the answer lies in low..high
+        while (low < high) {
+            int middle = low + (high - low) / 2;
+            if (compare(middle) > 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+    }
+    SearchResult s{1, -1};
+    if (low < count && compare(low) == 0) {
+        s.r = 0;
+        s.p = low * stride;
+    } else {
+        s.p = low > 0 ? (low - 1) * stride : -1;
+        s.r = low < count ? -1 : 1;
+    }
+    return s;
 }
 
 // Scans current_block for key in strcmp order (unsigned bytes, a prefix
@@ -37,6 +97,11 @@ void entry_from_block(const IndexBlock& block, int pos, IndexEntry& entry) {
 SearchResult block_search(const char* key) {
     const IndexBlock& b = *current_block;
     const unsigned char* wanted = reinterpret_cast<const unsigned char*>(key);
+    if (int stride = block_stride(current_block); stride > 0) {
+        SearchResult s = block_search_strided(b, wanted, stride);
+        current_handle->path[current_handle->level].pos = s.p;
+        return s;
+    }
     SearchResult s{1, -1};
     int pos = 0;
     while (pos < b.used) {
@@ -91,6 +156,10 @@ int index_descend(const char* key, bool stop_at_match) {
 // the entry there. The caller has made sure that it fits.
 void block_insert_entry(IndexBlock& block, const IndexEntry& entry, int position) {
     int s = entry_size(entry);
+    // The keys stay in order (the position is where the entry sorts); an
+    // entry of another size ends the single stride.
+    if (block.used > 0 && s != block_stride(&block)) block_set_stride(&block, 0);
+    if (block.used == 0) block_set_stride(&block, s);
     std::memmove(block.entries + position + s, block.entries + position,
                  static_cast<size_t>(block.used - position));
     unsigned char* at = block.entries + position;
@@ -128,6 +197,7 @@ IndexEntry block_split(int level, const IndexEntry& w) {
     IndexBlock& r = *cache_image(slot);
     split_block = &r;
     std::memcpy(r.entries, b.entries + split, static_cast<size_t>(b.used - split));
+    block_set_stride(&r, block_stride(&b));  // a part of the block, in the same order
     r.address = block_allocate();
     r.used = b.used - split;
     r.leftmost = e.child;
@@ -149,6 +219,7 @@ void index_grow_root(const IndexEntry& e) {
     IndexHeader& header = current_handle->header;
     IndexBlock& left = *split_block;
     left = header.root;
+    block_set_stride(&left, block_stride(&header.root));  // the old root's entries, as they stood
     left.address = block_allocate();
     index_write_block(current_handle->fd, left);
 
@@ -202,6 +273,7 @@ int index_add(IndexEntry& entry, IndexHandle& handle) {
     int found = index_descend(entry.key, false);
     if (found && !handle.duplicates) return 0;
     entry.child = -1;
+    handle.modified = 1;
     index_insert(entry);
     return 1;
 }

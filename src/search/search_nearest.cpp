@@ -100,14 +100,34 @@ QueryStatus query_nearest(Position position, int count, std::vector<NearAirport>
     bool any = false;
     while (text_line_read(file, line)) {
         any = true;
-        NearAirport candidate;
-        airport_line_parse(line.buffer, line.length, candidate.airport);
-        candidate.distance = point_distance_km(query, parse_position(airport_position_text(candidate.airport)));
+        // The position straight from the line's columns (as
+        // airport_position_text would give it from the parsed line): the
+        // whole line is parsed only for an airport that is kept.
+        PositionText text;
+        text.bytes[0] = '0';
+        text_line_field(line, 25, 6, text.bytes + 1);
+        text.bytes[7] = '\0';
+        text_line_field(line, 32, 7, text.bytes + 8);
+        text.bytes[15] = '\0';
+        const Position where = parse_position(text);
+        // Once count airports are kept, one whose latitude alone lies at
+        // least a kilometre beyond the last kept distance cannot take a
+        // place (an arc is never shorter than its difference of latitude,
+        // and the rounding of the distance is far below a kilometre): its
+        // distance is not computed. The answers are those of the full scan.
+        if (nearest.size() >= static_cast<size_t>(count) &&
+            std::fabs(radians(where.latitude) - query.latitude) * EARTH_RADIUS_KM >=
+                double(nearest.back().distance) + 1.0)
+            continue;
+        const uint32_t distance = point_distance_km(query, where);
         // Strictly nearer than a kept one takes its place; a tie stays behind
         // the airport met first.
         size_t at = 0;
-        while (at < nearest.size() && candidate.distance >= nearest[at].distance) ++at;
+        while (at < nearest.size() && distance >= nearest[at].distance) ++at;
         if (at >= static_cast<size_t>(count)) continue;
+        NearAirport candidate;
+        airport_line_parse(line.buffer, line.length, candidate.airport);
+        candidate.distance = distance;
         nearest.insert(nearest.begin() + static_cast<long>(at), candidate);
         if (nearest.size() > static_cast<size_t>(count)) nearest.pop_back();
     }

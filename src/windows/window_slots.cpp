@@ -39,9 +39,11 @@ void put_glyph(int x, int y, int glyph) {
 
 std::string window_framed_title(const char* title, int n) {
     const std::string text = title ? title : "";
-    if (static_cast<long>(text.size()) <= n) return "|" + text + "|";
-    const int kept = n > 2 ? n - 2 : 0;
-    return "|" + text.substr(0, static_cast<size_t>(kept)) + "|";
+    const size_t kept = static_cast<long>(text.size()) <= n ? text.size() : static_cast<size_t>(n > 2 ? n - 2 : 0);
+    std::string framed;
+    framed.reserve(kept + 2);
+    framed.append(1, '|').append(text, 0, kept).append(1, '|');
+    return framed;
 }
 
 void window_draw_frame(int left, int right, int top, int bottom) {

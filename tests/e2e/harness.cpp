@@ -459,6 +459,7 @@ bool Terminal::pump(int timeout_ms) {
     for (;;) {
         const ssize_t n = read(master_, buf, sizeof buf);
         if (n > 0) {
+            output_bytes_ += n;
             feed(buf, static_cast<size_t>(n));
             got = true;
             continue;

@@ -141,6 +141,8 @@ public:
     // Reads what the program wrote for up to timeout_ms (0: only what is
     // there now). Returns true if anything was read.
     bool pump(int timeout_ms);
+    // Bytes read from the program's output since it started (by pump).
+    long long output_bytes() const { return output_bytes_; }
     // Pumps output until pred() holds; on timeout (or when the program ends
     // with pred still false) fails with what, the whole screen and the
     // program's state.
@@ -230,6 +232,7 @@ private:
     bool reaped_ = false;
     int wait_status_ = 0;
     bool eof_ = false;  // the pty gave end of output (every slave end closed)
+    long long output_bytes_ = 0;  // read by pump since the start
     int cols_ = 80;
     int rows_ = 25;
     bool cursor_visible_ = true;
