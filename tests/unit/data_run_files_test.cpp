@@ -30,20 +30,20 @@ namespace {
 
 using Files = std::map<std::string, std::string>;  // name -> bytes ("<missing>")
 
-struct RunSpec {
+struct CreationRun {
     const char* what;
     void (*run)();
     std::vector<std::string> outputs;  // the files the run replaces
 };
 
-const std::vector<RunSpec>& run_specs() {
-    static const std::vector<RunSpec> specs = {
+const std::vector<CreationRun>& creation_runs() {
+    static const std::vector<CreationRun> runs = {
         {"airports", run_airport_creation,
          {AIRPORT_FILE, CODE_INDEX_FILE, AIRPORT_STATE_INDEX_FILE, AIRPORT_COUNTRY_INDEX_FILE}},
         {"states", run_state_creation, {STATE_FILE, STATE_INDEX_FILE}},
         {"countries", run_country_creation, {COUNTRY_INDEX_FILE}},
     };
-    return specs;
+    return runs;
 }
 
 Files snapshot(const std::vector<std::string>& names) {
@@ -123,16 +123,16 @@ protected:
 
     // The old files (from the small golden lists), the new sources (the
     // sample lists), and the new files as a clean run makes them.
-    void prepare(const RunSpec& spec, Files& old_files, Files& new_files) {
+    void prepare(const CreationRun& creation, Files& old_files, Files& new_files) {
         write_whole_file(STATION_LIST_FILE, read_whole_file(data_fixture("golden_stations.txt")));
         write_whole_file(COUNTRY_FILE, read_whole_file(data_fixture("golden_pays.txt")));
-        spec.run();
-        old_files = snapshot(spec.outputs);
+        creation.run();
+        old_files = snapshot(creation.outputs);
         write_whole_file(STATION_LIST_FILE, read_whole_file(sample_dir() / "aeroports_base.txt"));
         write_whole_file(COUNTRY_FILE, read_whole_file(sample_dir() / "pays.txt"));
-        spec.run();
-        new_files = snapshot(spec.outputs);
-        for (const std::string& name : spec.outputs) ASSERT_NE(old_files[name], new_files[name]) << name;
+        creation.run();
+        new_files = snapshot(creation.outputs);
+        for (const std::string& name : creation.outputs) ASSERT_NE(old_files[name], new_files[name]) << name;
         put_files(old_files);
         windows_reset();
     }
@@ -168,17 +168,17 @@ long long now_us() {
 TEST_F(RunFiles, KilledAtAnyMomentARunLeavesAllOldOrAllNewFiles) {
     const int kills = env_int("AEROPORTS_KILL_RUNS", 20);
     std::mt19937 random(static_cast<unsigned>(env_int("AEROPORTS_KILL_SEED", 1)));
-    for (const RunSpec& spec : run_specs()) {
-        SCOPED_TRACE(spec.what);
+    for (const CreationRun& creation : creation_runs()) {
+        SCOPED_TRACE(creation.what);
         Files old_files, new_files;
-        prepare(spec, old_files, new_files);
+        prepare(creation, old_files, new_files);
 
         // How long a whole run takes here, so that the kills spread over it.
         long long longest = 0;
         for (int i = 0; i < 3; ++i) {
             put_files(old_files);
             const long long start = now_us();
-            const pid_t pid = start_run(spec.run);
+            const pid_t pid = start_run(creation.run);
             int status = 0;
             ASSERT_EQ(::waitpid(pid, &status, 0), pid);
             longest = std::max(longest, now_us() - start);
@@ -189,7 +189,7 @@ TEST_F(RunFiles, KilledAtAnyMomentARunLeavesAllOldOrAllNewFiles) {
         for (int k = 0; k < kills; ++k) {
             put_files(old_files);
             const long long wait = delay(random);
-            const pid_t pid = start_run(spec.run);
+            const pid_t pid = start_run(creation.run);
             ASSERT_GT(pid, 0);
             timespec pause{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
             ::nanosleep(&pause, nullptr);
@@ -200,7 +200,7 @@ TEST_F(RunFiles, KilledAtAnyMomentARunLeavesAllOldOrAllNewFiles) {
 
             // What the next run or the next start of the program does first.
             ASSERT_EQ(run_files_recover(), 1);
-            const Files now = snapshot(spec.outputs);
+            const Files now = snapshot(creation.outputs);
             const bool all_old = now == old_files;
             const bool all_new = now == new_files;
             ASSERT_TRUE(all_old || all_new) << "kill " << k << " after " << wait << " us: a mix of old and new files";
@@ -208,7 +208,7 @@ TEST_F(RunFiles, KilledAtAnyMomentARunLeavesAllOldOrAllNewFiles) {
             ASSERT_TRUE(codes_lead_to_their_lines()) << "kill " << k;
             (all_new ? saw_new : saw_old) += 1;
         }
-        std::cout << "[ kill -9  ] " << spec.what << ": " << kills << " kills over " << longest
+        std::cout << "[ kill -9  ] " << creation.what << ": " << kills << " kills over " << longest
                   << " us runs: " << saw_old << " all old, " << saw_new << " all new (" << ended_first
                   << " runs ended before the kill)\n";
     }
@@ -228,12 +228,12 @@ TEST_F(RunFiles, EveryFailingFileCallShowsAnErrorAndLeavesTheOldFiles) {
     const std::vector<FaultKind> kinds = {{"fail once", IndexIoFault::fail_once},
                                           {"short write", IndexIoFault::short_write},
                                           {"disk full from then on", IndexIoFault::no_space}};
-    for (const RunSpec& spec : run_specs()) {
-        SCOPED_TRACE(spec.what);
+    for (const CreationRun& creation : creation_runs()) {
+        SCOPED_TRACE(creation.what);
         Files old_files, new_files;
-        prepare(spec, old_files, new_files);
+        prepare(creation, old_files, new_files);
         index_io_reset();
-        spec.run();
+        creation.run();
         const long calls = index_io_calls();
         ASSERT_GT(calls, 5);
         for (const FaultKind& kind : kinds) {
@@ -243,7 +243,7 @@ TEST_F(RunFiles, EveryFailingFileCallShowsAnErrorAndLeavesTheOldFiles) {
                 put_files(old_files);
                 windows_reset();
                 index_io_inject(n, kind.fault);
-                spec.run();  // never ends the process
+                creation.run();  // never ends the process
                 index_io_reset();
                 const bool disk_error = headless_text(3).find("Erreur disque") != std::string::npos;
                 const bool error_shown = disk_error && headless_text(4).find("fichiers inchanges") != std::string::npos;
@@ -254,7 +254,7 @@ TEST_F(RunFiles, EveryFailingFileCallShowsAnErrorAndLeavesTheOldFiles) {
                 ASSERT_EQ(int(error_shown) + int(unfinished) + int(success_shown), 1)
                     << "call " << n << ": " << headless_text(3) << " / " << headless_text(4);
                 ASSERT_EQ(run_files_recover(), 1) << "call " << n;
-                const Files now = snapshot(spec.outputs);
+                const Files now = snapshot(creation.outputs);
                 if (unfinished) {
                     ASSERT_TRUE(now == new_files) << "call " << n << ": an unfinished commit not finished";
                     ++unfinished_count;
@@ -268,7 +268,7 @@ TEST_F(RunFiles, EveryFailingFileCallShowsAnErrorAndLeavesTheOldFiles) {
                 ASSERT_TRUE(leftovers().empty()) << "call " << n << ": " << leftovers().front();
             }
             EXPECT_GT(errors, 0);
-            std::cout << "[ io fault ] " << spec.what << ", " << kind.what << ": " << calls + 1
+            std::cout << "[ io fault ] " << creation.what << ", " << kind.what << ": " << calls + 1
                       << " faults injected, " << errors << " errors shown (old files), " << unfinished_count
                       << " commits finished at the next start, " << successes << " runs unharmed\n";
         }
@@ -278,10 +278,10 @@ TEST_F(RunFiles, EveryFailingFileCallShowsAnErrorAndLeavesTheOldFiles) {
 // A file size limit: each limit from a few bytes up to past the new files,
 // in a child process so that the limit does not reach the test runner.
 TEST_F(RunFiles, AFileSizeLimitShowsAnErrorAndLeavesTheOldFiles) {
-    for (const RunSpec& spec : run_specs()) {
-        SCOPED_TRACE(spec.what);
+    for (const CreationRun& creation : creation_runs()) {
+        SCOPED_TRACE(creation.what);
         Files old_files, new_files;
-        prepare(spec, old_files, new_files);
+        prepare(creation, old_files, new_files);
         size_t largest = 0;
         for (const auto& [name, bytes] : new_files) largest = std::max(largest, bytes.size());
         int errors = 0, successes = 0;
@@ -296,7 +296,7 @@ TEST_F(RunFiles, AFileSizeLimitShowsAnErrorAndLeavesTheOldFiles) {
                 if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(10);
                 headless_start();
                 windows_reset();
-                spec.run();
+                creation.run();
                 const bool error_shown = headless_text(3).find("Erreur") != std::string::npos;
                 const bool success_shown = headless_text(3).find("Fichier cree") != std::string::npos;
                 ::_exit(error_shown ? 20 : success_shown ? 21 : 22);
@@ -307,7 +307,7 @@ TEST_F(RunFiles, AFileSizeLimitShowsAnErrorAndLeavesTheOldFiles) {
             const int code = WEXITSTATUS(status);
             ASSERT_TRUE(code == 20 || code == 21) << "limit " << limit << ": exit " << code;
             ASSERT_EQ(run_files_recover(), 1);
-            const Files now = snapshot(spec.outputs);
+            const Files now = snapshot(creation.outputs);
             if (code == 20) {
                 // The airport and state runs index the previous text file
                 // when theirs cannot be written: the old files, or at most
@@ -322,7 +322,7 @@ TEST_F(RunFiles, AFileSizeLimitShowsAnErrorAndLeavesTheOldFiles) {
         }
         EXPECT_GT(errors, 0);
         EXPECT_GT(successes, 0);
-        std::cout << "[ fsize    ] " << spec.what << ": " << errors + successes << " limits, " << errors
+        std::cout << "[ fsize    ] " << creation.what << ": " << errors + successes << " limits, " << errors
                   << " errors shown, " << successes << " runs whole\n";
     }
 }
