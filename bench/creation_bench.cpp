@@ -18,6 +18,7 @@
 #include <string>
 
 #include "data/builders.h"
+#include "table/bench_common.h"
 
 namespace {
 
@@ -64,123 +65,6 @@ Timings run_ours() {
 // SQLite's side: the same rows from the same files, one transaction a run,
 // with an index for each of ours (unique where ours refuses duplicates).
 
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(2);
-    }
-}
-
-void exec(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
-
-// Text of a line without its newline (and CR).
-size_t content_length(const char* line) {
-    size_t n = std::strlen(line);
-    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) --n;
-    return n;
-}
-
-void bind(sqlite3_stmt* s, int i, const char* text, int n) { sqlite3_bind_text(s, i, text, n, SQLITE_STATIC); }
-
-double sqlite_airports(sqlite3* db) {
-    auto start = std::chrono::steady_clock::now();
-    exec(db, "BEGIN");
-    exec(db, "DROP TABLE IF EXISTS airport");
-    exec(db, "CREATE TABLE airport(state TEXT, name TEXT, code TEXT, lat TEXT, lon TEXT, country TEXT)");
-    sqlite3_stmt* insert = nullptr;
-    check(sqlite3_prepare_v2(db, "INSERT INTO airport VALUES(?,?,?,?,?,?)", -1, &insert, nullptr), db, "prepare");
-    FILE* f = std::fopen(STATION_LIST_FILE, "r");
-    char line[128];
-    while (std::fgets(line, sizeof line, f)) {
-        // Station lines: the full-width lines other than comments and
-        // column headings.
-        size_t n = content_length(line);
-        if (n < 83 || line[0] == '!' || (line[0] == 'C' && line[1] == 'D'))
-            continue;
-        char state[2] = {line[0], line[1]};
-        if (state[0] < 'A' || state[0] > 'Z') {
-            state[0] = line[81];
-            state[1] = line[82];
-        }
-        bind(insert, 1, state, 2);
-        bind(insert, 2, line + 3, 16);
-        bind(insert, 3, line + 20, 4);
-        bind(insert, 4, line + 39, 6);
-        bind(insert, 5, line + 47, 7);
-        bind(insert, 6, line + 81, 2);
-        check(sqlite3_step(insert), db, "insert");
-        sqlite3_reset(insert);
-    }
-    std::fclose(f);
-    sqlite3_finalize(insert);
-    // Ours refuses duplicate codes (the first keeps it): the nearest SQLite
-    // equivalent is a plain index on each key, since a unique one would
-    // reject the list.
-    exec(db, "CREATE INDEX airport_code ON airport(code)");
-    exec(db, "CREATE INDEX airport_state ON airport(country, state)");
-    exec(db, "CREATE INDEX airport_country ON airport(country)");
-    exec(db, "COMMIT");
-    return seconds_since(start);
-}
-
-double sqlite_states(sqlite3* db) {
-    auto start = std::chrono::steady_clock::now();
-    exec(db, "BEGIN");
-    exec(db, "DROP TABLE IF EXISTS state");
-    exec(db, "CREATE TABLE state(state TEXT, name TEXT, country TEXT)");
-    sqlite3_stmt* insert = nullptr;
-    check(sqlite3_prepare_v2(db, "INSERT INTO state VALUES(?,?,?)", -1, &insert, nullptr), db, "prepare");
-    FILE* f = std::fopen(STATION_LIST_FILE, "r");
-    char line[128], heading[128] = "", previous[128] = "";
-    bool want_first = false;
-    while (std::fgets(line, sizeof line, f)) {
-        if (want_first) {
-            bind(insert, 1, line, 2);
-            bind(insert, 2, heading, 18);
-            size_t n = content_length(line);
-            bind(insert, 3, line + (n >= 2 ? n - 2 : 0), 2);
-            check(sqlite3_step(insert), db, "insert");
-            sqlite3_reset(insert);
-            want_first = false;
-        }
-        if (line[0] == 'C' && line[1] == 'D') {
-            std::snprintf(heading, sizeof heading, "%-18.18s", previous);
-            want_first = true;
-        }
-        std::memcpy(previous, line, sizeof previous);
-    }
-    std::fclose(f);
-    sqlite3_finalize(insert);
-    exec(db, "CREATE INDEX state_key ON state(country, state)");
-    exec(db, "COMMIT");
-    return seconds_since(start);
-}
-
-double sqlite_countries(sqlite3* db) {
-    auto start = std::chrono::steady_clock::now();
-    exec(db, "BEGIN");
-    exec(db, "DROP TABLE IF EXISTS country");
-    exec(db, "CREATE TABLE country(name TEXT, code TEXT)");
-    sqlite3_stmt* insert = nullptr;
-    check(sqlite3_prepare_v2(db, "INSERT INTO country VALUES(?,?)", -1, &insert, nullptr), db, "prepare");
-    FILE* f = std::fopen(COUNTRY_FILE, "r");
-    char line[128];
-    while (std::fgets(line, sizeof line, f)) {
-        int n = static_cast<int>(content_length(line));
-        if (n < 3)
-            continue;
-        bind(insert, 1, line, n - 3);
-        bind(insert, 2, line + n - 2, 2);
-        check(sqlite3_step(insert), db, "insert");
-        sqlite3_reset(insert);
-    }
-    std::fclose(f);
-    sqlite3_finalize(insert);
-    exec(db, "CREATE INDEX country_code ON country(code)");
-    exec(db, "COMMIT");
-    return seconds_since(start);
-}
-
 Timings run_sqlite() {
     std::filesystem::remove("bench.db");
     std::filesystem::remove("bench.db-journal");
@@ -190,9 +74,10 @@ Timings run_sqlite() {
         std::exit(2);
     }
     Timings t;
-    t.airports = sqlite_airports(db);
-    t.states = sqlite_states(db);
-    t.countries = sqlite_countries(db);
+    // The importers of the one-table benchmark, in milliseconds.
+    t.airports = bench::sqlite_airports(db) / 1000.0;
+    t.states = bench::sqlite_states(db) / 1000.0;
+    t.countries = bench::sqlite_countries(db) / 1000.0;
     sqlite3_stmt* count = nullptr;
     sqlite3_prepare_v2(db, "SELECT count(*), count(DISTINCT code) FROM airport", -1, &count, nullptr);
     if (verbose && sqlite3_step(count) == SQLITE_ROW)

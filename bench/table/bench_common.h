@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct sqlite3;
+
 namespace bench {
 
 // One row of the table: our figure beside its peer's, measured in the same run.
@@ -57,6 +59,12 @@ void creation_rows(const Workplace& w, std::vector<Row>& rows);      // creation
 void lookup_rows(const Workplace& w, std::vector<Row>& rows);        // lookups by code against SQLite
 void scan_rows(const Workplace& w, std::vector<Row>& rows);          // nearest three against the limit
 void screen_rows(const Workplace& w, std::vector<Row>& rows);        // the program in a pseudo-terminal
+
+// The SQLite side of each creation run on an open database, each in one
+// durable transaction (the current folder holds the data), ms.
+double sqlite_airports(sqlite3* db);
+double sqlite_states(sqlite3* db);
+double sqlite_countries(sqlite3* db);
 
 // The SQLite sides, in this process (the current folder holds the data).
 double sqlite_airport_creation(const char* db_name);   // one durable transaction, ms

@@ -34,6 +34,28 @@ size_t content_length(const char* line) {
 
 void bind(sqlite3_stmt* s, int i, const char* text, int n) { sqlite3_bind_text(s, i, text, n, SQLITE_STATIC); }
 
+
+
+sqlite3* open_fresh(const char* db_name) {
+    std::filesystem::remove(db_name);
+    std::filesystem::remove(std::string(db_name) + "-journal");
+    sqlite3* db = nullptr;
+    if (sqlite3_open(db_name, &db) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite: cannot open %s\n", db_name);
+        std::exit(2);
+    }
+    return db;
+}
+
+// A name field up to its first blank followed by another blank.
+std::string trimmed(const char* text, size_t width) {
+    size_t n = 0;
+    while (n < width && text[n] != '\0' && !(text[n] == ' ' && n + 1 < width && text[n + 1] == ' ')) ++n;
+    return std::string(text, n);
+}
+
+}  // namespace
+
 double sqlite_airports(sqlite3* db) {
     auto start = Clock::now();
     exec(db, "BEGIN");
@@ -132,27 +154,6 @@ double sqlite_countries(sqlite3* db) {
     exec(db, "COMMIT");
     return ms_since(start);
 }
-
-
-sqlite3* open_fresh(const char* db_name) {
-    std::filesystem::remove(db_name);
-    std::filesystem::remove(std::string(db_name) + "-journal");
-    sqlite3* db = nullptr;
-    if (sqlite3_open(db_name, &db) != SQLITE_OK) {
-        std::fprintf(stderr, "sqlite: cannot open %s\n", db_name);
-        std::exit(2);
-    }
-    return db;
-}
-
-// A name field up to its first blank followed by another blank.
-std::string trimmed(const char* text, size_t width) {
-    size_t n = 0;
-    while (n < width && text[n] != '\0' && !(text[n] == ' ' && n + 1 < width && text[n + 1] == ' ')) ++n;
-    return std::string(text, n);
-}
-
-}  // namespace
 
 double sqlite_airport_creation(const char* db_name) {
     sqlite3* db = open_fresh(db_name);
