@@ -129,18 +129,38 @@ const char* read_piece(FILE* stream, char* buffer, bool& clean, size_t& taken) {
 
 }  // namespace
 
-FILE* text_file_open(const char* name) {
-    // Opened without waiting: a pipe under that name would hold the open up
-    // until some writer came, and a device would never end. Only a regular
-    // file is taken (a directory opens, and then fails every read).
+namespace {
+
+// A descriptor of the regular file name, open for reading, or -1. Opened
+// without waiting: a pipe under that name would hold the open up until some
+// writer came, and a device would never end. Only a regular file is taken (a
+// directory opens, and then fails every read).
+int open_regular_file(const char* name) {
     int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return nullptr;
+        return -1;
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return nullptr;
+        return -1;
     }
+    return fd;
+}
+
+}  // namespace
+
+int text_file_exists(const char* name) {
+    const int fd = open_regular_file(name);
+    if (fd < 0)
+        return 0;
+    ::close(fd);
+    return 1;
+}
+
+FILE* text_file_open(const char* name) {
+    const int fd = open_regular_file(name);
+    if (fd < 0)
+        return nullptr;
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     TextSource* source = new TextSource;
     source->fd = fd;

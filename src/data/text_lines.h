@@ -24,6 +24,8 @@ struct TextLine {
 // a regular file: a directory (which the C library would open, and then fail
 // every read), a pipe (whose open would wait for a writer) or a device.
 FILE* text_file_open(const char* name);
+// 1 when text_file_open would open name, without making a stream of it.
+int text_file_exists(const char* name);
 
 // Reads the next line (or piece of one) into line. 0 at the end of the file.
 // The stream's position after the read is its position before plus

@@ -17,15 +17,6 @@ std::string folded(const std::string& text) {
     return out;
 }
 
-// A regular file that can be read; a pipe is refused without waiting for
-// a writer (text_file_open).
-bool readable_file(const char* name) {
-    FILE* file = text_file_open(name);
-    if (!file) return false;
-    std::fclose(file);
-    return true;
-}
-
 }  // namespace
 
 QueryStatus query_airports_by_name(const char* text, std::vector<AirportLine>& found) {
@@ -46,6 +37,6 @@ QueryStatus query_airports_by_name(const char* text, std::vector<AirportLine>& f
 std::vector<std::string> name_search_files_missing() {
     std::vector<std::string> missing;
     for (const char* name : {AIRPORT_FILE, COUNTRY_FILE, COUNTRY_INDEX_FILE})
-        if (!readable_file(name)) missing.emplace_back(name);
+        if (!text_file_exists(name)) missing.emplace_back(name);
     return missing;
 }

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 
 #include "data/builders.h"
 #include "data/text_lines.h"
@@ -14,20 +13,23 @@
 
 namespace {
 
+// The key of entry: the first key_length characters of key, terminated.
+void set_key(IndexEntry& entry, const char* key, int key_length) {
+    std::memset(&entry, 0, sizeof entry);
+    for (int i = 0; i < key_length && key && key[i] != '\0'; ++i) entry.key[i] = key[i];
+}
+
 // The offset lookups' common pattern: the text file only tested for its
 // existence, the index opened, the first key_length characters looked up,
 // both closed again.
 int32_t offset_lookup(const char* text_name, const char* index_name, const char* key, int key_length) {
-    FILE* text = text_file_open(text_name);
-    if (!text) return -1;
+    if (!text_file_exists(text_name)) return -1;
     auto handle = std::make_unique<IndexHandle>();  // about 5 KB: kept off the stack
     index_open(index_name, *handle, 0);
     IndexEntry entry;
-    std::memset(&entry, 0, sizeof entry);
-    for (int i = 0; i < key_length && key && key[i] != '\0'; ++i) entry.key[i] = key[i];
+    set_key(entry, key, key_length);
     const int32_t offset = index_find(entry, *handle) == 1 ? entry.value : -1;
     index_close(*handle);
-    std::fclose(text);
     return offset;
 }
 
@@ -172,8 +174,7 @@ QueryStatus name_files_line(NameFiles& files, const char* key, TextLine& line) {
     }
     if (!files.text) return QUERY_FILE_MISSING;
     IndexEntry entry;
-    std::memset(&entry, 0, sizeof entry);
-    for (int i = 0; i < files.key_length && key && key[i] != '\0'; ++i) entry.key[i] = key[i];
+    set_key(entry, key, files.key_length);
     if (index_find(entry, *files.index) != 1) return QUERY_NOT_FOUND;
     if (std::fseek(files.text, entry.value, SEEK_SET) != 0 || !text_line_read(files.text, line))
         return QUERY_NOT_FOUND;
@@ -214,34 +215,20 @@ QueryStatus country_name_from(NameFiles& files, const char* code, std::string& n
 
 // --- Files -----------------------------------------------------------------
 
-namespace {
-
-// A regular file that can be read; a pipe is refused without waiting for
-// a writer (text_file_open).
-bool readable_file(const char* name) {
-    FILE* file = text_file_open(name);
-    if (!file) return false;
-    std::fclose(file);
-    return true;
-}
-
-}  // namespace
-
 std::vector<std::string> search_files_missing(QueryKind kind) {
-    const char* airport_index = CODE_INDEX_FILE;
-    bool airports = true;
+    // The airport file, the index a query reaches it through, then the
+    // name files.
+    std::vector<const char*> needed = {AIRPORT_FILE};
     switch (kind) {
         case QUERY_KIND_CODE:
-        case QUERY_KIND_POSITION: airport_index = CODE_INDEX_FILE; break;
-        case QUERY_KIND_COUNTRY: airport_index = AIRPORT_COUNTRY_INDEX_FILE; break;
-        case QUERY_KIND_STATE: airport_index = AIRPORT_STATE_INDEX_FILE; break;
-        case QUERY_KIND_LISTING: airports = false; break;
+        case QUERY_KIND_POSITION: needed.push_back(CODE_INDEX_FILE); break;
+        case QUERY_KIND_COUNTRY: needed.push_back(AIRPORT_COUNTRY_INDEX_FILE); break;
+        case QUERY_KIND_STATE: needed.push_back(AIRPORT_STATE_INDEX_FILE); break;
+        case QUERY_KIND_LISTING: break;
     }
-    std::vector<const char*> needed = {AIRPORT_FILE};
-    if (airports) needed.push_back(airport_index);
-    for (const char* name : {COUNTRY_FILE, COUNTRY_INDEX_FILE, STATE_FILE, STATE_INDEX_FILE}) needed.push_back(name);
+    needed.insert(needed.end(), {COUNTRY_FILE, COUNTRY_INDEX_FILE, STATE_FILE, STATE_INDEX_FILE});
     std::vector<std::string> missing;
     for (const char* name : needed)
-        if (!readable_file(name)) missing.emplace_back(name);
+        if (!text_file_exists(name)) missing.emplace_back(name);
     return missing;
 }

@@ -2,22 +2,10 @@
 // a state code, and the state's airports listed in slot 2 with their total.
 #include "search/search_screen_support.h"
 
-#include <cstdio>
-
 #include "console/console.h"
 #include "data/builders.h"
 #include "data/text_lines.h"
 #include "windows/windows.h"
-
-namespace {
-
-bool airport_file_present() {
-    FILE* file = text_file_open(AIRPORT_FILE);
-    if (file) std::fclose(file);
-    return file != nullptr;
-}
-
-}  // namespace
 
 void search_by_state() {
     for (;;) {
@@ -47,7 +35,7 @@ void search_by_state() {
         char state[3];
         if (read_field(state, 2, FIELD_LETTERS, false) != FIELD_ENTER) return;
 
-        if (!airport_file_present()) {
+        if (!text_file_exists(AIRPORT_FILE)) {
             window_close(2);
             show_missing_files(2, 0);
             return;
