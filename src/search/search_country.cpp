@@ -9,27 +9,6 @@ namespace {
 
 void add(const std::string& text, int centred) { window_add_line(text.c_str(), centred, 0, 2); }
 
-// Writes the list of the country into slot 2. false when a missing-files
-// window asks the screen to leave.
-bool write_list(const CountryGroup& group) {
-    for (const StateGroup& state : group.states) {
-        if (state.in_state) {
-            std::string name = state.name;
-            if (state.name_status != QUERY_FOUND) {
-                name = "non trouve";
-                if (state.name_status == QUERY_FILE_MISSING && show_missing_files_for_screen(3, 1)) return false;
-            }
-            add(format_text("Etat: %s (%s)", name.c_str(), state.state), 0);
-        }
-        for (const AirportLine& airport : state.airports) add(airport_entry(airport), 1);
-        if (state.in_state) {
-            add(format_text("Total pour l'etat: %d", static_cast<int>(state.airports.size())), 0);
-            add(" ", 1);
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 void search_by_country() {
@@ -57,9 +36,10 @@ void search_by_country() {
             continue;
         }
         close_answer_windows();
-        const std::string name = shown_name(lookup_country_name(code));
+        // The country's name as the query found it.
+        const std::string name = shown_name(country_name_text(group.name_status, group.name));
         window_open(2, 33, 78, 9, 23, format_text("Liste pour %s", name.c_str()).c_str(), 1);
-        if (!write_list(group)) return;
+        if (!write_state_groups(group.states, 2)) return;
         add(format_text("Total pour %s: %d", name.c_str(), group.total), 1);
         return;
     }

@@ -75,11 +75,7 @@ bool read_position(char text[16]) {
                 const int x = MASK_COLUMN[position];
                 console_blank_box(x, MASK_ROW, x, MASK_ROW);
             }
-        } else if (key == CMD_F12) {
-            search_return_to_main_menu();
-            return false;
-        } else if (key == CMD_TAB) {
-            window_next_last();
+        } else if (input_left_by(key)) {
             return false;
         } else if (char c = accepted_at(position, key, text)) {
             text[position] = c;
@@ -104,17 +100,16 @@ bool show_near_airport(const NearAirport* near) {
     // The line the scan measured, even when the index leads to another line
     // with the same code: name, position and distance then belong together.
     const AirportLine& airport = near->airport;
+    // The state's name is looked up first: its missing-files window may
+    // send the screen away before anything more is written.
+    std::string state_part;
     if (airport_in_state(airport)) {
         const std::string state = lookup_state_name_for_screen(airport.state, airport.country, leave);
         if (leave) return false;
-        const std::string country = shown_name(lookup_country_name(airport.country));
-        window_add_line(
-            format_text("Pays: %s\tEtat: %s (%s)", country.c_str(), state.c_str(), airport.state).c_str(), 0, 0,
-            2);
-    } else {
-        window_add_line(format_text("Pays: %s", shown_name(lookup_country_name(airport.country)).c_str()).c_str(),
-                        0, 0, 2);
+        state_part = format_text("\tEtat: %s (%s)", state.c_str(), airport.state);
     }
+    const std::string country = shown_name(lookup_country_name(airport.country));
+    window_add_line(("Pays: " + country + state_part).c_str(), 0, 0, 2);
     window_add_line(airport_name(airport).c_str(), 1, 0, 2);
     window_add_line(
         format_text("Position: %s Distance: %4u km", airport_position(airport).c_str(), near->distance).c_str(), 0,

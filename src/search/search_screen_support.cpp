@@ -46,6 +46,16 @@ void refuse_query(const char* message) {
     window_close(1);
 }
 
+bool input_left_by(CommandCode code) {
+    if (code == CMD_F12)
+        search_return_to_main_menu();
+    else if (code == CMD_TAB)
+        window_next_last();
+    else
+        return false;
+    return true;
+}
+
 std::string format_text(const char* format, ...) {
     char text[256];
     va_list args;
@@ -79,11 +89,7 @@ FieldEnd read_field(char* text, int size, FieldKeys keys, bool escape_leaves) {
             }
         } else if (code == CMD_ENTER) {
             if (count == size) return FIELD_ENTER;
-        } else if (code == CMD_F12) {
-            search_return_to_main_menu();
-            return FIELD_LEFT;
-        } else if (code == CMD_TAB) {
-            window_next_last();
+        } else if (input_left_by(code)) {
             return FIELD_LEFT;
         } else if (code == CMD_ESCAPE && escape_leaves) {
             return FIELD_ESCAPE;
@@ -127,16 +133,30 @@ std::string lookup_airport_by_code(const char* code) {
     return lookup_airport_for_screen(code, leave);
 }
 
-std::string lookup_state_name_for_screen(const char* state, const char* country, bool& leave) {
+std::string state_name_text(QueryStatus status, const std::string& name, bool& leave) {
     leave = false;
-    std::string name;
-    switch (query_state_name(state, country, name)) {
+    switch (status) {
         case QUERY_FOUND: return name;
         case QUERY_NOT_FOUND: return NOT_FOUND_STATE;
         case QUERY_FILE_MISSING: break;
     }
     leave = show_missing_files_for_screen(3, 1);
     return NOT_FOUND_STATE;
+}
+
+std::string country_name_text(QueryStatus status, const std::string& name) {
+    switch (status) {
+        case QUERY_FOUND: return name;
+        case QUERY_NOT_FOUND: return NOT_FOUND_COUNTRY;
+        case QUERY_FILE_MISSING: break;
+    }
+    return NO_COUNTRY_FILE;
+}
+
+std::string lookup_state_name_for_screen(const char* state, const char* country, bool& leave) {
+    std::string name;
+    const QueryStatus status = query_state_name(state, country, name);
+    return state_name_text(status, name, leave);
 }
 
 std::string lookup_state_name(const char* state, const char* country) {
@@ -146,10 +166,24 @@ std::string lookup_state_name(const char* state, const char* country) {
 
 std::string lookup_country_name(const char* code) {
     std::string name;
-    switch (query_country_name(code, name)) {
-        case QUERY_FOUND: return name;
-        case QUERY_NOT_FOUND: return NOT_FOUND_COUNTRY;
-        case QUERY_FILE_MISSING: break;
+    const QueryStatus status = query_country_name(code, name);
+    return country_name_text(status, name);
+}
+
+bool write_state_groups(const std::vector<StateGroup>& states, int slot) {
+    auto add = [slot](const std::string& text, int centred) { window_add_line(text.c_str(), centred, 0, slot); };
+    for (const StateGroup& state : states) {
+        if (state.in_state) {
+            bool leave = false;
+            const std::string name = state_name_text(state.name_status, state.name, leave);
+            if (leave) return false;
+            add(format_text("Etat: %s (%s)", name.c_str(), state.state), 0);
+        }
+        for (const AirportLine& airport : state.airports) add(airport_entry(airport), 1);
+        if (state.in_state) {
+            add(format_text("Total pour l'etat: %d", static_cast<int>(state.airports.size())), 0);
+            add(" ", 1);
+        }
     }
-    return NO_COUNTRY_FILE;
+    return true;
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "commands/commands.h"
 #include "search/search_screens.h"
 
 // Colours of the search screens.
@@ -43,6 +45,9 @@ void refuse_query(const char* message);
 
 // F12 in a screen: the shell's return to the main menu.
 void search_return_to_main_menu();
+// The keys that leave a screen's input: F12 (back to the main menu) and TAB
+// (window_next_last). true when code was one of them and has been acted on.
+bool input_left_by(CommandCode code);
 
 // The screen-level lookups, which also tell whether the screen that called
 // them must leave at once: a missing-files window ran the search screen
@@ -52,6 +57,18 @@ std::string lookup_airport_for_screen(const char* code, bool& leave);
 std::string lookup_state_name_for_screen(const char* state, const char* country, bool& leave);
 // The missing-files window; true when the caller must leave (as above).
 bool show_missing_files_for_screen(int slot, int which);
+
+// The text a lookup gives for a state name that a query answered with
+// status: the name, or "non trouve" (after the missing-files window in slot
+// 3 when "etats.txt" is missing; leave as above).
+std::string state_name_text(QueryStatus status, const std::string& name, bool& leave);
+// The text lookup_country_name gives for a country name answered with status.
+std::string country_name_text(QueryStatus status, const std::string& name);
+
+// Writes the groups of a country into slot: a real state's heading, the
+// entries, then its total and a blank line. false when a missing-files
+// window asks the screen to leave.
+bool write_state_groups(const std::vector<StateGroup>& states, int slot);
 
 // The name as a window line shows it: the missing-file marker of "pays.txt"
 // (a blank and a line feed) is shown as its blank, so no line feed reaches a

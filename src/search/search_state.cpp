@@ -51,11 +51,9 @@ void search_by_state() {
             show_missing_files(2, 0);
             return;
         }
-        std::string name = group.name;
-        if (group.name_status != QUERY_FOUND) {
-            name = "non trouve";
-            if (group.name_status == QUERY_FILE_MISSING && show_missing_files_for_screen(3, 1)) return;
-        }
+        bool leave = false;
+        const std::string name = state_name_text(group.name_status, group.name, leave);
+        if (leave) return;
         window_open(2, 33, 78, 9, 23, format_text("Liste pour %s", name.c_str()).c_str(), 1);
         for (const AirportLine& airport : group.airports) window_add_line(airport_entry(airport).c_str(), 1, 0, 2);
         window_add_line(format_text("Total pour l'etat: %d", static_cast<int>(group.airports.size())).c_str(), 0, 0,
