@@ -4,6 +4,7 @@
 // its newline, every state line 24, no more keys than lines).
 #include "data/builders.h"
 #include "index/index.h"
+#include "fuzz_support.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,34 +17,6 @@
 
 namespace {
 
-struct FatalStop {};
-
-[[noreturn]] void stop_hook(int message_number, long number) {
-    std::fprintf(stderr, "fatal index error %d at %ld\n", message_number, number);
-    throw FatalStop{};
-}
-
-// A folder of its own in memory (fsync costs nothing there), made current once.
-void enter_scratch() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    const std::string dir = std::string(base) + "/fuzz_builders_" + std::to_string(getpid());
-    mkdir(dir.c_str(), 0700);
-    if (chdir(dir.c_str()) != 0) std::abort();
-    static std::string made;
-    made = dir;
-    std::atexit([] { std::filesystem::remove_all(made); });
-}
-
-void write_file(const char* name, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(name, "wb");
-    if (!f) std::abort();
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
-
 long file_size(const char* name) {
     struct stat st;
     return stat(name, &st) == 0 ? static_cast<long>(st.st_size) : -1;
@@ -52,12 +25,13 @@ long file_size(const char* name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    enter_scratch();
-    index_set_fatal_hook(stop_hook);
+    fuzz::enter_scratch("fuzz_builders");
+    index_set_fatal_hook(fuzz::stop_hook);
     // The same bytes serve as both lists: a station list read as one, a
     // country list as the other.
-    write_file(STATION_LIST_FILE, data, size);
-    write_file(COUNTRY_FILE, data, size);
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    fuzz::write_file(STATION_LIST_FILE, bytes);
+    fuzz::write_file(COUNTRY_FILE, bytes);
     try {
         if (build_airport_file(STATION_LIST_FILE) != 1) std::abort();
         const long airports = file_size(AIRPORT_FILE);
@@ -74,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         const int countries = build_country_index(COUNTRY_FILE);
         if (countries < 0 || countries > static_cast<long>(size)) std::abort();
-    } catch (const FatalStop&) {
+    } catch (const fuzz::FatalStop&) {
         // Indexes built from these files must never fail.
         std::abort();
     }

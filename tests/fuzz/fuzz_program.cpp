@@ -14,6 +14,7 @@
 #include "data/builders.h"
 #include "data/creation.h"
 #include "index/index.h"
+#include "fuzz_support.h"
 #include "shell/menus.h"
 #include "shell/program.h"
 #include "shell/screen_saver.h"
@@ -34,15 +35,6 @@
 
 namespace {
 
-struct FatalStop {
-    int message_number;
-};
-
-[[noreturn]] void stop_hook(int message_number, long number) {
-    std::fprintf(stderr, "fatal index error %d at %ld\n", message_number, number);
-    throw FatalStop{message_number};
-}
-
 std::string read_file(const std::string& path) {
     std::string out;
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -52,13 +44,6 @@ std::string read_file(const std::string& path) {
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
     std::fclose(f);
     return out;
-}
-
-void write_file(const char* name, const std::string& bytes) {
-    FILE* f = std::fopen(name, "wb");
-    if (!f) std::abort();
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
 }
 
 const std::string& stations() {
@@ -71,16 +56,7 @@ const std::string& countries() {
 }
 
 void enter_scratch() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    const std::string dir = std::string(base) + "/fuzz_program_" + std::to_string(getpid());
-    mkdir(dir.c_str(), 0700);
-    if (chdir(dir.c_str()) != 0) std::abort();
-    static std::string made;
-    made = dir;
-    std::atexit([] { std::filesystem::remove_all(made); });
+    fuzz::enter_scratch("fuzz_program");
     if (stations().empty() || countries().empty()) std::abort();
 }
 
@@ -90,11 +66,11 @@ const char* const ALL_FILES[] = {STATION_LIST_FILE, COUNTRY_FILE,      AIRPORT_F
 
 void prepare_files(uint8_t mask) {
     for (const char* name : ALL_FILES) unlink(name);
-    if (mask & 1) write_file(STATION_LIST_FILE, stations());
-    if (mask & 2) write_file(COUNTRY_FILE, countries());
+    if (mask & 1) fuzz::write_file(STATION_LIST_FILE, stations());
+    if (mask & 2) fuzz::write_file(COUNTRY_FILE, countries());
     if (mask & 4) {
-        write_file(STATION_LIST_FILE, stations());
-        write_file(COUNTRY_FILE, countries());
+        fuzz::write_file(STATION_LIST_FILE, stations());
+        fuzz::write_file(COUNTRY_FILE, countries());
         build_airport_file(STATION_LIST_FILE);
         build_code_index(AIRPORT_FILE);
         build_airport_state_index(AIRPORT_FILE);
@@ -140,7 +116,7 @@ void check_screen() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > 400) return 0;
     enter_scratch();
-    index_set_fatal_hook(stop_hook);
+    index_set_fatal_hook(fuzz::stop_hook);
     prepare_files(data[0]);
     headless_start();
     read_command_set_idle_action(screen_saver);
@@ -154,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         main_loop();
     } catch (const HeadlessInputExhausted&) {
         // the keys ran out: the usual end of a case
-    } catch (const FatalStop& stop) {
+    } catch (const fuzz::FatalStop& stop) {
         // Only files the program built itself are here. A search that needs
         // an index which is not there (its text file is) ends the program
         // with the open error, as designed; any other fatal error is a fault.

@@ -7,6 +7,7 @@
 // themselves and from the last bytes of the input.
 #include "data/builders.h"
 #include "index/index.h"
+#include "fuzz_support.h"
 #include "search/search_queries.h"
 
 #include <cstddef>
@@ -21,33 +22,6 @@
 #include <vector>
 
 namespace {
-
-struct FatalStop {};
-
-[[noreturn]] void stop_hook(int message_number, long number) {
-    std::fprintf(stderr, "fatal index error %d at %ld\n", message_number, number);
-    throw FatalStop{};
-}
-
-void enter_scratch() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    const std::string dir = std::string(base) + "/fuzz_search_" + std::to_string(getpid());
-    mkdir(dir.c_str(), 0700);
-    if (chdir(dir.c_str()) != 0) std::abort();
-    static std::string made;
-    made = dir;
-    std::atexit([] { std::filesystem::remove_all(made); });
-}
-
-void write_file(const char* name, const std::string& bytes) {
-    FILE* f = std::fopen(name, "wb");
-    if (!f) std::abort();
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
 
 // A few keys of 4 bytes from a text: the bytes at the starts of its lines
 // and at the columns the queries read.
@@ -75,8 +49,8 @@ void check_airport(const AirportLine& a) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    enter_scratch();
-    index_set_fatal_hook(stop_hook);
+    fuzz::enter_scratch("fuzz_search");
+    index_set_fatal_hook(fuzz::stop_hook);
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::string parts[3];
     size_t from = 0;
@@ -86,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (from <= input.size()) parts[i] = input.substr(from, cut - from);
         from = cut + 1;
     }
-    write_file(AIRPORT_FILE, parts[0]);
-    write_file(STATE_FILE, parts[1]);
-    write_file(COUNTRY_FILE, parts[2]);
+    fuzz::write_file(AIRPORT_FILE, parts[0]);
+    fuzz::write_file(STATE_FILE, parts[1]);
+    fuzz::write_file(COUNTRY_FILE, parts[2]);
     try {
         build_code_index(AIRPORT_FILE);
         build_airport_state_index(AIRPORT_FILE);
@@ -151,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (size_t i = 1; i < nearest.size(); ++i)
                 if (nearest[i].distance < nearest[i - 1].distance) std::abort();
         }
-    } catch (const FatalStop&) {
+    } catch (const fuzz::FatalStop&) {
         // Indexes the builders just made from these files must never fail.
         std::abort();
     }
