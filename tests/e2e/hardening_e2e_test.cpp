@@ -40,24 +40,8 @@ void choose_search_entry(Terminal& t, int entry) {
 // The three creation runs through the creation menu, then back to the main
 // menu: every data file built from the folder's lists.
 ::testing::AssertionResult build_all_files(Terminal& t) {
-    t.send(e2e::ENTER);
-    auto r = t.wait_until([&] { return t.row_contains(8, "|Creation des index et fichiers de base|") && t.attr(26, 10) == 0x73; },
-                          "the creation menu");
+    auto r = e2e::run_every_creation(t);
     if (!r) return r;
-    const int rows[3] = {10, 11, 12};
-    const int cols[3] = {26, 28, 24};
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0) {
-            t.press(Key::Down);
-            r = t.wait_until([&] { return t.attr(cols[i], rows[i]) == 0x73; }, "the next creation entry");
-            if (!r) return r;
-        }
-        t.send(e2e::ENTER);
-        r = t.wait_until([&] { return t.row_contains(2, "|Resultat|") && t.wait_settled(30, 100); }, "a result window",
-                         20000);
-        if (!r) return r;
-        if (!t.row_contains(3, "Fichier cree")) return ::testing::AssertionFailure() << t.screen_text();
-    }
     t.press(Key::F12);
     return t.wait_until([&] { return e2e::main_menu_shown(t); }, "the main menu after the runs");
 }

@@ -937,6 +937,25 @@ bool main_menu_shown(const Terminal& t) {
            t.row_contains(1, "TARVELLIONDRASKOPEN");
 }
 
+::testing::AssertionResult run_every_creation(Terminal& t) {
+    t.send(ENTER);
+    auto r = t.wait_until(
+        [&] { return t.row_contains(8, "|Creation des index et fichiers de base|") && t.attr(26, 10) == 0x73; },
+        "the creation menu");
+    const int cols[3] = {26, 28, 24};  // the entries' first letters, rows 10 to 12
+    for (int i = 0; i < 3 && r; ++i) {
+        if (i > 0) {
+            t.press(Key::Down);
+            r = t.wait_until([&] { return t.attr(cols[i], 10 + i) == 0x73; }, "the next creation entry");
+            if (!r) return r;
+        }
+        t.send(ENTER);
+        r = t.wait_until([&] { return t.row_contains(2, "|Resultat|") && t.row_contains(3, "Fichier cree"); },
+                         "a creation run with \"Fichier cree\"", 30000);
+    }
+    return r;
+}
+
 bool password_window_shown(const Terminal& t) {
     return t.row_contains(7, "|TARVELLIONDRASKOPEN|") && t.row_contains(10, "mot de passe :");
 }

@@ -312,6 +312,10 @@ bool password_window_shown(const Terminal& t); // the password window (check or 
 // menu, that is fine too. Returns once the main menu is drawn completely.
 ::testing::AssertionResult reach_main_menu(Terminal& t, const std::string& password,
                                            int timeout_ms = 15000);
+// From the main menu: the creation menu, then its three entries one after
+// the other, each waited for until its "Resultat" window says "Fichier
+// cree". Ends in the creation menu.
+::testing::AssertionResult run_every_creation(Terminal& t);
 // Types text one character at a time on the password window, waiting after
 // each for one more star on row 11.
 ::testing::AssertionResult type_password(Terminal& t, const std::string& text);

@@ -32,13 +32,6 @@ constexpr uint32_t CORNER = 0x25A0;
 const char* const BUILT_FILES[] = {"aeroports.txt", "etats.txt", "pays.txt", "aeroportsOACI.idx",
                                    "aeroportsStates.idx", "aeroportsPays.idx", "etats.idx", "pays.idx"};
 
-// Enter on the highlighted creation entry; waits for "Fichier cree".
-inline ::testing::AssertionResult run_creation(Terminal& t) {
-    t.send(e2e::ENTER);
-    return t.wait_until([&] { return t.row_contains(2, "|Resultat|") && t.row_contains(3, "Fichier cree"); },
-                        "creation run with \"Fichier cree\"", 30000);
-}
-
 // The three creation runs in dir, which holds aeroports_base.txt and pays.txt.
 inline ::testing::AssertionResult build_files(e2e::TempDir& dir) {
     auto r = e2e::use_test_password(dir);
@@ -46,16 +39,7 @@ inline ::testing::AssertionResult build_files(e2e::TempDir& dir) {
     Terminal t;
     r = e2e::start_at_main_menu(t, dir);
     if (!r) return r;
-    t.send(e2e::ENTER);
-    r = t.wait_until([&] { return t.row_contains(8, "|Creation des index") && t.attr(26, 10) == 0x73; },
-                     "creation menu");
-    if (!r) return r;
-    const int cols[] = {26, 28, 24};  // the three entries, rows 10 to 12
-    for (int i = 0; i < 3 && r; ++i) {
-        if (i > 0) t.press(Key::Down);
-        r = t.wait_until([&] { return t.attr(cols[i], 10 + i) == 0x73; }, "creation entry highlighted");
-        if (r) r = run_creation(t);
-    }
+    r = e2e::run_every_creation(t);
     if (!r) return r;
     for (const char* name : BUILT_FILES)
         if (!dir.exists(name)) return ::testing::AssertionFailure() << name << " not built";
