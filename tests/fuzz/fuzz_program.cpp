@@ -64,23 +64,42 @@ const char* const ALL_FILES[] = {STATION_LIST_FILE, COUNTRY_FILE,      AIRPORT_F
                                  CODE_INDEX_FILE,   AIRPORT_STATE_INDEX_FILE, AIRPORT_COUNTRY_INDEX_FILE,
                                  STATE_INDEX_FILE,  COUNTRY_INDEX_FILE};
 
+const char* const BUILT_FILES[] = {AIRPORT_FILE,      STATE_FILE,       CODE_INDEX_FILE, AIRPORT_STATE_INDEX_FILE,
+                                   AIRPORT_COUNTRY_INDEX_FILE, STATE_INDEX_FILE, COUNTRY_INDEX_FILE};
+constexpr size_t BUILT_COUNT = sizeof BUILT_FILES / sizeof BUILT_FILES[0];
+
+// The files built from the two lists, built once by the builders and then
+// kept as bytes: writing them back costs far less than building them again
+// for every case.
+const std::string* built_files() {
+    static std::string bytes[BUILT_COUNT];
+    static bool done = false;
+    if (done) return bytes;
+    done = true;
+    for (const char* name : ALL_FILES) unlink(name);
+    fuzz::write_file(STATION_LIST_FILE, stations());
+    fuzz::write_file(COUNTRY_FILE, countries());
+    build_airport_file(STATION_LIST_FILE);
+    build_code_index(AIRPORT_FILE);
+    build_airport_state_index(AIRPORT_FILE);
+    build_airport_country_index(AIRPORT_FILE);
+    build_state_file(STATION_LIST_FILE);
+    build_state_index(STATE_FILE);
+    build_country_index(COUNTRY_FILE);
+    for (size_t i = 0; i < BUILT_COUNT; ++i) {
+        bytes[i] = read_file(BUILT_FILES[i]);
+        if (bytes[i].empty()) std::abort();
+    }
+    return bytes;
+}
+
 void prepare_files(uint8_t mask) {
+    const std::string* built = built_files();
     for (const char* name : ALL_FILES) unlink(name);
     if (mask & 1) fuzz::write_file(STATION_LIST_FILE, stations());
     if (mask & 2) fuzz::write_file(COUNTRY_FILE, countries());
-    if (mask & 4) {
-        fuzz::write_file(STATION_LIST_FILE, stations());
-        fuzz::write_file(COUNTRY_FILE, countries());
-        build_airport_file(STATION_LIST_FILE);
-        build_code_index(AIRPORT_FILE);
-        build_airport_state_index(AIRPORT_FILE);
-        build_airport_country_index(AIRPORT_FILE);
-        build_state_file(STATION_LIST_FILE);
-        build_state_index(STATE_FILE);
-        build_country_index(COUNTRY_FILE);
-        if (!(mask & 1)) unlink(STATION_LIST_FILE);
-        if (!(mask & 2)) unlink(COUNTRY_FILE);
-    }
+    if (mask & 4)
+        for (size_t i = 0; i < BUILT_COUNT; ++i) fuzz::write_file(BUILT_FILES[i], built[i]);
 }
 
 // One key per input byte: the command keys, a pause long enough for the
