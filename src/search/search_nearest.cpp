@@ -2,6 +2,7 @@
 #include "search/search_queries.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "data/builders.h"
@@ -14,7 +15,7 @@ constexpr double HALF_PI = 1.5707963267948966;
 constexpr double EARTH_RADIUS_KM = 6378.0;
 
 // A number read as atoi reads it: leading blanks, an optional sign, digits
-// up to the first other character. The texts hold at most a few digits
+// up to the first other character. The texts hold at most seven digits
 // before a NUL, so the value cannot overflow.
 int32_t read_number(const char* text) {
     while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
@@ -25,9 +26,13 @@ int32_t read_number(const char* text) {
     return sign * value;
 }
 
+// The seconds of a position part. Well-formed parts give at most 648,000;
+// a damaged line can hold seven digits of degrees, whose seconds pass 32
+// bits: they are worked out in 64 and kept modulo 2^32, as the 32-bit
+// arithmetic of the position's fields has always given, without overflow.
 int32_t seconds_of(const char* degrees, const char* minutes, char hemisphere, char negative) {
-    const int32_t value = (read_number(degrees) * 60 + read_number(minutes)) * 60;
-    return hemisphere == negative ? -value : value;
+    const int64_t value = (int64_t{read_number(degrees)} * 60 + read_number(minutes)) * 60;
+    return static_cast<int32_t>(static_cast<uint32_t>(hemisphere == negative ? -value : value));
 }
 
 double radians(int32_t seconds) { return seconds / 3600.0 * RADIANS_PER_DEGREE; }

@@ -653,6 +653,25 @@ TEST(SearchQueryPositions, ParsedAsAtoiReadsEachNumber) {
     }
 }
 
+TEST(SearchQueryPositions, DamagedPositionsOfSevenDigitsGiveADistanceStill) {
+    // A damaged line can put digits where the blank and the letter belong:
+    // seven digits of degrees, whose seconds do not fit in 32 bits. The
+    // position is still read, and every distance from it is one on the globe.
+    const char* const damaged[] = {"9999999", "2222225", "4666739", "0999999", "-999999", "1234567"};
+    const PositionText paris = position_text("049 01N", "002 33E");
+    for (const char* text : damaged) {
+        SCOPED_TRACE(text);
+        for (const PositionText& p : {position_text(text, "002 33E"), position_text("049 01N", text),
+                                      position_text(text, text)}) {
+            const Position parsed = parse_position(p);
+            const uint32_t d = distance_km(p, paris);
+            EXPECT_LE(d, 20037u);
+            EXPECT_EQ(d, distance_km(paris, p));
+            EXPECT_EQ(position_distance_km(parsed, parse_position(paris)), d);
+        }
+    }
+}
+
 TEST(SearchQueryPositions, DistancesInWholeKilometres) {
     struct Case {
         const char* what;
