@@ -25,9 +25,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #ifndef AEROPORTS_SOURCE_DIR
 #define AEROPORTS_SOURCE_DIR "."
@@ -60,23 +62,14 @@ void enter_scratch() {
     if (stations().empty() || countries().empty()) std::abort();
 }
 
-const char* const ALL_FILES[] = {STATION_LIST_FILE, COUNTRY_FILE,      AIRPORT_FILE,     STATE_FILE,
-                                 CODE_INDEX_FILE,   AIRPORT_STATE_INDEX_FILE, AIRPORT_COUNTRY_INDEX_FILE,
-                                 STATE_INDEX_FILE,  COUNTRY_INDEX_FILE};
-
 const char* const BUILT_FILES[] = {AIRPORT_FILE,      STATE_FILE,       CODE_INDEX_FILE, AIRPORT_STATE_INDEX_FILE,
                                    AIRPORT_COUNTRY_INDEX_FILE, STATE_INDEX_FILE, COUNTRY_INDEX_FILE};
-constexpr size_t BUILT_COUNT = sizeof BUILT_FILES / sizeof BUILT_FILES[0];
+constexpr size_t BUILT_COUNT = std::size(BUILT_FILES);
 
 // The files built from the two lists, built once by the builders and then
 // kept as bytes: writing them back costs far less than building them again
 // for every case.
-const std::string* built_files() {
-    static std::string bytes[BUILT_COUNT];
-    static bool done = false;
-    if (done) return bytes;
-    done = true;
-    for (const char* name : ALL_FILES) unlink(name);
+std::vector<std::string> build_files_once() {
     fuzz::write_file(STATION_LIST_FILE, stations());
     fuzz::write_file(COUNTRY_FILE, countries());
     build_airport_file(STATION_LIST_FILE);
@@ -86,16 +79,19 @@ const std::string* built_files() {
     build_state_file(STATION_LIST_FILE);
     build_state_index(STATE_FILE);
     build_country_index(COUNTRY_FILE);
-    for (size_t i = 0; i < BUILT_COUNT; ++i) {
-        bytes[i] = read_file(BUILT_FILES[i]);
-        if (bytes[i].empty()) std::abort();
+    std::vector<std::string> bytes;
+    for (const char* name : BUILT_FILES) {
+        bytes.push_back(read_file(name));
+        if (bytes.back().empty()) std::abort();
     }
     return bytes;
 }
 
 void prepare_files(uint8_t mask) {
-    const std::string* built = built_files();
-    for (const char* name : ALL_FILES) unlink(name);
+    static const std::vector<std::string> built = build_files_once();
+    unlink(STATION_LIST_FILE);
+    unlink(COUNTRY_FILE);
+    for (const char* name : BUILT_FILES) unlink(name);
     if (mask & 1) fuzz::write_file(STATION_LIST_FILE, stations());
     if (mask & 2) fuzz::write_file(COUNTRY_FILE, countries());
     if (mask & 4)
