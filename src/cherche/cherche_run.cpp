@@ -254,9 +254,11 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err) 
     std::vector<std::string> failed;
     if (station_list && !c.airport_file) failed.emplace_back(AIRPORT_FILE);
     if (station_list && !c.state_file) failed.emplace_back(STATE_FILE);
+    // A file that could not be written is the graver failure: its status
+    // wins over a missing list's.
     if (!failed.empty()) {
         say(err, "impossible d'ecrire " + joined(failed));
-        if (status == CHERCHE_FOUND) status = CHERCHE_NOT_WRITTEN;
+        status = CHERCHE_NOT_WRITTEN;
     }
     return status;
 }
