@@ -1,8 +1,8 @@
 // aeroports-cherche's limits and exit statuses, run as the built program:
 // the valid value at each limit of the command line answers (status 0), an
 // airport file without any airport answers nothing (1), an answer that
-// cannot be written fails (4), and creer tells a write failure before a
-// missing list (4 over 3).
+// cannot be written fails (4), and creer tells a missing list before a file
+// it could not write (3 over 4), writing nothing.
 #include "cherche_test_support.h"
 
 #include "search/search_queries.h"
@@ -40,6 +40,7 @@ struct StatusCase {
     std::vector<std::string> err_holds;  // parts of standard error; none: it is empty
     std::vector<std::string> out_holds;  // parts of standard output
     std::vector<std::string> out_lacks;  // texts standard output must not hold
+    std::vector<std::string> err_lacks;  // texts standard error must not hold
 };
 
 class ChercheStatuses : public SampleFolder {};
@@ -84,10 +85,10 @@ TEST_F(ChercheStatuses, EachLimitAnswersAndEachStatusHasItsCause) {
         {"an airport to a full disk", BUILT, {"code", "LFPG"}, true, 4, {"impossible d'ecrire la reponse"}, {}, {}},
         {"the listing to a full disk, in JSON", BUILT, {"--json", "tous"}, true, 4,
          {"impossible d'ecrire la reponse"}, {}, {}},
-        // creer: a file that cannot be written wins over a missing list,
-        // and both are said.
-        {"creer, pays.txt missing and aeroports.txt not writable", CREATION_CLASH, {"creer"}, false, 4,
-         {"fichier introuvable : pays.txt", "impossible d'ecrire aeroports.txt"}, {"Erreur de creation"}, {}},
+        // creer: a missing list wins over a file that could not be
+        // written, as nothing is tried.
+        {"creer, pays.txt missing and aeroports.txt not writable", CREATION_CLASH, {"creer"}, false, 3,
+         {"fichier introuvable : pays.txt", "rien n'a ete cree"}, {}, {}, {"impossible d'ecrire"}},
     };
     for (const StatusCase& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + describe(c.args));
@@ -105,7 +106,8 @@ TEST_F(ChercheStatuses, EachLimitAnswersAndEachStatusHasItsCause) {
             EXPECT_EQ(got.err, "");
         }
         for (const std::string& part : c.err_holds) EXPECT_NE(got.err.find(part), std::string::npos) << got.err;
-        if (c.status != 0 && c.folder != CREATION_CLASH) {
+        for (const std::string& part : c.err_lacks) EXPECT_EQ(got.err.find(part), std::string::npos) << got.err;
+        if (c.status != 0) {
             EXPECT_EQ(got.out, "");
         }
         if (c.status == 0) {
@@ -113,13 +115,7 @@ TEST_F(ChercheStatuses, EachLimitAnswersAndEachStatusHasItsCause) {
         }
         for (const std::string& part : c.out_holds) EXPECT_NE(got.out.find(part), std::string::npos) << part;
         for (const std::string& part : c.out_lacks) EXPECT_EQ(got.out.find(part), std::string::npos) << part;
-        if (c.folder == CREATION_CLASH) {
-            // The state run, which needs neither, made its files.
-            EXPECT_TRUE(fs::exists(where / "etats.txt"));
-            EXPECT_FALSE(fs::exists(where / "aeroports.txt"));
-        } else {
-            EXPECT_TRUE(folder_snapshot(where) == before) << "a search changed a file";
-        }
+        EXPECT_TRUE(folder_snapshot(where) == before) << "the command changed a file";
     }
 }
 
