@@ -25,7 +25,7 @@ void set_key(IndexEntry& entry, const char* key, int key_length) {
 int32_t offset_lookup(const char* text_name, const char* index_name, const char* key, int key_length) {
     if (!text_file_exists(text_name)) return -1;
     auto handle = std::make_unique<IndexHandle>();  // about 5 KB: kept off the stack
-    index_open(index_name, *handle, 0);
+    index_open_read(index_name, *handle, 0);
     IndexEntry entry;
     set_key(entry, key, key_length);
     const int32_t offset = index_find(entry, *handle) == 1 ? entry.value : -1;
@@ -168,7 +168,7 @@ QueryStatus name_files_line(NameFiles& files, const char* key, TextLine& line) {
             // Held only once open: an open that fails (a fatal error that a
             // hook turns into an exception) leaves nothing for the close.
             auto index = std::make_unique<IndexHandle>();
-            index_open(files.index_name, *index, 0);
+            index_open_read(files.index_name, *index, 0);
             files.index = std::move(index);
         }
     }
