@@ -156,9 +156,11 @@ QueryStatus query_country_name(const char* code, std::string& name) {
     return status;
 }
 
-NameFiles state_name_files() { return {STATE_FILE, STATE_INDEX_FILE, 4, nullptr, nullptr, false}; }
+NameFiles state_name_files() { return {STATE_FILE, STATE_INDEX_FILE, 4, state_line_key, nullptr, nullptr, false}; }
 
-NameFiles country_name_files() { return {COUNTRY_FILE, COUNTRY_INDEX_FILE, 2, nullptr, nullptr, false}; }
+NameFiles country_name_files() {
+    return {COUNTRY_FILE, COUNTRY_INDEX_FILE, 2, country_line_key, nullptr, nullptr, false};
+}
 
 QueryStatus name_files_line(NameFiles& files, const char* key, TextLine& line) {
     if (!files.tried) {
@@ -178,6 +180,9 @@ QueryStatus name_files_line(NameFiles& files, const char* key, TextLine& line) {
     if (index_find(entry, *files.index) != 1) return QUERY_NOT_FOUND;
     if (std::fseek(files.text, entry.value, SEEK_SET) != 0 || !text_line_read(files.text, line))
         return QUERY_NOT_FOUND;
+    char carried[5];
+    files.line_key(line, carried);
+    if (std::strcmp(carried, entry.key) != 0) return QUERY_NOT_FOUND;
     return QUERY_FOUND;
 }
 
