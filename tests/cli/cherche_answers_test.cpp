@@ -167,7 +167,7 @@ TEST_F(ChercheAnswers, TextHoldsWhatTheFilesHold) {
         {{"position", "48 51N", "002 21E"},
          [](const Oracle& o) { return expected_nearest(o, (48 * 60 + 51) * 60, (2 * 60 + 21) * 60, 3, "48 51N 002 21E"); }},
         {{"position", "-n", "10", "-33.87", "151.21"},
-         [](const Oracle& o) { return expected_nearest(o, -121932, 544356, 10, "-33.87000 151.21000"); }},
+         [](const Oracle& o) { return expected_nearest(o, -121932, 544356, 10, "33 52S 151 13E"); }},
         {{"-n1", "position", "4843N", "00223E"},  // Orly's own position: 0 km
          [](const Oracle& o) { return expected_nearest(o, (48 * 60 + 43) * 60, (2 * 60 + 23) * 60, 1, "48 43N 002 23E"); }},
         // The second of the two URMG lines, at 0 km: the answer is the line
