@@ -322,6 +322,39 @@ TEST_F(ChercheAnswers, JsonSaysWhatTheTextSays) {
     }
 }
 
+// A name that fills its field ends with the blank that pads it in the
+// files; the answers leave that blank out, in text and JSON alike (the
+// screens keep it).
+TEST_F(ChercheAnswers, NamesCarryNoPaddingBlank) {
+    struct NameCase {
+        std::vector<std::string> args;
+        std::string line;         // a line of the text answer
+        std::string json_path;    // where the JSON document holds the same name
+        std::string json_name;
+    };
+    const std::vector<NameCase> cases = {
+        {{"code", "OMAA"}, "Etat:     ABU DHABI EMIRATE (AZ)", "/etat/nom", "ABU DHABI EMIRATE"},
+        {{"code", "OAKN"}, "Nom:      AHMAD SHAH BABA", "/nom", "AHMAD SHAH BABA"},
+        {{"etat", "AE", "AZ"}, "Etat: ABU DHABI EMIRATE (AZ)", "/etat/nom", "ABU DHABI EMIRATE"},
+        {{"pays", "AE"}, "Etat: ABU DHABI EMIRATE (AZ)", "/etats/0/nom", "ABU DHABI EMIRATE"},
+        {{"pays", "AF"}, "  AHMAD SHAH BABA  OAKN 31 30N 065 51E", "/etats/0/aeroports/0/nom", "AHMAD SHAH BABA"},
+        {{"nom", "AHMAD"}, "OAKN  AHMAD SHAH BABA   31 30N 065 51E  AFGHANISTAN (AF)", "/aeroports/0/nom",
+         "AHMAD SHAH BABA"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(describe(c.args));
+        const Outcome text = run_here(folder(), c.args);
+        ASSERT_EQ(text.status, 0) << text.err;
+        const std::vector<std::string> lines = split_lines(text.out);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << text.out;
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--json");
+        const Outcome json = run_here(folder(), args);
+        ASSERT_EQ(json.status, 0) << json.err;
+        EXPECT_EQ(Json::parse(json.out).at(Json::json_pointer(c.json_path)), c.json_name);
+    }
+}
+
 TEST_F(ChercheAnswers, JsonPositionsInDegreesMatchTheStoredOnes) {
     const Outcome json = run_here(folder(), {"--json", "code", "YSSY"});
     const Json doc = Json::parse(json.out);
