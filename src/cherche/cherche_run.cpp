@@ -2,14 +2,18 @@
 // or the creation runs, and prints the answer.
 #include "cherche/cherche.h"
 
+#include <cerrno>
 #include <map>
 #include <unistd.h>
 
 #include "cherche/cherche_args.h"
 #include "cherche/cherche_output.h"
 #include "data/builders.h"
+#include "data/folder_access.h"
 #include "data/output_file.h"
 #include "data/run_files.h"
+#include "index/index.h"
+#include "index/index_io.h"
 #include "search/query_name.h"
 #include "search/search_queries.h"
 
@@ -204,23 +208,29 @@ int run_name(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
 
 bool readable(const char* name) { return ::access(name, R_OK) == 0; }
 
-// The three creation runs of the creation menu, in its order, with the
-// builders those runs call.
-int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
-    if (::access(".", W_OK | X_OK) != 0) {
-        say(err, "le dossier courant n'est pas accessible en ecriture : rien n'a ete cree");
-        return CHERCHE_NOT_WRITTEN;
+// What a failed write of the run says about its cause.
+std::string write_error_text(int errnum) {
+    switch (errnum) {
+        case ENOSPC: return "disque plein";
+        case EDQUOT: return "quota disque depasse";
+        case EFBIG: return "taille de fichier limite atteinte";
+        case ENOENT: return "un fichier a disparu pendant la creation";
+        case EACCES:
+        case EPERM: return "permission refusee";
+        case EROFS: return "systeme de fichiers en lecture seule";
+        default: return "erreur d'ecriture";
     }
-    const bool station_list = readable(STATION_LIST_FILE);
-    const bool country_list = readable(COUNTRY_FILE);
-    // The files are replaced all together at the end, as the runs of the
-    // creation menu replace theirs: killed on the way, the command leaves the
-    // old files or the new ones, never a new text file with old indexes.
-    if (!run_files_begin()) {
-        say(err, "une creation interrompue n'a pas pu etre terminee : rien n'a ete cree");
-        return CHERCHE_NOT_WRITTEN;
-    }
-    ChercheCreation c{};
+}
+
+// A fatal index error of a builder, turned into an exception so that the run
+// can drop its files and say what happened (instead of the searches' fatal
+// path, which ends the process).
+struct BuildFailed {};
+
+[[noreturn]] void throw_build_failed(int, long) { throw BuildFailed{}; }
+
+// The seven builders of the three creation runs, in the creation menu's order.
+void build_all(ChercheCreation& c) {
     c.airport_file = build_airport_file(STATION_LIST_FILE);
     // As the run does: the indexes are rebuilt whatever the file builder
     // gave, from the "aeroports.txt" there is (a new one still under its
@@ -233,8 +243,62 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err) 
     const std::string states = c.state_file ? output_temp_name(STATE_FILE) : std::string(STATE_FILE);
     c.state_index = build_state_index(states.c_str());
     c.country_index = build_country_index(COUNTRY_FILE);
-    if (run_files_commit() != 1) {
-        say(err, "impossible d'ecrire les fichiers crees : les anciens restent en place");
+}
+
+// The three creation runs of the creation menu, in its order, with the
+// builders those runs call, under the folder's exclusive lock.
+int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+    if (::access(".", W_OK | X_OK) != 0) {
+        say(err, "le dossier courant n'est pas accessible en ecriture : rien n'a ete cree");
+        return CHERCHE_NOT_WRITTEN;
+    }
+    const bool station_list = readable(STATION_LIST_FILE);
+    const bool country_list = readable(COUNTRY_FILE);
+    // The files are replaced all together at the end, as the runs of the
+    // creation menu replace theirs: killed on the way, the command leaves the
+    // old files or the new ones, never a new text file with old indexes.
+    FolderLockHold hold;
+    switch (folder_write_begin(hold.lock)) {
+        case FolderAccess::granted: break;
+        case FolderAccess::busy:
+            say(err, std::string(FOLDER_BUSY_TEXT) + " : rien n'a ete cree");
+            return CHERCHE_NOT_WRITTEN;
+        case FolderAccess::unusable:
+            say(err, std::string(FOLDER_LOCK_UNUSABLE_TEXT) + " : rien n'a ete cree");
+            return CHERCHE_NOT_WRITTEN;
+        case FolderAccess::incoherent:
+            say(err, "une creation interrompue n'a pas pu etre terminee : rien n'a ete cree");
+            return CHERCHE_NOT_WRITTEN;
+    }
+    ChercheCreation c{};
+    const IndexFatalHook previous = index_set_fatal_hook(throw_build_failed);
+    bool built = true;
+    try {
+        build_all(c);
+    } catch (const BuildFailed&) {
+        run_files_note_error(index_io_last_error());
+        built = false;
+    }
+    index_set_fatal_hook(previous);
+    // A text file that could not be written while its list was there: the
+    // run keeps the old set whole rather than put part of a new one in place.
+    if (built && station_list && (!c.airport_file || !c.state_file)) built = false;
+    if (!built) {
+        run_files_abandon();
+        say(err, "impossible de creer les fichiers (" + write_error_text(run_files_error()) +
+                     ") : rien n'a ete remplace, les anciens fichiers restent en place");
+        return CHERCHE_NOT_WRITTEN;
+    }
+    const int committed = run_files_commit();
+    if (committed == 0) {
+        say(err, "impossible de creer les fichiers (" + write_error_text(run_files_error()) +
+                     ") : rien n'a ete remplace, les anciens fichiers restent en place");
+        return CHERCHE_NOT_WRITTEN;
+    }
+    if (committed < 0) {
+        say(err,
+            "les nouveaux fichiers n'ont pas tous pu etre mis en place : ils le seront a la prochaine commande "
+            "ou au prochain demarrage d'aeroports, et d'ici la les recherches sont refusees");
         return CHERCHE_NOT_WRITTEN;
     }
     if (r.json)
@@ -251,14 +315,19 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err) 
                      joined(missing));
         status = CHERCHE_FILE_MISSING;
     }
-    std::vector<std::string> failed;
-    if (station_list && !c.airport_file) failed.emplace_back(AIRPORT_FILE);
-    if (station_list && !c.state_file) failed.emplace_back(STATE_FILE);
-    if (!failed.empty()) {
-        say(err, "impossible d'ecrire " + joined(failed));
-        if (status == CHERCHE_FOUND) status = CHERCHE_NOT_WRITTEN;
-    }
     return status;
+}
+
+// A search's start: the folder's shared lock for the whole query, the files
+// whole. 0 when the query may go on, else the status of its refusal.
+int read_refused(FolderLock& lock, std::ostream& err) {
+    switch (folder_read_begin(lock)) {
+        case FolderAccess::granted:
+        case FolderAccess::unusable: return 0;
+        case FolderAccess::busy: say(err, std::string(FOLDER_BUSY_TEXT) + " : reessayez une fois la creation finie"); break;
+        case FolderAccess::incoherent: say(err, FOLDER_INCOHERENT_TEXT); break;
+    }
+    return CHERCHE_NOT_WRITTEN;
 }
 
 }  // namespace
@@ -277,9 +346,15 @@ int cherche_run(const std::vector<std::string>& args, std::ostream& out, std::os
         out << PROGRAM << " (aeroports) " << AEROPORTS_VERSION << '\n';
         return CHERCHE_FOUND;
     }
-    // A creation killed half-way (here or in the program): its files all old
-    // or all new again before anything reads them.
-    run_files_recover();
+    if (request.command == CHERCHE_CREATE) return run_creation(request, out, err);
+    // A search reads under the folder's shared lock, so that a creation run
+    // of another process never replaces the files under it; a creation
+    // killed half-way is finished first.
+    FolderLockHold hold;
+    if (request.command != CHERCHE_NONE) {
+        const int refused = read_refused(hold.lock, err);
+        if (refused) return refused;
+    }
     const std::vector<std::string> missing = files_missing(request.command);
     if (!missing.empty()) return files_missing_error(err, missing);
     switch (request.command) {
@@ -289,7 +364,6 @@ int cherche_run(const std::vector<std::string>& args, std::ostream& out, std::os
         case CHERCHE_POSITION: return run_position(request, out, err);
         case CHERCHE_LISTING: return run_listing(request, out, err);
         case CHERCHE_NAME: return run_name(request, out, err);
-        case CHERCHE_CREATE: return run_creation(request, out, err);
         default: return usage_error(err, "commande manquante");
     }
 }

@@ -1,7 +1,9 @@
 // The five index builders: one key per line of a text file, the line's
 // position as value, duplicates refused (the first line of a key keeps it).
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <sys/stat.h>
 #include <cstring>
 #include <memory>
 
@@ -58,10 +60,19 @@ int build_index(const char* text_name, const char* index_name, KeyMaker make_key
     output_remove_stray(index_name);
     // Owned here, so that a fatal index error turned into an exception (a
     // creation run's) leaves nothing open behind it.
+    // A text file that this run has just written is there and not empty,
+    // unless something went wrong on the disk: then the run must fail, not
+    // report an index of 0 entries as made.
+    const bool own_text = run_files_active() && run_files_enrolled_temp(text_name);
+    struct stat text_status;
+    const bool text_written = own_text && ::stat(text_name, &text_status) == 0 && text_status.st_size > 0;
     std::unique_ptr<FILE, int (*)(FILE*)> text_owner(text_file_open(text_name), std::fclose);
     FILE* text = text_owner.get();
-    if (!text)
+    if (!text) {
+        if (own_text)
+            run_files_fail(ENOENT);
         return missing_result;
+    }
 
     auto handle = std::make_unique<IndexHandle>();  // about 9 KB: kept off the stack
     index_create(index_name, *handle, 0);
@@ -71,6 +82,7 @@ int build_index(const char* text_name, const char* index_name, KeyMaker make_key
     char previous_key[KEY_LENGTH_MAX + 1] = {};  // the key last handed to index_add
     int has_previous = 0;
     int count = 0;
+    long lines = 0;
     // The stream's position of the first line; every later one is the
     // previous plus the bytes its read consumed, which is what the position
     // query would report, without a system call per line.
@@ -96,7 +108,11 @@ int build_index(const char* text_name, const char* index_name, KeyMaker make_key
             }
         }
         position += line.bytes;
+        ++lines;
     }
+    // A read error is not the end of the text: the index would miss lines.
+    if (run_files_active() && (std::ferror(text) || (text_written && lines == 0)))
+        run_files_fail(std::ferror(text) ? EIO : ENOENT);
     index_close(*handle);
     if (run_files_active())
         run_files_enrol(index_name);  // left under its temporary name
