@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <sys/stat.h>
 #include <cstring>
 #include <memory>
 
@@ -63,9 +62,8 @@ int build_index(const char* text_name, const char* index_name, KeyMaker make_key
     // A text file that this run has just written is there and not empty,
     // unless something went wrong on the disk: then the run must fail, not
     // report an index of 0 entries as made.
-    const bool own_text = run_files_active() && run_files_enrolled_temp(text_name);
-    struct stat text_status;
-    const bool text_written = own_text && ::stat(text_name, &text_status) == 0 && text_status.st_size > 0;
+    const long long written = run_files_active() ? run_files_enrolled_size(text_name) : -1;
+    const bool own_text = written >= 0;
     std::unique_ptr<FILE, int (*)(FILE*)> text_owner(text_file_open(text_name), std::fclose);
     FILE* text = text_owner.get();
     if (!text) {
@@ -82,7 +80,6 @@ int build_index(const char* text_name, const char* index_name, KeyMaker make_key
     char previous_key[KEY_LENGTH_MAX + 1] = {};  // the key last handed to index_add
     int has_previous = 0;
     int count = 0;
-    long lines = 0;
     // The stream's position of the first line; every later one is the
     // previous plus the bytes its read consumed, which is what the position
     // query would report, without a system call per line.
@@ -108,11 +105,14 @@ int build_index(const char* text_name, const char* index_name, KeyMaker make_key
             }
         }
         position += line.bytes;
-        ++lines;
     }
     // A read error is not the end of the text: the index would miss lines.
-    if (run_files_active() && (std::ferror(text) || (text_written && lines == 0)))
-        run_files_fail(std::ferror(text) ? EIO : ENOENT);
+    // And a text file this run wrote reads back whole, or something else
+    // changed it (emptied, cut, replaced).
+    if (run_files_active() && std::ferror(text))
+        run_files_fail(EIO);
+    else if (own_text && position != written)
+        run_files_fail(EIO);
     index_close(*handle);
     if (run_files_active())
         run_files_enrol(index_name);  // left under its temporary name

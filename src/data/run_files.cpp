@@ -27,6 +27,7 @@ int active = 0;
 int failed = 0;      // the open run was marked failed
 int run_error = 0;   // the first error kept for the last run
 std::vector<std::string> enrolled;
+std::vector<long long> enrolled_sizes;  // the temporary files' sizes when enrolled
 
 std::string temp_of(const std::string& name) { return name + TEMP_SUFFIX; }
 
@@ -159,6 +160,7 @@ int run_files_temporaries_present() {
 
 int run_files_begin() {
     enrolled.clear();
+    enrolled_sizes.clear();
     failed = 0;
     run_error = 0;
     if (!run_files_recover()) return 0;
@@ -170,15 +172,22 @@ int run_files_begin() {
 int run_files_active() { return active; }
 
 void run_files_enrol(const char* name) {
-    for (const std::string& known : enrolled)
-        if (known == name) return;
+    struct stat st;
+    const long long size = ::lstat(temp_of(name).c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    for (size_t i = 0; i < enrolled.size(); ++i) {
+        if (enrolled[i] == name) {
+            enrolled_sizes[i] = size;
+            return;
+        }
+    }
     enrolled.emplace_back(name);
+    enrolled_sizes.push_back(size);
 }
 
-int run_files_enrolled_temp(const char* path) {
-    for (const std::string& name : enrolled)
-        if (temp_of(name) == path) return 1;
-    return 0;
+long long run_files_enrolled_size(const char* path) {
+    for (size_t i = 0; i < enrolled.size(); ++i)
+        if (temp_of(enrolled[i]) == path) return enrolled_sizes[i];
+    return -1;
 }
 
 void run_files_fail(int errnum) {
@@ -198,15 +207,19 @@ int run_files_commit() {
     index_keep_temporaries(0);
     std::vector<std::string> names;
     names.swap(enrolled);
+    std::vector<long long> sizes;
+    sizes.swap(enrolled_sizes);
     if (failed) {
         remove_temporaries(names);
         return 0;
     }
     if (names.empty()) return 1;
     // Once the journal is written, a temporary file that is not there reads
-    // as put in place already: every one must be there before.
-    for (const std::string& name : names) {
-        if (!regular_file(temp_of(name))) {
+    // as put in place already: every one must be there before, as written.
+    for (size_t i = 0; i < names.size(); ++i) {
+        struct stat st;
+        const std::string temp = temp_of(names[i]);
+        if (::lstat(temp.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != sizes[i]) {
             if (run_error == 0) run_error = ENOENT;
             remove_temporaries(names);
             return 0;
@@ -230,4 +243,5 @@ void run_files_abandon() {
     index_keep_temporaries(0);
     remove_temporaries(enrolled);
     enrolled.clear();
+    enrolled_sizes.clear();
 }

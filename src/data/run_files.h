@@ -27,9 +27,9 @@ int run_files_begin();
 int run_files_active();
 // Enrols name, whose temporary file is complete and synced.
 void run_files_enrol(const char* name);
-// 1 when path is the temporary file of a name enrolled in the open run (a
-// file this run has just written).
-int run_files_enrolled_temp(const char* path);
+// The size a temporary file had when its name was enrolled in the open run
+// (a file this run has just written), or -1 when path is not such a file.
+long long run_files_enrolled_size(const char* path);
 // Marks the open run as failed (a file it wrote then could not be read
 // back, or vanished): its commit replaces nothing. errnum, when not 0, is
 // kept as the run's error if it has none yet.
