@@ -255,6 +255,11 @@ TEST_F(ChercheLock, WhileARunIsStoppedOthersWaitThenSaySoAndRemoveNothing) {
         for (;;) {
             if (lock_taken(folder.path()) && !temporaries_of(folder.path()).empty()) {
                 ::kill(run, SIGSTOP);
+                int status = 0;
+                if (::waitpid(run, &status, WUNTRACED) != run || !WIFSTOPPED(status)) {
+                    run = -1;  // it ended first
+                    break;
+                }
                 if (lock_taken(folder.path())) its_files = temporaries_of(folder.path());
                 break;
             }
