@@ -45,15 +45,25 @@ int count_lines(const std::string& path) {
     return n;
 }
 
-void print_table(const std::vector<bench::Row>& rows) {
-    std::printf("%-52s %16s  %-40s %16s %9s  %-9s %s\n", "action", "ours", "peer (same run)", "peer", "ratio",
-                "target", "met");
-    for (const bench::Row& r : rows)
-        std::printf("%-52s %16s  %-40s %16s %8.3fx  %-9s %s\n", r.action.c_str(), r.ours.c_str(), r.peer_name.c_str(),
-                    r.peer.c_str(), r.ratio, r.target.c_str(), r.met ? "yes" : "NO");
+// The table; with verdicts, each row's target and whether it was met. A
+// quick run prints the figures alone: its few repetitions on a small set
+// say nothing of the targets, which are set for the large set.
+void print_table(const std::vector<bench::Row>& rows, bool verdicts) {
+    std::printf("%-52s %16s  %-40s %16s %9s", "action", "ours", "peer (same run)", "peer", "ratio");
+    if (verdicts) std::printf("  %-9s %s", "target", "met");
+    std::printf("\n");
+    for (const bench::Row& r : rows) {
+        std::printf("%-52s %16s  %-40s %16s %8.3fx", r.action.c_str(), r.ours.c_str(), r.peer_name.c_str(),
+                    r.peer.c_str(), r.ratio);
+        if (verdicts) std::printf("  %-9s %s", r.target.c_str(), r.met ? "yes" : "NO");
+        std::printf("\n");
+    }
     std::printf("\n");
     for (const bench::Row& r : rows)
         if (!r.note.empty()) std::printf("  %s: %s\n", r.action.c_str(), r.note.c_str());
+    if (!verdicts)
+        std::printf("\nQuick run: figures only, no target checked. The targets are for the large data set:\n"
+                    "bash scripts/bench measures them there.\n");
 }
 
 }  // namespace
@@ -121,7 +131,7 @@ int main(int argc, char** argv) {
         bench::scan_rows(w, rows);
         bench::screen_rows(w, rows);
     }
-    print_table(rows);
+    print_table(rows, !w.quick);
 
     if (::chdir("/") != 0) return 2;
     return 0;

@@ -7,6 +7,7 @@
 
 #include "cherche/cherche_args.h"
 #include "cherche/cherche_import.h"
+#include "cherche/cherche_lists.h"
 #include "cherche/cherche_output.h"
 #include "data/builders.h"
 #include "data/output_file.h"
@@ -40,7 +41,7 @@ const char USAGE[] =
     "\n"
     "Options :\n"
     "  --json              la reponse en un document JSON\n"
-    "  -n N                avec position : les N aeroports les plus proches (1 a 100)\n"
+    "  -n N, --nombre=N    avec position : les N aeroports les plus proches (1 a 100)\n"
     "  --types T,...       avec importer : les types d'aeroports gardes (par defaut\n"
     "                      large_airport,medium_airport,small_airport ; aussi heliport,\n"
     "                      seaplane_base, balloonport, closed)\n"
@@ -86,7 +87,15 @@ std::vector<std::string> files_missing(ChercheCommand command) {
 int files_missing_error(std::ostream& err, const std::vector<std::string>& missing) {
     say(err, std::string(missing.size() > 1 ? "fichiers introuvables : " : "fichier introuvable : ") +
                  joined(missing));
-    err << "Lancez d'abord \"aeroports-cherche creer\" ou passez par le menu de creation d'aeroports.\n";
+    const std::vector<std::string> lists = cherche_lists_missing();
+    if (lists.empty()) {
+        err << "Lancez d'abord \"aeroports-cherche creer\" ou passez par le menu de creation d'aeroports.\n";
+    } else {
+        // Creating them would fail too: the advice starts from the lists.
+        err << "Ils se creent a partir des listes " << STATION_LIST_FILE << " et " << COUNTRY_FILE
+            << (lists.size() > 1 ? ", absentes de ce dossier.\n" : ", et ce dossier n'a pas " + lists[0] + ".\n")
+            << cherche_lists_advice(lists, cherche_sample_dir());
+    }
     return CHERCHE_FILE_MISSING;
 }
 
@@ -210,8 +219,6 @@ int run_name(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
     return CHERCHE_FOUND;
 }
 
-bool readable(const char* name) { return ::access(name, R_OK) == 0; }
-
 // The three creation runs of the creation menu, in its order, with the
 // builders those runs call. With an import's lists, they are written first
 // into the same run and the builders read them there; then any failure
@@ -221,8 +228,15 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
         say(err, "le dossier courant n'est pas accessible en ecriture : rien n'a ete cree");
         return CHERCHE_NOT_WRITTEN;
     }
-    const bool station_list = readable(STATION_LIST_FILE);
-    const bool country_list = readable(COUNTRY_FILE);
+    // Without both lists the runs could only fail: one message, nothing
+    // replaced. An import writes its own.
+    const std::vector<std::string> lists = import ? std::vector<std::string>{} : cherche_lists_missing();
+    if (!lists.empty()) {
+        say(err, std::string(lists.size() > 1 ? "fichiers introuvables : " : "fichier introuvable : ") +
+                     joined(lists) + " : rien n'a ete cree");
+        err << cherche_lists_advice(lists, cherche_sample_dir());
+        return CHERCHE_FILE_MISSING;
+    }
     // The files are replaced all together at the end, as the runs of the
     // creation menu replace theirs: killed on the way, the command leaves the
     // old files or the new ones, never a new text file with old indexes.
@@ -282,17 +296,14 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
         text_creation(out, c);
 
     int status = CHERCHE_FOUND;
-    std::vector<std::string> missing;
-    if (!station_list) missing.emplace_back(STATION_LIST_FILE);
-    if (!country_list || c.country_index == -1) missing.emplace_back(COUNTRY_FILE);
-    if (!missing.empty()) {
-        say(err, std::string(missing.size() > 1 ? "fichiers introuvables : " : "fichier introuvable : ") +
-                     joined(missing));
+    // A list that went away during the runs.
+    if (c.country_index == -1) {
+        say(err, std::string("fichier introuvable : ") + COUNTRY_FILE);
         status = CHERCHE_FILE_MISSING;
     }
     std::vector<std::string> failed;
-    if (station_list && !c.airport_file) failed.emplace_back(AIRPORT_FILE);
-    if (station_list && !c.state_file) failed.emplace_back(STATE_FILE);
+    if (!c.airport_file) failed.emplace_back(AIRPORT_FILE);
+    if (!c.state_file) failed.emplace_back(STATE_FILE);
     if (!failed.empty()) {
         say(err, "impossible d'ecrire " + joined(failed));
         if (status == CHERCHE_FOUND) status = CHERCHE_NOT_WRITTEN;

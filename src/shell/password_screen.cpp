@@ -20,6 +20,10 @@ constexpr const char* CONFIRM_PROMPT = "Confirmez le mot de passe :";
 constexpr const char* RULE_HINT = "8 lettres ou chiffres";
 constexpr const char* REFUSED_LENGTH = "IL FAUT 8 LETTRES OU CHIFFRES";
 constexpr const char* REFUSED_DIFFERENT = "LES DEUX SAISIES DIFFERENT";
+constexpr const char* SAVED = "Mot de passe enregistre";
+// How long the first start shows that the new password was stored before the
+// program goes on to the main menu.
+constexpr int SAVED_PAUSE_MS = 1200;
 
 constexpr int TYPED_MAX = 24;   // characters that can be typed (and echoed)
 constexpr int ENTRY_ROW = 11;   // screen row of the stars
@@ -60,7 +64,8 @@ int prompt_column(const char* prompt) {
 }
 
 // Draws the whole screen: desktop, status bar, the window with its lines;
-// the large cursor waits at the start of the entry.
+// the large cursor waits at the start of the entry. Without a prompt the
+// window only shows the message, with the cursor hidden.
 void draw_window(const char* message, const char* prompt, const char* hint) {
     window_close(0);
     console_set_background(3);
@@ -70,6 +75,10 @@ void draw_window(const char* message, const char* prompt, const char* hint) {
     window_open(0, 20, 60, 7, 14, WINDOW_TITLE, 1);
     window_add_line(" ", 1, 0, 0);
     window_add_line(message, 1, 0, 0);
+    if (!prompt) {
+        console_show_cursor(0);
+        return;
+    }
     window_add_line(prompt, 1, 0, 0);
     if (hint) {
         window_add_line(" ", 1, 0, 0);
@@ -190,6 +199,9 @@ int password_first_start(const char* path, PasswordSetting* out) {
             fatal(std::string("aeroports: impossible d'enregistrer le mot de passe dans ") + path + " :\n  " +
                   problem + ".\n" + how_to_set());
         if (out) *out = setting;
+        // The user has just typed it twice: in at once, once told it is kept.
+        draw_window(SAVED, nullptr, nullptr);
+        console_pause(SAVED_PAUSE_MS);
         return PASSWORD_ACCEPTED;
     }
 }
@@ -199,9 +211,8 @@ int password_screen() {
     PasswordSetting setting{};
     std::string problem;
     const int status = password_setting_read(PASSWORD_SETTING_FILE, &setting, &problem);
-    if (status == SETTING_MISSING) {
-        if (password_first_start(PASSWORD_SETTING_FILE, &setting) != PASSWORD_ACCEPTED) return PASSWORD_LEFT;
-    } else if (status != SETTING_OK) {
+    if (status == SETTING_MISSING) return password_first_start(PASSWORD_SETTING_FILE, nullptr);
+    if (status != SETTING_OK) {
         const char* what = status == SETTING_UNREADABLE ? "ne peut pas etre lu" : "est mal forme";
         fatal(std::string("aeroports: le fichier de reglage ") + PASSWORD_SETTING_FILE + " " + what + " :\n  " +
               problem + ".\nLe fichier n'a pas ete modifie.\n" + how_to_set());

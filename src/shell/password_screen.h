@@ -9,8 +9,9 @@ constexpr int PASSWORD_ACCEPTED = 1;  // the password was accepted (or, at first
 constexpr int PASSWORD_LEFT = 2;      // the user left with F12 or Ctrl+E
 
 // Start-up's first step: reads the setting from "aeroports.conf" in the
-// current directory; when the file does not exist, runs the first start;
-// then asks for the password until it is right. Returns PASSWORD_ACCEPTED or
+// current directory; when the file does not exist, runs the first start,
+// which lets the user in once the new password is stored; otherwise asks for
+// the password until it is right. Returns PASSWORD_ACCEPTED or
 // PASSWORD_LEFT (colours then 0x07). A setting that exists but cannot be
 // read or is malformed ends the process with status 1 and a message on
 // standard error once the terminal is restored; the file is left untouched.
@@ -23,7 +24,8 @@ int password_prompt(const PasswordSetting& setting);
 
 // First start: asks in the password window for a new password, then for it
 // again, refusing (with a line saying why) anything but 8 letters or digits
-// and a confirmation that differs; stores it at path. Returns
+// and a confirmation that differs; stores it at path, then shows
+// "Mot de passe enregistre" in the window for a moment. Returns
 // PASSWORD_ACCEPTED with *out set, or PASSWORD_LEFT with nothing stored.
 // When the setting cannot be hashed or written the process ends with status 1
 // and a message.

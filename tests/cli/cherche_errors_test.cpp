@@ -126,8 +126,7 @@ TEST_F(ChercheErrors, AMissingFileIsNamedBeforeAnyIndexIsOpened) {
             if (entry.path().filename() != c.removed) fs::copy_file(entry.path(), partial.path() / entry.path().filename());
         expect_failure(partial.path(), {c.args, 3, std::string("fichier introuvable : ") + c.removed});
         const Outcome got = run_program(partial.path(), c.args);
-        EXPECT_NE(got.err.find("Lancez d'abord \"aeroports-cherche creer\" ou passez par le menu de creation"),
-                  std::string::npos);
+        EXPECT_NE(got.err.find("\"aeroports-cherche creer\" ou passez par le menu de creation"), std::string::npos);
     }
     // A folder with the lists only: every file that the search reads is named.
     TempFolder bare;
@@ -183,30 +182,38 @@ TEST_F(ChercheErrors, CreationReportsItsCountsAndItsMissingLists) {
     EXPECT_EQ(lines[7], "  " + std::to_string(doc["etats"]["index_etats"].get<int>()) + " entrees d'index etats");
     EXPECT_EQ(lines[10], "  " + std::to_string(doc["pays"]["index_pays"].get<int>()) + " entrees d'index pays");
 
-    // No station list: both file runs fail, the country run works.
-    TempFolder no_stations;
-    fs::copy_file(folder() / "pays.txt", no_stations.path() / "pays.txt");
-    const Outcome a = run_program(no_stations.path(), {"creer"});
-    EXPECT_EQ(a.status, 3);
-    EXPECT_NE(a.err.find("fichier introuvable : aeroports_base.txt"), std::string::npos) << a.err;
-    EXPECT_EQ(split_lines(a.out), (std::vector<std::string>{
-                                      "Creation du fichier aeroports", "  Erreur de creation", "Creation du fichier etats",
-                                      "  Erreur de creation", "Creation du fichier index des pays", "  Fichier cree",
-                                      "  248 entrees d'index pays"}));
-    EXPECT_FALSE(fs::exists(no_stations.path() / "aeroports.txt"));
-    EXPECT_FALSE(fs::exists(no_stations.path() / "aeroportsOACI.idx"));
+}
 
-    // No country list.
-    TempFolder no_countries;
-    fs::copy_file(folder() / "aeroports_base.txt", no_countries.path() / "aeroports_base.txt");
-    const Outcome b = run_program(no_countries.path(), {"--json", "creer"});
-    EXPECT_EQ(b.status, 3);
-    EXPECT_NE(b.err.find("fichier introuvable : pays.txt"), std::string::npos) << b.err;
-    const nlohmann::json d = nlohmann::json::parse(b.out);
-    EXPECT_EQ(d["pays"]["fichier_cree"], false);
-    EXPECT_TRUE(d["pays"]["index_pays"].is_null());
-    EXPECT_EQ(d["aeroports"]["index_oaci"], 4996);
-    EXPECT_FALSE(fs::exists(no_countries.path() / "pays.idx"));
+// A folder without one of the lists, or both: one message that names them,
+// nothing on standard output, no file written.
+TEST_F(ChercheErrors, CreationWithoutItsListsSaysSoOnceAndWritesNothing) {
+    struct ListsCase {
+        std::vector<const char*> present;
+        std::vector<std::string> args;
+        std::string first_line;
+    };
+    const std::vector<ListsCase> cases = {
+        {{}, {"creer"}, "aeroports-cherche : fichiers introuvables : aeroports_base.txt, pays.txt : rien n'a ete cree"},
+        {{"pays.txt"}, {"creer"}, "aeroports-cherche : fichier introuvable : aeroports_base.txt : rien n'a ete cree"},
+        {{"aeroports_base.txt"}, {"--json", "creer"},
+         "aeroports-cherche : fichier introuvable : pays.txt : rien n'a ete cree"},
+    };
+    for (const ListsCase& c : cases) {
+        SCOPED_TRACE(c.first_line);
+        TempFolder partial;
+        for (const char* list : c.present) fs::copy_file(folder() / list, partial.path() / list);
+        const Outcome got = run_program(partial.path(), c.args);
+        EXPECT_EQ(got.status, 3);
+        EXPECT_EQ(got.out, "");
+        const std::vector<std::string> lines = split_lines(got.err);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], c.first_line);
+        // Said once: neither the names nor the screens' error texts again.
+        EXPECT_EQ(got.err.find("introuvable", got.err.find("introuvable") + 1), std::string::npos) << got.err;
+        EXPECT_EQ(got.err.find("Erreur"), std::string::npos) << got.err;
+        EXPECT_NE(got.err.find("aeroports-cherche importer"), std::string::npos) << got.err;
+        EXPECT_EQ(folder_snapshot(partial.path()).size(), c.present.size());
+    }
 }
 
 TEST_F(ChercheErrors, CreationInAFolderThatCannotBeWrittenWritesNothing) {

@@ -79,7 +79,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PasswordE2e, FirstStartOnAFreshFolderAsksTwiceThenForThePassword) {
+TEST_F(PasswordE2e, FirstStartOnAFreshFolderAsksTwiceThenLetsTheUserIn) {
     ASSERT_TRUE(t_.start(e2e::program_path(), {}, dir_.path()));
     ASSERT_TRUE(t_.wait_until(
         [&] {
@@ -95,13 +95,33 @@ TEST_F(PasswordE2e, FirstStartOnAFreshFolderAsksTwiceThenForThePassword) {
                               "the refusal line"));
     EXPECT_FALSE(dir_.exists("aeroports.conf"));
 
-    // Then the password twice, then the password screen itself.
-    ASSERT_TRUE(e2e::reach_main_menu(t_, TEST_PASSWORD));
+    // The new password, then its confirmation.
+    ASSERT_TRUE(e2e::type_password(t_, TEST_PASSWORD));
+    t_.send(e2e::ENTER);
+    ASSERT_TRUE(t_.wait_until([&] { return t_.row_contains(10, "Confirmez le mot de passe :") && stars(t_) == 0; },
+                              "the confirmation prompt"));
+    ASSERT_TRUE(e2e::type_password(t_, TEST_PASSWORD));
+    t_.send(e2e::ENTER);
+    // One line says it is kept; no third entry is asked for: the main menu
+    // follows by itself.
+    ASSERT_TRUE(t_.wait_until([&] { return t_.row_contains(9, "Mot de passe enregistre") || e2e::main_menu_shown(t_); },
+                              "the saved line"));
+    EXPECT_TRUE(t_.row_contains(9, "Mot de passe enregistre")) << t_.screen_text();
+    EXPECT_FALSE(t_.row_contains(10, "Entrez le mot de passe :")) << t_.screen_text();
+    ASSERT_TRUE(t_.wait_until([&] { return e2e::main_menu_shown(t_); }, "the main menu without a third entry", 10000));
     EXPECT_EQ(mode_of(dir_.file("aeroports.conf")), 0600);
     const std::string content = read_file(dir_.file("aeroports.conf"));
     EXPECT_EQ(content.rfind("scrambled_password=$argon2id$", 0), 0u) << content;
     EXPECT_EQ(content.find(TEST_PASSWORD), std::string::npos);
     quit_from_main_menu(t_);
+
+    // The next start asks for the password once, as always.
+    e2e::Terminal again;
+    ASSERT_TRUE(again.start(e2e::program_path(), {}, dir_.path()));
+    ASSERT_TRUE(again.wait_until([&] { return again.row_contains(10, "Entrez le mot de passe :"); },
+                                 "the password prompt on the next start"));
+    ASSERT_TRUE(e2e::reach_main_menu(again, TEST_PASSWORD));
+    quit_from_main_menu(again);
 }
 
 TEST_F(PasswordE2e, WrongEntriesThenTheRightOne) {

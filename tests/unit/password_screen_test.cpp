@@ -264,22 +264,42 @@ TEST_F(PasswordScreen, KeysTypedAheadAreDiscardedAndNoSaverRuns) {
     EXPECT_EQ(star_count(), 4);
 }
 
-TEST_F(PasswordStart, FirstStartStoresThePasswordThenAsksForIt) {
-    EXPECT_EQ(start(text_keys(PASSWORD) + ENTER + text_keys(PASSWORD) + ENTER + text_keys(PASSWORD) + ENTER),
-              PASSWORD_ACCEPTED);
-    EXPECT_EQ(headless_text(10, 29, 52), "Entrez le mot de passe :");
+TEST_F(PasswordStart, FirstStartStoresThePasswordAndLetsTheUserIn) {
+    // The new password twice, and nothing more: no third entry.
+    const long long pauses = headless_pause_count();
+    EXPECT_EQ(start(text_keys(PASSWORD) + ENTER + text_keys(PASSWORD) + ENTER), PASSWORD_ACCEPTED);
+    // The window says the password is kept, on one line, and asks nothing.
+    EXPECT_EQ(trimmed(9, 21, 59), "Mot de passe enregistre");
+    EXPECT_EQ(trimmed(10, 21, 59), "");
+    EXPECT_EQ(trimmed(11, 21, 59), "");
+    EXPECT_NE(headless_text(7).find("|TARVELLIONDRASKOPEN|"), std::string::npos);
+    EXPECT_EQ(console_screen().cursor_visible, 0);
+    // It stays there a moment, long enough to be read, before the caller
+    // draws the main menu.
+    EXPECT_EQ(headless_pause_count(), pauses + 1);
+    EXPECT_GE(headless_clock_ms(), 1000);
     EXPECT_EQ(file_mode(dir_.file("aeroports.conf")), 0600);
     const std::string content = dir_.read("aeroports.conf");
     EXPECT_EQ(content.rfind("scrambled_password=$argon2id$", 0), 0u) << content;
     EXPECT_EQ(content.find(PASSWORD), std::string::npos);
     EXPECT_EQ(dir_.listing(), "aeroports.conf ");
 
-    // The next start finds the setting and goes straight to the password.
+    // The next start finds the setting and asks for the password, as always.
     headless_start();
     windows_reset();
     EXPECT_EQ(start(text_keys("Abcd1235") + ENTER + text_keys(PASSWORD) + ENTER), PASSWORD_ACCEPTED);
     EXPECT_EQ(trimmed(9, 21, 59), "MOT DE PASSE INCORRECT");
+    EXPECT_EQ(headless_text(10, 29, 52), "Entrez le mot de passe :");
     EXPECT_EQ(dir_.read("aeroports.conf"), content);
+}
+
+// After a refusal the first start still ends at the second right entry.
+TEST_F(PasswordStart, FirstStartAfterARefusalStillNeedsTwoEntries) {
+    EXPECT_EQ(start(text_keys("Abc") + ENTER + text_keys(PASSWORD) + ENTER + text_keys("Abcd9999") + ENTER +
+                    text_keys(PASSWORD) + ENTER + text_keys(PASSWORD) + ENTER),
+              PASSWORD_ACCEPTED);
+    EXPECT_EQ(trimmed(9, 21, 59), "Mot de passe enregistre");
+    EXPECT_EQ(dir_.listing(), "aeroports.conf ");
 }
 
 TEST_F(PasswordStart, FirstStartRefusals) {
