@@ -137,10 +137,13 @@ struct RawAirport {
     std::string entry() const { return name_field + " " + code + " " + latitude + " " + longitude; }
 };
 
-// A fixed-width name up to its first blank followed by another blank.
+// A fixed-width name as the answers give it: up to its first blank followed
+// by another blank, and without the blank that a full field may end with.
 inline std::string trimmed(const std::string& field) {
     const size_t pair = field.find("  ");
-    return pair == std::string::npos ? field : field.substr(0, pair);
+    std::string name = pair == std::string::npos ? field : field.substr(0, pair);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
 }
 
 struct Oracle {
