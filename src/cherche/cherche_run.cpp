@@ -17,10 +17,6 @@
 #include "search/query_name.h"
 #include "search/search_queries.h"
 
-#ifndef AEROPORTS_VERSION
-#define AEROPORTS_VERSION "1.0"
-#endif
-
 namespace {
 
 constexpr const char* PROGRAM = "aeroports-cherche";
