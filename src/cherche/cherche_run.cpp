@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "cherche/cherche_args.h"
+#include "cherche/cherche_import.h"
 #include "cherche/cherche_lists.h"
 #include "cherche/cherche_output.h"
 #include "cherche/cherche_printable.h"
@@ -36,10 +37,17 @@ const char USAGE[] =
     "  tous                tous les aeroports, par pays et par etat\n"
     "  nom TEXTE           les aeroports dont le nom contient le texte\n"
     "  creer               cree aeroports.txt, etats.txt et les cinq index\n"
+    "  importer AIRPORTS.csv COUNTRIES.csv REGIONS.csv\n"
+    "                      ecrit aeroports_base.txt et pays.txt depuis les fichiers\n"
+    "                      CSV des donnees ouvertes (OurAirports), puis cree comme creer\n"
     "\n"
     "Options :\n"
     "  --json              la reponse en un document JSON\n"
     "  -n N, --nombre=N    avec position : les N aeroports les plus proches (1 a 100)\n"
+    "  --types T,...       avec importer : les types d'aeroports gardes (par defaut\n"
+    "                      large_airport,medium_airport,small_airport ; aussi heliport,\n"
+    "                      seaplane_base, balloonport, closed)\n"
+    "  --sans-creer        avec importer : n'ecrit que aeroports_base.txt et pays.txt\n"
     "  -h, --help          cette aide\n"
     "  -V, --version       la version\n"
     "\n"
@@ -48,7 +56,7 @@ const char USAGE[] =
     "Les codes s'ecrivent en majuscules ou en minuscules.\n"
     "\n"
     "Etat de sortie : 0 trouve, 1 non trouve, 2 mauvais usage,\n"
-    "3 fichier de donnees ou index absent, 4 fichier impossible a ecrire\n(creer) ou index illisible.\n";
+    "3 fichier de donnees ou index absent (importer : fichier CSV absent ou\nmal forme), 4 fichier impossible a ecrire (creer, importer) ou index illisible.\n";
 
 void say(std::ostream& err, const std::string& message) { err << PROGRAM << " : " << message << '\n'; }
 
@@ -238,9 +246,10 @@ struct BuildFailed {};
 
 [[noreturn]] void throw_build_failed(int, long) { throw BuildFailed{}; }
 
-// The seven builders of the three creation runs, in the creation menu's order.
-void build_all(ChercheCreation& c) {
-    c.airport_file = build_airport_file(STATION_LIST_FILE);
+// The seven builders of the three creation runs, in the creation menu's
+// order, from the two lists named.
+void build_all(ChercheCreation& c, const char* station_list, const char* country_list) {
+    c.airport_file = build_airport_file(station_list);
     // As the run does: the indexes are rebuilt whatever the file builder
     // gave, from the "aeroports.txt" there is (a new one still under its
     // temporary name).
@@ -248,22 +257,25 @@ void build_all(ChercheCreation& c) {
     c.code_keys = build_code_index(airports.c_str());
     c.state_keys = build_airport_state_index(airports.c_str());
     c.country_keys = build_airport_country_index(airports.c_str());
-    c.state_file = build_state_file(STATION_LIST_FILE);
+    c.state_file = build_state_file(station_list);
     const std::string states = c.state_file ? output_temp_name(STATE_FILE) : std::string(STATE_FILE);
     c.state_index = build_state_index(states.c_str());
-    c.country_index = build_country_index(COUNTRY_FILE);
+    c.country_index = build_country_index(country_list);
 }
 
 // The three creation runs of the creation menu, in its order, with the
-// builders those runs call, under the folder's exclusive lock.
-int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+// builders those runs call, under the folder's exclusive lock. With an
+// import's lists, they are written first into the same run and the builders
+// read them there; then any failure leaves every file of the folder as it
+// was.
+int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, const ChercheLists* import = nullptr) {
     if (::access(".", W_OK | X_OK) != 0) {
         say(err, "le dossier courant n'est pas accessible en ecriture : rien n'a ete cree");
         return CHERCHE_NOT_WRITTEN;
     }
     // Without both lists the runs could only fail: one message, nothing
-    // replaced.
-    const std::vector<std::string> lists = cherche_lists_missing();
+    // replaced. An import writes its own.
+    const std::vector<std::string> lists = import ? std::vector<std::string>{} : cherche_lists_missing();
     if (!lists.empty()) {
         say(err, std::string(lists.size() > 1 ? "fichiers introuvables : " : "fichier introuvable : ") +
                      joined(lists) + " : rien n'a ete cree");
@@ -286,29 +298,43 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err) 
             say(err, "une creation interrompue n'a pas pu etre terminee : rien n'a ete cree");
             return CHERCHE_NOT_WRITTEN;
     }
-    ChercheCreation c{};
-    const IndexFatalHook previous = index_set_fatal_hook(throw_build_failed);
-    bool built = true;
-    try {
-        build_all(c);
-    } catch (const BuildFailed&) {
-        run_files_note_error(index_io_last_error());
-        built = false;
+    std::string station_list_name = STATION_LIST_FILE, country_list_name = COUNTRY_FILE;
+    if (import) {
+        if (!cherche_import_write(*import)) {
+            run_files_abandon();
+            say(err, std::string("impossible d'ecrire ") + STATION_LIST_FILE + " et " + COUNTRY_FILE + " (" +
+                         write_error_text(run_files_error()) + ") : aucun fichier n'a change");
+            return CHERCHE_NOT_WRITTEN;
+        }
+        station_list_name = output_temp_name(STATION_LIST_FILE);
+        country_list_name = output_temp_name(COUNTRY_FILE);
     }
-    index_set_fatal_hook(previous);
-    // A text file that could not be written (or a list that went away during
-    // the run): the old set stays whole rather than part of a new one.
-    if (built && (!c.airport_file || !c.state_file)) built = false;
+    ChercheCreation c{};
+    bool built = true;
+    if (!import || import->build) {
+        const IndexFatalHook previous = index_set_fatal_hook(throw_build_failed);
+        try {
+            build_all(c, station_list_name.c_str(), country_list_name.c_str());
+        } catch (const BuildFailed&) {
+            run_files_note_error(index_io_last_error());
+            built = false;
+        }
+        index_set_fatal_hook(previous);
+        // A text file that could not be written (or a list that went away
+        // during the run): the old set stays whole rather than part of a new
+        // one. An import's own country list must give its index too.
+        if (built && (!c.airport_file || !c.state_file)) built = false;
+        if (built && import && c.country_index == -1) built = false;
+    }
+    const char* const kept = import ? "aucun fichier n'a change" : "rien n'a ete remplace, les anciens fichiers restent en place";
     if (!built) {
         run_files_abandon();
-        say(err, "impossible de creer les fichiers (" + write_error_text(run_files_error()) +
-                     ") : rien n'a ete remplace, les anciens fichiers restent en place");
+        say(err, "impossible de creer les fichiers (" + write_error_text(run_files_error()) + ") : " + kept);
         return CHERCHE_NOT_WRITTEN;
     }
     const int committed = run_files_commit();
     if (committed == 0) {
-        say(err, "impossible de creer les fichiers (" + write_error_text(run_files_error()) +
-                     ") : rien n'a ete remplace, les anciens fichiers restent en place");
+        say(err, "impossible de creer les fichiers (" + write_error_text(run_files_error()) + ") : " + kept);
         return CHERCHE_NOT_WRITTEN;
     }
     if (committed < 0) {
@@ -316,6 +342,10 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err) 
             "les nouveaux fichiers n'ont pas tous pu etre mis en place : ils le seront a la prochaine commande "
             "ou au prochain demarrage d'aeroports, et d'ici la les recherches sont refusees");
         return CHERCHE_NOT_WRITTEN;
+    }
+    if (import) {
+        cherche_import_report(out, r, *import, import->build ? &c : nullptr);
+        return CHERCHE_FOUND;
     }
     if (r.json)
         json_creation(out, c);
@@ -343,6 +373,12 @@ int read_refused(FolderLock& lock, std::ostream& err) {
     return CHERCHE_NOT_WRITTEN;
 }
 
+int run_import(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+    ChercheLists lists;
+    if (const int status = cherche_import_read(r, lists, err); status != CHERCHE_FOUND) return status;
+    return run_creation(r, out, err, &lists);
+}
+
 }  // namespace
 
 const char* cherche_usage() { return USAGE; }
@@ -367,6 +403,7 @@ int cherche_run(const std::vector<std::string>& args, std::ostream& answer_out, 
         return CHERCHE_FOUND;
     }
     if (request.command == CHERCHE_CREATE) return run_creation(request, out, err);
+    if (request.command == CHERCHE_IMPORT) return run_import(request, out, err);
     // A search reads under the folder's shared lock, so that a creation run
     // of another process never replaces the files under it; a creation
     // killed half-way is finished first.
