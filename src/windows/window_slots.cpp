@@ -1,10 +1,12 @@
 // The four window slots: opening with frame and title, appending lines,
 // closing, resetting, activating; the status bar and centred text.
 #include "windows/window_draw.h"
+#include "windows/window_store.h"
 #include "windows/windows.h"
 
 #include "console/console.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -34,6 +36,16 @@ void put_glyph(int x, int y, int glyph) {
     console_move_cursor(x, y);
     console_write_char(glyph);
 }
+
+// The line window_line_text read last, from which the next read walks: the
+// lines are linked, and a reader takes them one after another.
+struct LineCursor {
+    int slot = -1;             // the slot read, -1 none
+    int32_t changes = 0;       // that slot's changes then: a close drops the lines
+    int32_t index = 0;         // the line's index
+    WindowLine* line = nullptr;
+};
+LineCursor line_cursor;
 
 }  // namespace
 
@@ -85,6 +97,30 @@ void window_write_line(const Window& w, const WindowLine& line, int y) {
     }
 }
 
+const char* window_line_text(int slot, int32_t index) {
+    if (!valid_slot(slot)) return nullptr;
+    Window& w = window_slots[slot];
+    if (index < 0 || index >= w.line_count || !w.first_line) return nullptr;
+    // Walk from the nearest known line: the cursor, the first shown, the
+    // first or the last line.
+    int32_t from = 0;
+    WindowLine* line = w.first_line;
+    auto nearer = [&](int32_t at, WindowLine* known) {
+        if (known && std::abs(at - index) < std::abs(from - index)) {
+            from = at;
+            line = known;
+        }
+    };
+    nearer(w.line_count - 1, w.last_line);
+    nearer(w.scroll_offset, w.first_visible);
+    if (line_cursor.slot == slot && line_cursor.changes == w.changes) nearer(line_cursor.index, line_cursor.line);
+    for (; from < index && line; ++from) line = line->next;
+    for (; from > index && line; --from) line = line->prev;
+    if (!line) return nullptr;
+    line_cursor = {slot, w.changes, index, line};
+    return line->text;
+}
+
 void print_centered(const char* text, int foreground, int background, int row, int left, int right) {
     const char* t = text ? text : "";
     const int len = static_cast<int>(std::strlen(t));
@@ -122,12 +158,10 @@ void window_add_line(const char* text, int centred, int selectable, int slot) {
     if (!valid_slot(slot)) return;
     Window& w = window_slots[slot];
     // No memory for the line: it is dropped, and the list stays as it was.
-    auto* line = new (std::nothrow) WindowLine{};
+    WindowLine* line = window_store_line(slot, text);
     if (line) {
-        std::strncpy(line->text, text ? text : "", sizeof line->text - 1);
-        line->text[sizeof line->text - 1] = '\0';
-        line->centred = centred;
-        line->selectable = selectable;
+        line->centred = static_cast<int8_t>(centred != 0);
+        line->selectable = static_cast<int8_t>(selectable != 0);
         ++w.line_count;
         if (!w.first_line) {
             w.first_line = line;
@@ -157,11 +191,7 @@ void window_close(int slot) {
     console_set_background(DESKTOP_BACKGROUND);
     console_blank_box(w.left - 1, w.top - 1, w.right + 1, w.bottom + 1);
     w.left = w.right = w.top = w.bottom = 0;
-    for (WindowLine* line = w.first_line; line;) {
-        WindowLine* next = line->next;
-        delete line;
-        line = next;
-    }
+    window_store_release(slot);
     w.first_line = nullptr;
     w.last_line = nullptr;
     w.first_visible = nullptr;
