@@ -14,8 +14,9 @@
 #include "search/query_name.h"
 #include "search/search_queries.h"
 
+// The version comes from project(... VERSION ...) in CMakeLists.txt alone.
 #ifndef AEROPORTS_VERSION
-#define AEROPORTS_VERSION "1.0"
+#error "AEROPORTS_VERSION is set by CMakeLists.txt"
 #endif
 
 namespace {

@@ -20,6 +20,11 @@
 namespace {
 
 constexpr const char* PROGRAM = "aeroports-motdepasse";
+
+// The version comes from project(... VERSION ...) in CMakeLists.txt alone.
+#ifndef AEROPORTS_VERSION
+#error "AEROPORTS_VERSION is set by CMakeLists.txt"
+#endif
 constexpr size_t LINE_ROOM = 64;  // bytes kept of a typed line; longer ones are refused anyway
 
 // The terminal settings to put back, and whether echo is off now. Read by the
@@ -160,14 +165,27 @@ int run() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s (aeroports) %s\n", PROGRAM, AEROPORTS_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (argc > 1) {
-        const bool help = std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0;
-        say("Usage : aeroports-motdepasse\n"
+        // Asked for, the usage goes to standard output; after a wrong
+        // argument, to standard error with status 2.
+        const bool help = argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0);
+        const char* usage =
+            "Usage : aeroports-motdepasse\n"
             "  Definit le mot de passe d'aeroports dans aeroports.conf (dossier courant).\n"
             "  Sur un terminal, le mot de passe est demande deux fois sans echo ;\n"
             "  sinon il est lu sur une ligne de l'entree standard.\n"
-            "  Le mot de passe compte exactement 8 lettres ou chiffres.\n");
-        return help ? 0 : 2;
+            "  Le mot de passe compte exactement 8 lettres ou chiffres.\n"
+            "  --version affiche la version.\n";
+        if (!help) {
+            say(usage);
+            return 2;
+        }
+        std::fputs(usage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (!password_crypto_ready()) {
         say("aeroports-motdepasse : la bibliotheque libsodium ne peut pas etre initialisee.\n");
