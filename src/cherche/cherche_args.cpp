@@ -199,15 +199,14 @@ bool cherche_parse_position(const std::string& text, Position& position, std::st
 }
 
 std::string cherche_position_text(Position position) {
+    // To the nearest minute, as the screens show positions; a minute that
+    // rounds to zero takes no hemisphere of its own (N, E).
+    auto minutes = [](int32_t seconds) { return (std::abs(seconds) + 30) / 60; };
+    const int32_t lat = minutes(position.latitude), lon = minutes(position.longitude);
     char text[64];
-    if (position.latitude % 60 == 0 && position.longitude % 60 == 0) {
-        const int32_t lat = std::abs(position.latitude) / 60;
-        const int32_t lon = std::abs(position.longitude) / 60;
-        std::snprintf(text, sizeof text, "%02d %02d%c %03d %02d%c", lat / 60, lat % 60,
-                      position.latitude < 0 ? 'S' : 'N', lon / 60, lon % 60, position.longitude < 0 ? 'W' : 'E');
-    } else {
-        std::snprintf(text, sizeof text, "%.5f %.5f", position.latitude / 3600.0, position.longitude / 3600.0);
-    }
+    std::snprintf(text, sizeof text, "%02d %02d%c %03d %02d%c", lat / 60, lat % 60,
+                  position.latitude < 0 && lat > 0 ? 'S' : 'N', lon / 60, lon % 60,
+                  position.longitude < 0 && lon > 0 ? 'W' : 'E');
     return text;
 }
 

@@ -47,6 +47,7 @@ bool cherche_parse_arguments(const std::vector<std::string>& args, ChercheReques
 // from 60 on).
 bool cherche_parse_position(const std::string& text, Position& position, std::string& error);
 
-// The position as text: "48 51N 002 21E" when it falls on whole minutes,
-// else decimal degrees with 5 decimals ("-33.86880 151.20930").
+// The position as text in degrees and minutes, as the screens show
+// positions: "48 51N 002 21E"; a decimal position to the nearest minute
+// (-33.87 151.21 gives "33 52S 151 13E").
 std::string cherche_position_text(Position position);

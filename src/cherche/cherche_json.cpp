@@ -1,19 +1,22 @@
 // The JSON answers of aeroports-cherche, built with nlohmann::json. Keys keep
 // the order they are set in; a name that was not found is null; texts that
 // are not valid UTF-8 have their bad bytes replaced rather than stopping the
-// output.
+// output, and every character outside ASCII is written as a \u escape, so
+// that the document holds no byte that a terminal could take as a control.
+// The listings are written as they are read (json_stream.h).
 #include "cherche/cherche_output.h"
 
 #include <nlohmann/json.hpp>
 
 #include "cherche/cherche_args.h"
+#include "cherche/json_stream.h"
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = OrderedJson;
 
 Json name_value(QueryStatus status, const std::string& name) {
-    return status == QUERY_FOUND ? Json(name) : Json(nullptr);
+    return status == QUERY_FOUND ? Json(cherche_name(name)) : Json(nullptr);
 }
 
 double degrees(int32_t seconds) { return seconds / 3600.0; }
@@ -23,7 +26,7 @@ Json airport_fields(const AirportLine& airport) {
     const Position p = parse_position(airport_position_text(airport));
     Json j;
     j["code"] = airport.code;
-    j["nom"] = airport_name(airport);
+    j["nom"] = cherche_name(airport_name(airport));
     j["latitude"] = airport.latitude;
     j["longitude"] = airport.longitude;
     j["latitude_deg"] = degrees(p.latitude);
@@ -52,23 +55,40 @@ Json airport_list(const std::vector<AirportLine>& airports) {
     return list;
 }
 
-Json state_group(const StateGroup& state) {
-    Json j;
-    j["code"] = state.state;
-    j["nom"] = state.in_state ? name_value(state.name_status, state.name) : Json(nullptr);
-    j["est_etat"] = state.in_state != 0;
-    j["aeroports"] = airport_list(state.airports);
-    j["total"] = state.airports.size();
-    return j;
+// The groups of one country, from the step after its heading to its end
+// (left in step), as the members "etats" and "total" of its open object.
+void country_members(JsonStream& json, ListingReader& reader, ListingStep& step) {
+    json_open_array(json, "etats");
+    for (listing_next(reader, step); step.kind != LISTING_COUNTRY_END && step.kind != LISTING_END;
+         listing_next(reader, step)) {
+        switch (step.kind) {
+            case LISTING_STATE:
+                json_open_object(json);
+                json_put(json, "code", step.state);
+                json_put(json, "nom", step.in_state ? name_value(step.name_status, step.name) : Json(nullptr));
+                json_put(json, "est_etat", step.in_state != 0);
+                json_open_array(json, "aeroports");
+                break;
+            case LISTING_AIRPORT: json_put(json, nullptr, airport_fields(step.airport)); break;
+            case LISTING_STATE_END:
+                json_close(json);  // "aeroports"
+                json_put(json, "total", step.count);
+                json_close(json);
+                break;
+            default: break;
+        }
+    }
+    json_close(json);  // "etats"
+    json_put(json, "total", step.count);
 }
 
-Json country_group(const CountryGroup& country) {
-    Json j = code_and_name(country.country, country.name_status, country.name);
-    Json states = Json::array();
-    for (const StateGroup& state : country.states) states.push_back(state_group(state));
-    j["etats"] = states;
-    j["total"] = country.total;
-    return j;
+// A country's object, from its heading in step.
+void country_object(JsonStream& json, ListingReader& reader, ListingStep& step, const char* key) {
+    json_open_object(json, key);
+    json_put(json, "code", step.country);
+    json_put(json, "nom", name_value(step.name_status, step.name));
+    country_members(json, reader, step);
+    json_close(json);
 }
 
 Json position_value(Position p) {
@@ -81,15 +101,16 @@ Json position_value(Position p) {
 
 Json count_or_null(bool shown, int count) { return shown ? Json(count) : Json(nullptr); }
 
-void write(std::ostream& out, const Json& j) {
-    out << j.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
-}
+void write(std::ostream& out, const Json& j) { out << json_text(j) << '\n'; }
 
 }  // namespace
 
 void json_airport(std::ostream& out, const ChercheAirport& airport) { write(out, named_airport(airport)); }
 
-void json_country(std::ostream& out, const CountryGroup& country) { write(out, country_group(country)); }
+void json_country(std::ostream& out, ListingReader& reader, ListingStep& step) {
+    JsonStream json = json_stream(out);
+    country_object(json, reader, step, nullptr);
+}
 
 void json_state(std::ostream& out, const StateGroup& state, QueryStatus country_status,
                 const std::string& country_name) {
@@ -114,13 +135,14 @@ void json_nearest(std::ostream& out, Position position, const std::vector<Cherch
     write(out, j);
 }
 
-void json_listing(std::ostream& out, const AirportListing& listing) {
-    Json j;
-    Json countries = Json::array();
-    for (const CountryGroup& country : listing.countries) countries.push_back(country_group(country));
-    j["pays"] = countries;
-    j["total"] = listing.total;
-    write(out, j);
+void json_listing(std::ostream& out, ListingReader& reader, ListingStep& step) {
+    JsonStream json = json_stream(out);
+    json_open_object(json);
+    json_open_array(json, "pays");
+    for (; step.kind == LISTING_COUNTRY; listing_next(reader, step)) country_object(json, reader, step, nullptr);
+    json_close(json);
+    json_put(json, "total", step.count);
+    json_close(json);
 }
 
 void json_names(std::ostream& out, const std::string& text, const std::vector<ChercheAirport>& airports) {

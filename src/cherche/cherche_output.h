@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "search/listing_reader.h"
 #include "search/search_queries.h"
 
 // An airport with the names of its country and of its state.
@@ -32,25 +33,33 @@ struct ChercheCreation {
     int country_index;   // build_country_index: -1 when "pays.txt" is missing
 };
 
+// A name as the answers give it: without the blanks that pad its field
+// (the screens keep them).
+std::string cherche_name(const std::string& name);
 // The text shown for a name: the name when found, else "non trouve".
 std::string cherche_name_text(QueryStatus status, const std::string& name);
 
-// Plain text.
+// The country and full listings are written as they are read, from the
+// listing's first step (already read into step) to its end: the memory
+// they take is that of one line, whatever the size of the file.
+
+// Plain text. cherche_run writes it through a PrintableBuffer
+// (cherche_printable.h), which shows the data's control bytes as glyphs.
 void text_airport(std::ostream& out, const ChercheAirport& airport);
-void text_country(std::ostream& out, const CountryGroup& country);
+void text_country(std::ostream& out, ListingReader& reader, ListingStep& step);
 void text_state(std::ostream& out, const StateGroup& state, QueryStatus country_status,
                 const std::string& country_name);
 void text_nearest(std::ostream& out, Position position, const std::vector<ChercheAirport>& nearest);
-void text_listing(std::ostream& out, const AirportListing& listing);
+void text_listing(std::ostream& out, ListingReader& reader, ListingStep& step);
 void text_names(std::ostream& out, const std::vector<ChercheAirport>& airports);
 void text_creation(std::ostream& out, const ChercheCreation& creation);
 
 // One JSON document each, indented, ending with a newline.
 void json_airport(std::ostream& out, const ChercheAirport& airport);
-void json_country(std::ostream& out, const CountryGroup& country);
+void json_country(std::ostream& out, ListingReader& reader, ListingStep& step);
 void json_state(std::ostream& out, const StateGroup& state, QueryStatus country_status,
                 const std::string& country_name);
 void json_nearest(std::ostream& out, Position position, const std::vector<ChercheAirport>& nearest);
-void json_listing(std::ostream& out, const AirportListing& listing);
+void json_listing(std::ostream& out, ListingReader& reader, ListingStep& step);
 void json_names(std::ostream& out, const std::string& text, const std::vector<ChercheAirport>& airports);
 void json_creation(std::ostream& out, const ChercheCreation& creation);

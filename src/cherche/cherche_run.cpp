@@ -8,16 +8,13 @@
 #include "cherche/cherche_args.h"
 #include "cherche/cherche_lists.h"
 #include "cherche/cherche_output.h"
+#include "cherche/cherche_printable.h"
 #include "data/builders.h"
 #include "data/output_file.h"
 #include "data/run_files.h"
+#include "search/listing_reader.h"
 #include "search/query_name.h"
 #include "search/search_queries.h"
-
-// The version comes from project(... VERSION ...) in CMakeLists.txt alone.
-#ifndef AEROPORTS_VERSION
-#error "AEROPORTS_VERSION is set by CMakeLists.txt"
-#endif
 
 namespace {
 
@@ -137,14 +134,16 @@ int run_code(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
 }
 
 int run_country(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
-    CountryGroup country;
-    const QueryStatus status = query_country_airports(r.country.c_str(), country);
+    ListingReader reader;
+    const QueryStatus status = listing_open_country(reader, r.country.c_str());
     if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
     if (status == QUERY_NOT_FOUND) return not_found(err, "Pays non trouve : " + r.country);
+    ListingStep step;
+    listing_next(reader, step);
     if (r.json)
-        json_country(out, country);
+        json_country(out, reader, step);
     else
-        text_country(out, country);
+        text_country(out, reader, step);
     return CHERCHE_FOUND;
 }
 
@@ -186,14 +185,16 @@ int run_position(const ChercheRequest& r, std::ostream& out, std::ostream& err) 
 }
 
 int run_listing(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
-    AirportListing listing;
-    const QueryStatus status = query_all_airports(listing);
+    ListingReader reader;
+    const QueryStatus status = listing_open_every_country(reader);
     if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
-    if (listing.countries.empty()) return not_found(err, "Aucun aeroport dans " + std::string(AIRPORT_FILE));
+    ListingStep step;
+    listing_next(reader, step);
+    if (step.kind == LISTING_END) return not_found(err, "Aucun aeroport dans " + std::string(AIRPORT_FILE));
     if (r.json)
-        json_listing(out, listing);
+        json_listing(out, reader, step);
     else
-        text_listing(out, listing);
+        text_listing(out, reader, step);
     return CHERCHE_FOUND;
 }
 
@@ -277,10 +278,17 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err) 
 
 const char* cherche_usage() { return USAGE; }
 
-int cherche_run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int cherche_run(const std::vector<std::string>& args, std::ostream& answer_out, std::ostream& err_out) {
+    // Text answers and messages reach the terminal through a buffer that
+    // shows the data's control bytes as glyphs; a JSON answer escapes its
+    // own and is written as it is.
+    const PrintableForm form = printable_form_of_locale();
+    PrintableBuffer printable_out(answer_out, form), printable_err(err_out, form);
+    std::ostream text_out(&printable_out), err(&printable_err);
     ChercheRequest request;
     std::string error;
     if (!cherche_parse_arguments(args, request, error)) return usage_error(err, error);
+    std::ostream& out = request.json ? answer_out : text_out;
     if (request.help) {
         out << USAGE;
         return CHERCHE_FOUND;

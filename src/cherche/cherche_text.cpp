@@ -20,8 +20,8 @@ std::string label(const char* name) {
 
 std::string with_code(const std::string& name, const char* code) { return name + " (" + code + ")"; }
 
-std::string state_heading(const StateGroup& state) {
-    return "Etat: " + with_code(cherche_name_text(state.name_status, state.name), state.state);
+std::string state_heading(QueryStatus status, const std::string& name, const char* state) {
+    return "Etat: " + with_code(cherche_name_text(status, name), state);
 }
 
 std::string distance_text(uint32_t distance) {
@@ -32,7 +32,7 @@ std::string distance_text(uint32_t distance) {
 
 void airport_block(std::ostream& out, const ChercheAirport& a, bool with_distance) {
     out << label("Code") << a.airport.code << '\n';
-    out << label("Nom") << airport_name(a.airport) << '\n';
+    out << label("Nom") << cherche_name(airport_name(a.airport)) << '\n';
     out << label("Pays") << with_code(cherche_name_text(a.country_status, a.country_name), a.airport.country) << '\n';
     if (airport_in_state(a.airport))
         out << label("Etat") << with_code(cherche_name_text(a.state_status, a.state_name), a.airport.state) << '\n';
@@ -40,36 +40,52 @@ void airport_block(std::ostream& out, const ChercheAirport& a, bool with_distanc
     if (with_distance) out << label("Distance") << distance_text(a.distance) << '\n';
 }
 
-// The groups of one country: headed and totalled states, and the airports
-// of no state listed alone; a blank line after each group.
-void country_groups(std::ostream& out, const CountryGroup& country) {
-    for (const StateGroup& state : country.states) {
-        if (state.in_state) out << state_heading(state) << '\n';
-        for (const AirportLine& airport : state.airports) out << ENTRY_INDENT << airport_entry(airport) << '\n';
-        if (state.in_state) out << "Total pour l'etat: " << state.airports.size() << '\n';
-        out << '\n';
+// The groups of one country, from the step after its heading to its end
+// (left in step): headed and totalled states, and the airports of no state
+// listed alone; a blank line after each group.
+void country_groups(std::ostream& out, ListingReader& reader, ListingStep& step) {
+    bool in_state = false;
+    for (listing_next(reader, step); step.kind != LISTING_COUNTRY_END && step.kind != LISTING_END;
+         listing_next(reader, step)) {
+        switch (step.kind) {
+            case LISTING_STATE:
+                in_state = step.in_state;
+                if (in_state) out << state_heading(step.name_status, step.name, step.state) << '\n';
+                break;
+            case LISTING_AIRPORT: out << ENTRY_INDENT << airport_entry(step.airport) << '\n'; break;
+            case LISTING_STATE_END:
+                if (in_state) out << "Total pour l'etat: " << step.count << '\n';
+                out << '\n';
+                break;
+            default: break;
+        }
     }
 }
 
 }  // namespace
 
+std::string cherche_name(const std::string& name) {
+    const size_t end = name.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : name.substr(0, end + 1);
+}
+
 std::string cherche_name_text(QueryStatus status, const std::string& name) {
-    return status == QUERY_FOUND ? name : std::string("non trouve");
+    return status == QUERY_FOUND ? cherche_name(name) : std::string("non trouve");
 }
 
 void text_airport(std::ostream& out, const ChercheAirport& airport) { airport_block(out, airport, false); }
 
-void text_country(std::ostream& out, const CountryGroup& country) {
-    const std::string name = cherche_name_text(country.name_status, country.name);
-    out << "Pays: " << with_code(name, country.country) << "\n\n";
-    country_groups(out, country);
-    out << "Total pour " << name << ": " << country.total << '\n';
+void text_country(std::ostream& out, ListingReader& reader, ListingStep& step) {
+    const std::string name = cherche_name_text(step.name_status, step.name);
+    out << "Pays: " << with_code(name, step.country) << "\n\n";
+    country_groups(out, reader, step);
+    out << "Total pour " << name << ": " << step.count << '\n';
 }
 
 void text_state(std::ostream& out, const StateGroup& state, QueryStatus country_status,
                 const std::string& country_name) {
     out << "Pays: " << with_code(cherche_name_text(country_status, country_name), state.country) << '\n';
-    out << state_heading(state) << '\n';
+    out << state_heading(state.name_status, state.name, state.state) << '\n';
     for (const AirportLine& airport : state.airports) out << ENTRY_INDENT << airport_entry(airport) << '\n';
     out << "Total pour l'etat: " << state.airports.size() << '\n';
 }
@@ -82,20 +98,19 @@ void text_nearest(std::ostream& out, Position position, const std::vector<Cherch
     }
 }
 
-void text_listing(std::ostream& out, const AirportListing& listing) {
-    for (const CountryGroup& country : listing.countries) {
-        out << "Pays: " << with_code(cherche_name_text(country.name_status, country.name), country.country)
-            << '\n';
-        country_groups(out, country);
-        out << "Total pour le pays: " << country.total << "\n\n";
+void text_listing(std::ostream& out, ListingReader& reader, ListingStep& step) {
+    for (; step.kind == LISTING_COUNTRY; listing_next(reader, step)) {
+        out << "Pays: " << with_code(cherche_name_text(step.name_status, step.name), step.country) << '\n';
+        country_groups(out, reader, step);
+        out << "Total pour le pays: " << step.count << "\n\n";
     }
-    out << "Total tous pays: " << listing.total << '\n';
+    out << "Total tous pays: " << step.count << '\n';
 }
 
 void text_names(std::ostream& out, const std::vector<ChercheAirport>& airports) {
     for (const ChercheAirport& a : airports) {
         char line[160];
-        std::snprintf(line, sizeof line, "%-4s  %-16s  %s  %s", a.airport.code, airport_name(a.airport).c_str(),
+        std::snprintf(line, sizeof line, "%-4s  %-16s  %s  %s", a.airport.code, cherche_name(airport_name(a.airport)).c_str(),
                       airport_position(a.airport).c_str(),
                       with_code(cherche_name_text(a.country_status, a.country_name), a.airport.country).c_str());
         out << line << '\n';

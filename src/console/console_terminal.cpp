@@ -538,6 +538,13 @@ void make_glyphs() {
     }
 }
 
+// 1 when the terminal that newterm has just described can place the cursor
+// (its cup capability).
+int cursor_addressable() {
+    const char* cup = tigetstr("cup");
+    return cup != nullptr && cup != reinterpret_cast<char*>(-1);
+}
+
 }  // namespace
 
 void console_terminal_start() {
@@ -561,8 +568,25 @@ void console_terminal_start() {
     // The exit handler first, so that every way out after this point runs it.
     console_set_backend(&terminal_backend);
 
-    if (newterm(nullptr, stdout, stdin) == nullptr) {
+    // Refused before anything is drawn: an output that is no terminal (a
+    // file, a pipe), and a terminal that cannot place the cursor (TERM=dumb),
+    // on which the program would run blind with its keys still acting.
+    if (!isatty(tty_out)) {
+        std::fprintf(stderr, "aeroports : la sortie standard n'est pas un terminal\n");
+        std::exit(1);
+    }
+    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    if (screen == nullptr) {
         std::fprintf(stderr, "aeroports : terminal inutilisable (TERM=%s)\n",
+                     std::getenv("TERM") ? std::getenv("TERM") : "");
+        std::exit(1);
+    }
+    if (!cursor_addressable()) {
+        endwin();
+        delscreen(screen);
+        std::fprintf(stderr,
+                     "aeroports : le terminal (TERM=%s) ne sait pas placer le curseur ; "
+                     "il faut un terminal plein ecran (xterm, linux, screen...)\n",
                      std::getenv("TERM") ? std::getenv("TERM") : "");
         std::exit(1);
     }

@@ -6,6 +6,8 @@
 // Every output replaces its previous version only once it is complete.
 #pragma once
 
+struct TextLine;
+
 // Fixed file names.
 inline constexpr const char* STATION_LIST_FILE = "aeroports_base.txt";
 inline constexpr const char* AIRPORT_FILE = "aeroports.txt";
@@ -36,3 +38,10 @@ int build_airport_state_index(const char* text_name);    // "aeroportsStates.idx
 int build_airport_country_index(const char* text_name);  // "aeroportsPays.idx"
 int build_state_index(const char* text_name);            // "etats.idx"
 int build_country_index(const char* text_name);          // "pays.idx"
+
+// The keys that the state and country indexes hold for a line of
+// "etats.txt" (the country code, then the state code: 4 characters) and of
+// "pays.txt" (the country code: 2 characters), NUL-terminated. A lookup
+// that reads a line at a stored offset checks it against these.
+void state_line_key(const TextLine& line, char key[5]);
+void country_line_key(const TextLine& line, char key[3]);

@@ -122,3 +122,7 @@ int build_state_index(const char* text_name) {
 int build_country_index(const char* text_name) {
     return build_index(text_name, COUNTRY_INDEX_FILE, country_key, -1);
 }
+
+void state_line_key(const TextLine& line, char key[5]) { country_state_key(line, key); }
+
+void country_line_key(const TextLine& line, char key[3]) { country_key(line, key); }

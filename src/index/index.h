@@ -69,6 +69,7 @@ struct IndexHandle {
     int64_t length;                     // the file's length in bytes, kept up to date by the module
     int creating;                       // 1: built by index_create in a temporary file
     int modified;                       // 1 once index_add has inserted: the header goes back at close
+    int read_only;                      // 1: opened by index_open_read, for lookups alone
     int root_stride;                    // the root's entry stride (see the block cache), 0 when unknown
     char name[INDEX_NAME_MAX];          // with creating: the name the file takes at close
 };
@@ -79,8 +80,13 @@ struct IndexHandle {
 // when index_close completes, so a run that dies half-way leaves the previous
 // file whole.
 int index_create(const char* file_name, IndexHandle& handle, int duplicates);
-// Opens an existing index file. Always 1.
+// Opens an existing index file for reading and writing. Always 1.
 int index_open(const char* file_name, IndexHandle& handle, int duplicates);
+// Opens an existing index file for lookups: read access is all it needs, so
+// that a read-only folder, or another user's folder that this user may only
+// read, can be searched. index_add on such a handle is a write error (fatal,
+// nothing changed). Always 1.
+int index_open_read(const char* file_name, IndexHandle& handle, int duplicates);
 // Writes the header and the file's changed blocks back and closes it. Always 1.
 // A handle that only found keys has nothing to write back: its header, the
 // same bytes as the file holds, is not written again.

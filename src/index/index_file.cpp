@@ -326,6 +326,7 @@ void handle_reset(IndexHandle& handle, int duplicates) {
     handle.fd = -1;
     handle.creating = 0;
     handle.modified = 0;
+    handle.read_only = 0;
     handle.root_stride = 0;
     handle.name[0] = '\0';
     handle.duplicates = duplicates;
@@ -545,12 +546,16 @@ int index_create(const char* file_name, IndexHandle& handle, int duplicates) {
     return 1;
 }
 
-int index_open(const char* file_name, IndexHandle& handle, int duplicates) {
+namespace {
+
+// The opening of an existing file, with the access mode asked for.
+void open_existing(const char* file_name, IndexHandle& handle, int duplicates, int access) {
     current_handle = &handle;
     handle_reset(handle, duplicates);
-    int fd = index_io_open(file_name, O_RDWR | O_CLOEXEC, 0);
+    int fd = index_io_open(file_name, access | O_CLOEXEC, 0);
     if (fd < 0) index_fatal(INDEX_ERR_OPEN, 0);
     handle.fd = fd;
+    handle.read_only = access == O_RDONLY;
     mapped_release(fd);  // a descriptor number left behind by an abandoned build
 
     unsigned char bytes[INDEX_HEADER_SIZE];
@@ -565,6 +570,17 @@ int index_open(const char* file_name, IndexHandle& handle, int duplicates) {
 
     if (!cache_ready) cache_init();
     index_rewind(handle);
+}
+
+}  // namespace
+
+int index_open(const char* file_name, IndexHandle& handle, int duplicates) {
+    open_existing(file_name, handle, duplicates, O_RDWR);
+    return 1;
+}
+
+int index_open_read(const char* file_name, IndexHandle& handle, int duplicates) {
+    open_existing(file_name, handle, duplicates, O_RDONLY);
     return 1;
 }
 

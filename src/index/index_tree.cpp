@@ -269,6 +269,8 @@ int index_find(IndexEntry& entry, IndexHandle& handle) {
 
 int index_add(IndexEntry& entry, IndexHandle& handle) {
     current_handle = &handle;
+    // Refused before any block changes: a lookup's handle has no write access.
+    if (handle.read_only) index_fatal(INDEX_ERR_WRITE, 0);
     if (!key_fits(entry)) return 0;
     int found = index_descend(entry.key, false);
     if (found && !handle.duplicates) return 0;

@@ -15,6 +15,7 @@ struct NameFiles {
     const char* text_name;               // "etats.txt" or "pays.txt"
     const char* index_name;              // "etats.idx" or "pays.idx"
     int key_length;                      // 4 or 2
+    void (*line_key)(const TextLine& line, char* key);  // the key of a line, as its index holds it
     FILE* text;                          // open text file, null before the first lookup or when missing
     std::unique_ptr<IndexHandle> index;  // open index, with text
     bool tried;                          // the files have been opened (or found missing)
@@ -26,6 +27,9 @@ NameFiles country_name_files();
 // Reads into line the text file's line that the index gives for key (its
 // first key_length characters). QUERY_FILE_MISSING when the text file cannot
 // be opened; the index is opened with the text file, on the first lookup.
+// QUERY_NOT_FOUND too when the line at the stored offset does not carry the
+// key (the text file was edited after its index was built): another line's
+// name is never given for the key.
 QueryStatus name_files_line(NameFiles& files, const char* key, TextLine& line);
 // Closes what is open.
 void name_files_close(NameFiles& files);

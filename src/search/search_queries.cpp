@@ -25,7 +25,7 @@ void set_key(IndexEntry& entry, const char* key, int key_length) {
 int32_t offset_lookup(const char* text_name, const char* index_name, const char* key, int key_length) {
     if (!text_file_exists(text_name)) return -1;
     auto handle = std::make_unique<IndexHandle>();  // about 5 KB: kept off the stack
-    index_open(index_name, *handle, 0);
+    index_open_read(index_name, *handle, 0);
     IndexEntry entry;
     set_key(entry, key, key_length);
     const int32_t offset = index_find(entry, *handle) == 1 ? entry.value : -1;
@@ -156,9 +156,11 @@ QueryStatus query_country_name(const char* code, std::string& name) {
     return status;
 }
 
-NameFiles state_name_files() { return {STATE_FILE, STATE_INDEX_FILE, 4, nullptr, nullptr, false}; }
+NameFiles state_name_files() { return {STATE_FILE, STATE_INDEX_FILE, 4, state_line_key, nullptr, nullptr, false}; }
 
-NameFiles country_name_files() { return {COUNTRY_FILE, COUNTRY_INDEX_FILE, 2, nullptr, nullptr, false}; }
+NameFiles country_name_files() {
+    return {COUNTRY_FILE, COUNTRY_INDEX_FILE, 2, country_line_key, nullptr, nullptr, false};
+}
 
 QueryStatus name_files_line(NameFiles& files, const char* key, TextLine& line) {
     if (!files.tried) {
@@ -168,7 +170,7 @@ QueryStatus name_files_line(NameFiles& files, const char* key, TextLine& line) {
             // Held only once open: an open that fails (a fatal error that a
             // hook turns into an exception) leaves nothing for the close.
             auto index = std::make_unique<IndexHandle>();
-            index_open(files.index_name, *index, 0);
+            index_open_read(files.index_name, *index, 0);
             files.index = std::move(index);
         }
     }
@@ -178,6 +180,9 @@ QueryStatus name_files_line(NameFiles& files, const char* key, TextLine& line) {
     if (index_find(entry, *files.index) != 1) return QUERY_NOT_FOUND;
     if (std::fseek(files.text, entry.value, SEEK_SET) != 0 || !text_line_read(files.text, line))
         return QUERY_NOT_FOUND;
+    char carried[5];
+    files.line_key(line, carried);
+    if (std::strcmp(carried, entry.key) != 0) return QUERY_NOT_FOUND;
     return QUERY_FOUND;
 }
 

@@ -2,9 +2,10 @@
 // file "aeroports.conf" in the current directory.
 //
 // On a terminal it asks for the password twice without echo; otherwise it
-// reads one line from standard input. Exit status: 0 stored, 2 refused (not
-// exactly 8 letters or digits, or a confirmation that differs, or arguments),
-// 1 when the setting cannot be computed or written.
+// reads one line from standard input. Exit status: 0 stored (and for --help
+// and --version), 2 refused (not exactly 8 letters or digits, a line too
+// long, a confirmation that differs, or arguments), 1 when the setting
+// cannot be computed or written.
 #include "shell/password_setting.h"
 
 #include <sodium.h>
@@ -20,12 +21,20 @@
 namespace {
 
 constexpr const char* PROGRAM = "aeroports-motdepasse";
+constexpr size_t LINE_ROOM = 64;  // bytes of a line read at most, its end included; longer ones are refused
 
-// The version comes from project(... VERSION ...) in CMakeLists.txt alone.
-#ifndef AEROPORTS_VERSION
-#error "AEROPORTS_VERSION is set by CMakeLists.txt"
-#endif
-constexpr size_t LINE_ROOM = 64;  // bytes kept of a typed line; longer ones are refused anyway
+const char USAGE[] =
+    "Usage : aeroports-motdepasse [OPTION]\n"
+    "Definit le mot de passe d'aeroports dans aeroports.conf (dossier courant).\n"
+    "Sur un terminal, le mot de passe est demande deux fois sans echo ;\n"
+    "sinon il est lu sur une ligne de l'entree standard.\n"
+    "Le mot de passe compte exactement 8 lettres ou chiffres.\n"
+    "\n"
+    "Options :\n"
+    "  -h, --help          cette aide\n"
+    "  -V, --version       la version\n"
+    "\n"
+    "Etat de sortie : 0 enregistre, 1 ecriture impossible, 2 refuse.\n";
 
 // The terminal settings to put back, and whether echo is off now. Read by the
 // signal handler, so only plain data.
@@ -80,11 +89,15 @@ void say(const char* text) {
     (void)ignored;
 }
 
-// One line of standard input, without its end; at most LINE_ROOM - 1 bytes are
-// kept, *length counts them all. Returns false at end of input with nothing read.
-bool read_line(char* line, size_t* length) {
+// One line of standard input, without its end, into line (LINE_ROOM bytes).
+// Reading stops after LINE_ROOM - 1 bytes without a line end: the rest of a
+// longer line, or of an input that has no line end at all (/dev/zero), is
+// never read, and *too_long says so. Returns false at end of input with
+// nothing read.
+bool read_line(char* line, size_t* length, bool* too_long) {
     size_t n = 0;
     bool any = false;
+    *too_long = false;
     for (;;) {
         char c;
         const ssize_t r = read(STDIN_FILENO, &c, 1);
@@ -92,21 +105,29 @@ bool read_line(char* line, size_t* length) {
         if (r <= 0) break;
         any = true;
         if (c == '\n') break;
-        if (n < LINE_ROOM - 1) line[n] = c;
-        ++n;
+        if (n == LINE_ROOM - 1) {
+            *too_long = true;
+            break;
+        }
+        line[n++] = c;
     }
-    if (n > 0 && n < LINE_ROOM && line[n - 1] == '\r') --n;
+    if (n > 0 && line[n - 1] == '\r') --n;
     *length = n;
     return any;
 }
 
+// Drops what is left of a line typed on the terminal, so that the shell
+// never reads it as a command.
+void drop_typed_rest() { tcflush(STDIN_FILENO, TCIFLUSH); }
+
 // Asks on the terminal without echo.
-bool ask_quietly(const char* prompt, char* line, size_t* length) {
+bool ask_quietly(const char* prompt, char* line, size_t* length, bool* too_long) {
     say(prompt);
     struct termios quiet = saved_termios;
     quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
     if (tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0) echo_off = 1;
-    const bool got = read_line(line, length);
+    const bool got = read_line(line, length, too_long);
+    if (*too_long) drop_typed_rest();
     restore_echo();
     say("\n");
     return got;
@@ -127,17 +148,21 @@ int run() {
     char again[LINE_ROOM] = {};
     size_t first_len = 0;
     size_t again_len = 0;
+    bool too_long = false;
     const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_termios) == 0;
     if (terminal) {
         install_handlers();
-        ask_quietly("Nouveau mot de passe (8 lettres ou chiffres) : ", first, &first_len);
-        if (valid(first, first_len)) ask_quietly("Confirmez le mot de passe : ", again, &again_len);
+        ask_quietly("Nouveau mot de passe (8 lettres ou chiffres) : ", first, &first_len, &too_long);
+        if (!too_long && valid(first, first_len))
+            ask_quietly("Confirmez le mot de passe : ", again, &again_len, &too_long);
     } else {
-        read_line(first, &first_len);
+        read_line(first, &first_len, &too_long);
     }
 
     int status = 0;
-    if (!valid(first, first_len)) {
+    if (too_long) {
+        status = refuse("ligne trop longue : le mot de passe compte exactement 8 lettres ou chiffres (A-Z, a-z, 0-9).");
+    } else if (!valid(first, first_len)) {
         status = refuse("le mot de passe doit compter exactement 8 lettres ou chiffres (A-Z, a-z, 0-9).");
     } else if (terminal && (again_len != first_len || sodium_memcmp(first, again, PASSWORD_LENGTH) != 0)) {
         status = refuse("les deux saisies different.");
@@ -162,30 +187,29 @@ int run() {
     return status;
 }
 
+// Writes text whole on standard output; false when it cannot (a closed pipe).
+bool print(const char* text) {
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t n = write(STDOUT_FILENO, text, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("%s (aeroports) %s\n", PROGRAM, AEROPORTS_VERSION);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0))
+        return print(USAGE) ? 0 : 1;
+    if (argc == 2 && (std::strcmp(argv[1], "-V") == 0 || std::strcmp(argv[1], "--version") == 0))
+        return print((std::string(PROGRAM) + " (aeroports) " + AEROPORTS_VERSION + "\n").c_str()) ? 0 : 1;
     if (argc > 1) {
-        // Asked for, the usage goes to standard output; after a wrong
-        // argument, to standard error with status 2.
-        const bool help = argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0);
-        const char* usage =
-            "Usage : aeroports-motdepasse\n"
-            "  Definit le mot de passe d'aeroports dans aeroports.conf (dossier courant).\n"
-            "  Sur un terminal, le mot de passe est demande deux fois sans echo ;\n"
-            "  sinon il est lu sur une ligne de l'entree standard.\n"
-            "  Le mot de passe compte exactement 8 lettres ou chiffres.\n"
-            "  --version affiche la version.\n";
-        if (!help) {
-            say(usage);
-            return 2;
-        }
-        std::fputs(usage, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        say((std::string(PROGRAM) + " : argument inattendu : " + argv[1] + "\n\n" + USAGE).c_str());
+        return 2;
     }
     if (!password_crypto_ready()) {
         say("aeroports-motdepasse : la bibliotheque libsodium ne peut pas etre initialisee.\n");

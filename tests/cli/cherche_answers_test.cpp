@@ -167,7 +167,7 @@ TEST_F(ChercheAnswers, TextHoldsWhatTheFilesHold) {
         {{"position", "48 51N", "002 21E"},
          [](const Oracle& o) { return expected_nearest(o, (48 * 60 + 51) * 60, (2 * 60 + 21) * 60, 3, "48 51N 002 21E"); }},
         {{"position", "-n", "10", "-33.87", "151.21"},
-         [](const Oracle& o) { return expected_nearest(o, -121932, 544356, 10, "-33.87000 151.21000"); }},
+         [](const Oracle& o) { return expected_nearest(o, -121932, 544356, 10, "33 52S 151 13E"); }},
         {{"-n1", "position", "4843N", "00223E"},  // Orly's own position: 0 km
          [](const Oracle& o) { return expected_nearest(o, (48 * 60 + 43) * 60, (2 * 60 + 23) * 60, 1, "48 43N 002 23E"); }},
         // The second of the two URMG lines, at 0 km: the answer is the line
@@ -319,6 +319,39 @@ TEST_F(ChercheAnswers, JsonSaysWhatTheTextSays) {
         Json doc;
         ASSERT_NO_THROW(doc = Json::parse(json.out));
         EXPECT_EQ(entry_keys_of_text(c.as_text(doc)), entry_keys_of_text(split_lines(text.out)));
+    }
+}
+
+// A name that fills its field ends with the blank that pads it in the
+// files; the answers leave that blank out, in text and JSON alike (the
+// screens keep it).
+TEST_F(ChercheAnswers, NamesCarryNoPaddingBlank) {
+    struct NameCase {
+        std::vector<std::string> args;
+        std::string line;         // a line of the text answer
+        std::string json_path;    // where the JSON document holds the same name
+        std::string json_name;
+    };
+    const std::vector<NameCase> cases = {
+        {{"code", "OMAA"}, "Etat:     ABU DHABI EMIRATE (AZ)", "/etat/nom", "ABU DHABI EMIRATE"},
+        {{"code", "OAKN"}, "Nom:      AHMAD SHAH BABA", "/nom", "AHMAD SHAH BABA"},
+        {{"etat", "AE", "AZ"}, "Etat: ABU DHABI EMIRATE (AZ)", "/etat/nom", "ABU DHABI EMIRATE"},
+        {{"pays", "AE"}, "Etat: ABU DHABI EMIRATE (AZ)", "/etats/0/nom", "ABU DHABI EMIRATE"},
+        {{"pays", "AF"}, "  AHMAD SHAH BABA  OAKN 31 30N 065 51E", "/etats/0/aeroports/0/nom", "AHMAD SHAH BABA"},
+        {{"nom", "AHMAD"}, "OAKN  AHMAD SHAH BABA   31 30N 065 51E  AFGHANISTAN (AF)", "/aeroports/0/nom",
+         "AHMAD SHAH BABA"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(describe(c.args));
+        const Outcome text = run_here(folder(), c.args);
+        ASSERT_EQ(text.status, 0) << text.err;
+        const std::vector<std::string> lines = split_lines(text.out);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << text.out;
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--json");
+        const Outcome json = run_here(folder(), args);
+        ASSERT_EQ(json.status, 0) << json.err;
+        EXPECT_EQ(Json::parse(json.out).at(Json::json_pointer(c.json_path)), c.json_name);
     }
 }
 

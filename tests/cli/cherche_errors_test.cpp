@@ -258,9 +258,25 @@ TEST(CherchePositions, TheWrittenFormsGiveSecondsOfArc) {
         EXPECT_EQ(p.latitude, c.latitude) << c.text;
         EXPECT_EQ(p.longitude, c.longitude) << c.text;
     }
-    EXPECT_EQ(cherche_position_text({175860, 8460}), "48 51N 002 21E");
-    EXPECT_EQ(cherche_position_text({-324000, -648000}), "90 00S 180 00W");
-    EXPECT_EQ(cherche_position_text({-121928, 544353}), "-33.86889 151.20917");
+}
+
+TEST(CherchePositions, TheEchoIsInDegreesAndMinutesToTheNearestMinute) {
+    struct EchoCase {
+        Position position;
+        const char* text;
+    };
+    const EchoCase cases[] = {
+        {{175860, 8460}, "48 51N 002 21E"},
+        {{-324000, -648000}, "90 00S 180 00W"},
+        {{-121928, 544353}, "33 52S 151 13E"},   // -33.8688 151.2093
+        {{-121932, 544356}, "33 52S 151 13E"},   // -33.87 151.21
+        {{29, -29}, "00 00N 000 00E"},           // under half a minute: no hemisphere of its own
+        {{-30, 30}, "00 01S 000 01E"},           // half a minute rounds up
+        {{323999, -647999}, "90 00N 180 00W"},   // the last second rounds into the degree
+        {{(89 * 60 + 59) * 60 + 29, 0}, "89 59N 000 00E"},
+    };
+    for (const EchoCase& c : cases)
+        EXPECT_EQ(cherche_position_text(c.position), c.text) << c.position.latitude << " " << c.position.longitude;
 }
 
 }  // namespace

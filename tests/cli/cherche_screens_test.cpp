@@ -48,11 +48,21 @@ void type_then_leave(const std::string& keys) {
     headless_key({224, 134});  // F12: the screen leaves (no main menu to go back to here)
 }
 
-// The lines of a slot, the blank separators left out.
+// A screen line with its names as the answers give them: the screens keep
+// the blank that pads a full name field ("ABU DHABI EMIRATE  (AZ)", a name
+// line "ARZANAH AIRPORT "), the answers do not.
+std::string unpadded(std::string line) {
+    for (size_t at = line.find("  ("); at != std::string::npos; at = line.find("  (")) line.erase(at, 1);
+    for (size_t at = line.find(" \t"); at != std::string::npos; at = line.find(" \t")) line.erase(at, 1);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+// The lines of a slot, the blank separators left out, names unpadded.
 std::vector<std::string> slot_lines(int slot) {
     std::vector<std::string> lines;
     for (const WindowLine* line = window_slots[slot].first_line; line; line = line->next)
-        if (std::string(line->text) != " ") lines.push_back(line->text);
+        if (std::string(line->text) != " ") lines.push_back(unpadded(line->text));
     return lines;
 }
 
