@@ -9,7 +9,7 @@ _aeroports_cherche() {
         word=${COMP_WORDS[i]}
         case $word in
             -n|--nombre) ((i++)) ;;
-            code|pays|etat|position|tous|nom|creer) command=$word; break ;;
+            code|pays|etat|position|tous|nom|iata|distance|creer) command=$word; break ;;
         esac
     done
     case $prev in
@@ -28,7 +28,7 @@ _aeroports_cherche() {
         return 0
     fi
     if [ -z "$command" ]; then
-        COMPREPLY=($(compgen -W "code pays etat position tous nom creer" -- "$cur"))
+        COMPREPLY=($(compgen -W "code pays etat position tous nom iata distance creer" -- "$cur"))
     fi
     return 0
 }
