@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -33,8 +31,12 @@ struct Chunk {
     uint8_t flags[CHUNK_LINES];
 };
 
+// Plain memory only, with no destructor of its own: the lines of a window
+// still open at exit stay reachable until the very end.
 struct Store {
-    std::vector<Chunk*> chunks;
+    Chunk** chunks = nullptr;  // chunk_room places, the first chunk_count in use
+    size_t chunk_room = 0;
+    size_t chunk_count = 0;
     int32_t lines = 0;
     TextBlock* blocks = nullptr;  // the newest first, texts cut from it
     const char* shared[SHARED_TEXTS] = {};
@@ -79,19 +81,22 @@ bool window_store_add(int slot, const char* text, int centred, int selectable) {
     std::string_view shown(text ? text : "");
     shown = shown.substr(0, std::min(shown.size(), MAX_TEXT));
     const int32_t at = store.lines % CHUNK_LINES;
-    if (at == 0 && static_cast<size_t>(store.lines / CHUNK_LINES) == store.chunks.size()) {
+    const size_t chunk_index = static_cast<size_t>(store.lines / CHUNK_LINES);
+    if (chunk_index == store.chunk_count) {
+        if (store.chunk_count == store.chunk_room) {
+            const size_t room = std::max<size_t>(16, store.chunk_room * 2);
+            auto* grown = static_cast<Chunk**>(std::realloc(store.chunks, room * sizeof(Chunk*)));
+            if (!grown) return false;
+            store.chunks = grown;
+            store.chunk_room = room;
+        }
         auto* chunk = static_cast<Chunk*>(std::malloc(sizeof(Chunk)));
         if (!chunk) return false;
-        try {
-            store.chunks.push_back(chunk);
-        } catch (const std::bad_alloc&) {
-            std::free(chunk);
-            return false;
-        }
+        store.chunks[store.chunk_count++] = chunk;
     }
     const char* held = held_text(store, shown);
     if (!held) return false;
-    Chunk& chunk = *store.chunks[static_cast<size_t>(store.lines / CHUNK_LINES)];
+    Chunk& chunk = *store.chunks[chunk_index];
     chunk.text[at] = held;
     chunk.flags[at] = static_cast<uint8_t>((centred ? FLAG_CENTRED : 0) | (selectable ? FLAG_SELECTABLE : 0));
     ++store.lines;
@@ -110,15 +115,12 @@ WindowLine window_store_line(int slot, int32_t index) {
 void window_store_release(int slot) {
     if (slot < 0 || slot >= WINDOW_SLOTS) return;
     Store& store = stores[slot];
-    for (Chunk* chunk : store.chunks) std::free(chunk);
+    for (size_t i = 0; i < store.chunk_count; ++i) std::free(store.chunks[i]);
+    std::free(store.chunks);
     for (TextBlock* block = store.blocks; block;) {
         TextBlock* next = block->next;
         std::free(block);
         block = next;
     }
-    store.chunks.clear();
-    store.chunks.shrink_to_fit();
-    store.lines = 0;
-    store.blocks = nullptr;
-    std::fill(std::begin(store.shared), std::end(store.shared), nullptr);
+    store = Store{};
 }
