@@ -2,16 +2,21 @@
 // or the creation runs, and prints the answer.
 #include "cherche/cherche.h"
 
+#include <cerrno>
 #include <map>
 #include <unistd.h>
 
 #include "cherche/cherche_args.h"
+#include "cherche/cherche_import.h"
 #include "cherche/cherche_lists.h"
 #include "cherche/cherche_output.h"
 #include "cherche/cherche_printable.h"
 #include "data/builders.h"
+#include "data/folder_access.h"
 #include "data/output_file.h"
 #include "data/run_files.h"
+#include "index/index.h"
+#include "index/index_io.h"
 #include "search/listing_reader.h"
 #include "search/query_name.h"
 #include "search/search_queries.h"
@@ -32,10 +37,17 @@ const char USAGE[] =
     "  tous                tous les aeroports, par pays et par etat\n"
     "  nom TEXTE           les aeroports dont le nom contient le texte\n"
     "  creer               cree aeroports.txt, etats.txt et les cinq index\n"
+    "  importer AIRPORTS.csv COUNTRIES.csv REGIONS.csv\n"
+    "                      ecrit aeroports_base.txt et pays.txt depuis les fichiers\n"
+    "                      CSV des donnees ouvertes (OurAirports), puis cree comme creer\n"
     "\n"
     "Options :\n"
     "  --json              la reponse en un document JSON\n"
     "  -n N, --nombre=N    avec position : les N aeroports les plus proches (1 a 100)\n"
+    "  --types T,...       avec importer : les types d'aeroports gardes (par defaut\n"
+    "                      large_airport,medium_airport,small_airport ; aussi heliport,\n"
+    "                      seaplane_base, balloonport, closed)\n"
+    "  --sans-creer        avec importer : n'ecrit que aeroports_base.txt et pays.txt\n"
     "  -h, --help          cette aide\n"
     "  -V, --version       la version\n"
     "\n"
@@ -44,7 +56,7 @@ const char USAGE[] =
     "Les codes s'ecrivent en majuscules ou en minuscules.\n"
     "\n"
     "Etat de sortie : 0 trouve, 1 non trouve, 2 mauvais usage,\n"
-    "3 fichier de donnees ou index absent, 4 fichier impossible a ecrire\n(creer) ou index illisible.\n";
+    "3 fichier de donnees ou index absent (importer : fichier CSV absent ou\nmal forme), 4 fichier impossible a ecrire (creer, importer) ou index illisible.\n";
 
 void say(std::ostream& err, const std::string& message) { err << PROGRAM << " : " << message << '\n'; }
 
@@ -213,16 +225,57 @@ int run_name(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
     return CHERCHE_FOUND;
 }
 
+// What a failed write of the run says about its cause.
+std::string write_error_text(int errnum) {
+    switch (errnum) {
+        case ENOSPC: return "disque plein";
+        case EDQUOT: return "quota disque depasse";
+        case EFBIG: return "taille de fichier limite atteinte";
+        case ENOENT: return "un fichier a disparu pendant la creation";
+        case EACCES:
+        case EPERM: return "permission refusee";
+        case EROFS: return "systeme de fichiers en lecture seule";
+        default: return "erreur d'ecriture";
+    }
+}
+
+// A fatal index error of a builder, turned into an exception so that the run
+// can drop its files and say what happened (instead of the searches' fatal
+// path, which ends the process).
+struct BuildFailed {};
+
+[[noreturn]] void throw_build_failed(int, long) { throw BuildFailed{}; }
+
+// The seven builders of the three creation runs, in the creation menu's
+// order, from the two lists named.
+void build_all(ChercheCreation& c, const char* station_list, const char* country_list) {
+    c.airport_file = build_airport_file(station_list);
+    // As the run does: the indexes are rebuilt whatever the file builder
+    // gave, from the "aeroports.txt" there is (a new one still under its
+    // temporary name).
+    const std::string airports = c.airport_file ? output_temp_name(AIRPORT_FILE) : std::string(AIRPORT_FILE);
+    c.code_keys = build_code_index(airports.c_str());
+    c.state_keys = build_airport_state_index(airports.c_str());
+    c.country_keys = build_airport_country_index(airports.c_str());
+    c.state_file = build_state_file(station_list);
+    const std::string states = c.state_file ? output_temp_name(STATE_FILE) : std::string(STATE_FILE);
+    c.state_index = build_state_index(states.c_str());
+    c.country_index = build_country_index(country_list);
+}
+
 // The three creation runs of the creation menu, in its order, with the
-// builders those runs call.
-int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+// builders those runs call, under the folder's exclusive lock. With an
+// import's lists, they are written first into the same run and the builders
+// read them there; then any failure leaves every file of the folder as it
+// was.
+int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, const ChercheLists* import = nullptr) {
     if (::access(".", W_OK | X_OK) != 0) {
         say(err, "le dossier courant n'est pas accessible en ecriture : rien n'a ete cree");
         return CHERCHE_NOT_WRITTEN;
     }
     // Without both lists the runs could only fail: one message, nothing
-    // replaced.
-    const std::vector<std::string> lists = cherche_lists_missing();
+    // replaced. An import writes its own.
+    const std::vector<std::string> lists = import ? std::vector<std::string>{} : cherche_lists_missing();
     if (!lists.empty()) {
         say(err, std::string(lists.size() > 1 ? "fichiers introuvables : " : "fichier introuvable : ") +
                      joined(lists) + " : rien n'a ete cree");
@@ -232,26 +285,67 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err) 
     // The files are replaced all together at the end, as the runs of the
     // creation menu replace theirs: killed on the way, the command leaves the
     // old files or the new ones, never a new text file with old indexes.
-    if (!run_files_begin()) {
-        say(err, "une creation interrompue n'a pas pu etre terminee : rien n'a ete cree");
-        return CHERCHE_NOT_WRITTEN;
+    FolderLockHold hold;
+    switch (folder_write_begin(hold.lock)) {
+        case FolderAccess::granted: break;
+        case FolderAccess::busy:
+            say(err, std::string(FOLDER_BUSY_TEXT) + " : rien n'a ete cree");
+            return CHERCHE_NOT_WRITTEN;
+        case FolderAccess::unusable:
+            say(err, std::string(FOLDER_LOCK_UNUSABLE_TEXT) + " : rien n'a ete cree");
+            return CHERCHE_NOT_WRITTEN;
+        case FolderAccess::incoherent:
+            say(err, "une creation interrompue n'a pas pu etre terminee : rien n'a ete cree");
+            return CHERCHE_NOT_WRITTEN;
+    }
+    std::string station_list_name = STATION_LIST_FILE, country_list_name = COUNTRY_FILE;
+    if (import) {
+        if (!cherche_import_write(*import)) {
+            run_files_abandon();
+            say(err, std::string("impossible d'ecrire ") + STATION_LIST_FILE + " et " + COUNTRY_FILE + " (" +
+                         write_error_text(run_files_error()) + ") : aucun fichier n'a change");
+            return CHERCHE_NOT_WRITTEN;
+        }
+        station_list_name = output_temp_name(STATION_LIST_FILE);
+        country_list_name = output_temp_name(COUNTRY_FILE);
     }
     ChercheCreation c{};
-    c.airport_file = build_airport_file(STATION_LIST_FILE);
-    // As the run does: the indexes are rebuilt whatever the file builder
-    // gave, from the "aeroports.txt" there is (a new one still under its
-    // temporary name).
-    const std::string airports = c.airport_file ? output_temp_name(AIRPORT_FILE) : std::string(AIRPORT_FILE);
-    c.code_keys = build_code_index(airports.c_str());
-    c.state_keys = build_airport_state_index(airports.c_str());
-    c.country_keys = build_airport_country_index(airports.c_str());
-    c.state_file = build_state_file(STATION_LIST_FILE);
-    const std::string states = c.state_file ? output_temp_name(STATE_FILE) : std::string(STATE_FILE);
-    c.state_index = build_state_index(states.c_str());
-    c.country_index = build_country_index(COUNTRY_FILE);
-    if (run_files_commit() != 1) {
-        say(err, "impossible d'ecrire les fichiers crees : les anciens restent en place");
+    bool built = true;
+    if (!import || import->build) {
+        const IndexFatalHook previous = index_set_fatal_hook(throw_build_failed);
+        try {
+            build_all(c, station_list_name.c_str(), country_list_name.c_str());
+        } catch (const BuildFailed&) {
+            run_files_note_error(index_io_last_error());
+            built = false;
+        }
+        index_set_fatal_hook(previous);
+        // A text file that could not be written (or a list that went away
+        // during the run): the old set stays whole rather than part of a new
+        // one. An import's own country list must give its index too.
+        if (built && (!c.airport_file || !c.state_file)) built = false;
+        if (built && import && c.country_index == -1) built = false;
+    }
+    const char* const kept = import ? "aucun fichier n'a change" : "rien n'a ete remplace, les anciens fichiers restent en place";
+    if (!built) {
+        run_files_abandon();
+        say(err, "impossible de creer les fichiers (" + write_error_text(run_files_error()) + ") : " + kept);
         return CHERCHE_NOT_WRITTEN;
+    }
+    const int committed = run_files_commit();
+    if (committed == 0) {
+        say(err, "impossible de creer les fichiers (" + write_error_text(run_files_error()) + ") : " + kept);
+        return CHERCHE_NOT_WRITTEN;
+    }
+    if (committed < 0) {
+        say(err,
+            "les nouveaux fichiers n'ont pas tous pu etre mis en place : ils le seront a la prochaine commande "
+            "ou au prochain demarrage d'aeroports, et d'ici la les recherches sont refusees");
+        return CHERCHE_NOT_WRITTEN;
+    }
+    if (import) {
+        cherche_import_report(out, r, *import, import->build ? &c : nullptr);
+        return CHERCHE_FOUND;
     }
     if (r.json)
         json_creation(out, c);
@@ -264,14 +358,25 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err) 
         say(err, std::string("fichier introuvable : ") + COUNTRY_FILE);
         status = CHERCHE_FILE_MISSING;
     }
-    std::vector<std::string> failed;
-    if (!c.airport_file) failed.emplace_back(AIRPORT_FILE);
-    if (!c.state_file) failed.emplace_back(STATE_FILE);
-    if (!failed.empty()) {
-        say(err, "impossible d'ecrire " + joined(failed));
-        if (status == CHERCHE_FOUND) status = CHERCHE_NOT_WRITTEN;
-    }
     return status;
+}
+
+// A search's start: the folder's shared lock for the whole query, the files
+// whole. 0 when the query may go on, else the status of its refusal.
+int read_refused(FolderLock& lock, std::ostream& err) {
+    switch (folder_read_begin(lock)) {
+        case FolderAccess::granted:
+        case FolderAccess::unusable: return 0;
+        case FolderAccess::busy: say(err, std::string(FOLDER_BUSY_TEXT) + " : reessayez une fois la creation finie"); break;
+        case FolderAccess::incoherent: say(err, FOLDER_INCOHERENT_TEXT); break;
+    }
+    return CHERCHE_NOT_WRITTEN;
+}
+
+int run_import(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+    ChercheLists lists;
+    if (const int status = cherche_import_read(r, lists, err); status != CHERCHE_FOUND) return status;
+    return run_creation(r, out, err, &lists);
 }
 
 }  // namespace
@@ -297,9 +402,16 @@ int cherche_run(const std::vector<std::string>& args, std::ostream& answer_out, 
         out << PROGRAM << " (aeroports) " << AEROPORTS_VERSION << '\n';
         return CHERCHE_FOUND;
     }
-    // A creation killed half-way (here or in the program): its files all old
-    // or all new again before anything reads them.
-    run_files_recover();
+    if (request.command == CHERCHE_CREATE) return run_creation(request, out, err);
+    if (request.command == CHERCHE_IMPORT) return run_import(request, out, err);
+    // A search reads under the folder's shared lock, so that a creation run
+    // of another process never replaces the files under it; a creation
+    // killed half-way is finished first.
+    FolderLockHold hold;
+    if (request.command != CHERCHE_NONE) {
+        const int refused = read_refused(hold.lock, err);
+        if (refused) return refused;
+    }
     const std::vector<std::string> missing = files_missing(request.command);
     if (!missing.empty()) return files_missing_error(err, missing);
     switch (request.command) {
@@ -309,7 +421,6 @@ int cherche_run(const std::vector<std::string>& args, std::ostream& answer_out, 
         case CHERCHE_POSITION: return run_position(request, out, err);
         case CHERCHE_LISTING: return run_listing(request, out, err);
         case CHERCHE_NAME: return run_name(request, out, err);
-        case CHERCHE_CREATE: return run_creation(request, out, err);
         default: return usage_error(err, "commande manquante");
     }
 }
