@@ -187,8 +187,8 @@ int run() {
         } else {
             std::string text = std::string("Mot de passe enregistre dans ") + PASSWORD_SETTING_FILE + ".\n";
             if (!exposure.empty())
-                text += std::string("L'ancien ") + PASSWORD_SETTING_FILE + " n'etait pas protege (" + exposure +
-                        ") : le nouveau est un fichier neuf, modifiable par vous seul (droits 0600).\n";
+                text += std::string("L'ancien ") + PASSWORD_SETTING_FILE + " n'etait pas protege :\n  " + exposure +
+                        ".\nLe nouveau est un fichier neuf, modifiable par vous seul (droits 0600).\n";
             say(text.c_str());
         }
     }
