@@ -405,6 +405,20 @@ void screen_rows(const Workplace& w, std::vector<Row>& rows) {
     for (int i = 0; i < scrolls / 2; ++i) scroll(Key::PageDown, pages);
     for (int i = 0; i < scrolls / 2; ++i) scroll(Key::PageUp, pages);
 
+    // The find in the full listing: "/", a code typed into the field on row
+    // 25, and Enter timed to the line found shown (or "Introuvable", every
+    // tenth a text no line holds: the whole listing read).
+    Timings finds;
+    for (size_t i = 0; i < s.codes.size(); ++i) {
+        const std::string text = i % 10 == 9 ? std::string("ZZ9Z") : s.codes[i];
+        untimed_key(t, "/", [&] { return t.row_contains(25, "Chercher:"); }, "the find field");
+        type_field(t, text, field_columns(12, 4), 25);
+        finds.add(timed_key(t, e2e::ENTER,
+                            [&] { return t.row_contains(25, " sur ") || t.row_contains(25, "Introuvable:"); },
+                            "a find in the full listing"));
+    }
+    untimed_key(t, e2e::ESC, [&] { return t.row_contains(25, "<F12>"); }, "the find given up");
+
     // SQLite producing the same text: the database is made once, then the
     // query and the text are timed, in a process of their own for its peak.
     const std::string folder = dir.path();
@@ -432,6 +446,7 @@ void screen_rows(const Workplace& w, std::vector<Row>& rows) {
     }
     rows.push_back(frame_row("scroll step, arrow, of the full listing", arrows, 0.99, "p99"));
     rows.push_back(frame_row("scroll step, page key, of the full listing", pages, 0.99, "p99"));
+    rows.push_back(frame_row("find in the full listing: Enter to settled screen", finds, 0.99, "p99"));
     {
         Row row;
         row.action = "bytes to the terminal per scroll step";

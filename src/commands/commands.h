@@ -31,6 +31,10 @@ constexpr CommandCode CMD_RIGHT = 1233;       // 224, 77
 constexpr CommandCode CMD_PAGE_UP = 1240;     // 224, 73
 constexpr CommandCode CMD_PAGE_DOWN = 1241;   // 224, 81
 
+// The slash, which read_command_with gives when it is asked for it (the find
+// of a long list): its character code, as digits and letters have theirs.
+constexpr CommandCode CMD_SLASH = '/';
+
 // Marks a key that has no code and is skipped.
 constexpr CommandCode CMD_NONE = -1;
 
@@ -47,6 +51,11 @@ CommandCode command_for_extended(int prefix, int code);
 // returns it. After 4001 idle polls of 10 ms it hides the cursor and runs the
 // screen saver, and goes on waiting.
 CommandCode read_command();
+// read_command that also gives a code for each byte of extra, printable
+// bytes that have none of their own (the blank, punctuation): the byte
+// itself. Null or "" reads as read_command does. Every other key keeps its
+// code, or is skipped as read_command skips it.
+CommandCode read_command_with(const char* extra);
 
 // The function read_command runs when the keyboard has been idle: the shell
 // installs the screen saver at start-up; null runs nothing.

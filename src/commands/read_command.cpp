@@ -3,6 +3,8 @@
 
 #include "console/console.h"
 
+#include <cstring>
+
 namespace {
 
 // What an idle wait runs: the screen saver, once the shell has installed it.
@@ -45,7 +47,9 @@ CommandCode command_for_extended(int prefix, int code) {
 
 void read_command_set_idle_action(void (*action)()) { idle_action = action; }
 
-CommandCode read_command() {
+CommandCode read_command() { return read_command_with(nullptr); }
+
+CommandCode read_command_with(const char* extra) {
     // Keys typed while the program was busy are lost.
     while (console_key_waiting()) console_read_key();
 
@@ -70,6 +74,9 @@ CommandCode read_command() {
             code = command_for_extended(byte, console_read_key());
         else
             code = command_for_byte(byte);
+        // A byte asked for by the caller: never NUL, whose strchr match is
+        // the terminator.
+        if (code == CMD_NONE && extra && byte != 0 && std::strchr(extra, byte)) code = byte;
         if (code != CMD_NONE) return code;
     }
 }

@@ -6,11 +6,14 @@
 #include "data/run_files.h"
 #include "shell/menus.h"
 #include "shell/password_screen.h"
+#include "windows/window_find.h"
 #include "windows/windows.h"
 
 void main_loop() {
     for (;;) {
-        switch (read_command()) {
+        // A long list's find takes "/", "n" and F3 there, and gives every
+        // other key back once it has ended.
+        switch (window_find_key(read_command_with(window_find_keys()))) {
             case CMD_ENTER:
                 if (enter_dispatch() == 0) return;
                 break;

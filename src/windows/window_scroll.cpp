@@ -54,6 +54,35 @@ void window_scroll(int direction, int count) {
     }
 }
 
+void window_scroll_to(int32_t offset) {
+    Window* w = open_active_window();
+    if (!w || !w->first_line) return;
+    const int page = w->bottom - w->top;
+    offset = std::max(0, std::min(offset, w->line_count - page));
+    // Along the list from the line shown now: a find moves a page or a few
+    // at a time, rarely across the whole list.
+    for (; w->scroll_offset < offset && w->first_visible && w->first_visible->next; ++w->scroll_offset)
+        w->first_visible = w->first_visible->next;
+    for (; w->scroll_offset > offset && w->first_visible && w->first_visible->prev; --w->scroll_offset)
+        w->first_visible = w->first_visible->prev;
+    console_set_colors(COLORS_TEXT);
+    window_redraw(w->first_visible);
+}
+
+void window_paint_line(int32_t index, int colors) {
+    Window* w = open_active_window();
+    if (!w || index < w->scroll_offset || index > w->scroll_offset + (w->bottom - w->top)) return;
+    WindowLine* line = w->first_visible;
+    for (int32_t i = w->scroll_offset; i < index && line; ++i) line = line->next;
+    if (!line) return;
+    const int y = w->top + (index - w->scroll_offset);
+    console_set_colors(COLORS_TEXT);
+    console_blank_box(w->left, y, w->right, y);
+    console_set_colors(colors);
+    window_write_line(*w, *line, y);
+    console_set_colors(COLORS_TEXT);
+}
+
 void window_arrow(int direction) {
     if (active_window == 0) {
         window_move_highlight(direction);

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -34,6 +35,16 @@ void put_glyph(int x, int y, int glyph) {
     console_move_cursor(x, y);
     console_write_char(glyph);
 }
+
+// The line window_line_text read last, from which the next read walks: the
+// lines are linked, and a reader takes them one after another.
+struct LineCursor {
+    int slot = -1;             // the slot read, -1 none
+    int32_t changes = 0;       // that slot's changes then: a close drops the lines
+    int32_t index = 0;         // the line's index
+    WindowLine* line = nullptr;
+};
+LineCursor line_cursor;
 
 }  // namespace
 
@@ -83,6 +94,30 @@ void window_write_line(const Window& w, const WindowLine& line, int y) {
         }
         write_text_byte(static_cast<unsigned char>(*c));
     }
+}
+
+const char* window_line_text(int slot, int32_t index) {
+    if (!valid_slot(slot)) return nullptr;
+    Window& w = window_slots[slot];
+    if (index < 0 || index >= w.line_count || !w.first_line) return nullptr;
+    // Walk from the nearest known line: the cursor, the first shown, the
+    // first or the last line.
+    int32_t from = 0;
+    WindowLine* line = w.first_line;
+    auto nearer = [&](int32_t at, WindowLine* known) {
+        if (known && std::abs(at - index) < std::abs(from - index)) {
+            from = at;
+            line = known;
+        }
+    };
+    nearer(w.line_count - 1, w.last_line);
+    nearer(w.scroll_offset, w.first_visible);
+    if (line_cursor.slot == slot && line_cursor.changes == w.changes) nearer(line_cursor.index, line_cursor.line);
+    for (; from < index && line; ++from) line = line->next;
+    for (; from > index && line; --from) line = line->prev;
+    if (!line) return nullptr;
+    line_cursor = {slot, w.changes, index, line};
+    return line->text;
 }
 
 void print_centered(const char* text, int foreground, int background, int row, int left, int right) {

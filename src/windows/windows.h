@@ -67,10 +67,23 @@ void status_bar_show(const char* text);
 // background * 16 + foreground, which stay set.
 void print_centered(const char* text, int foreground, int background, int row, int left, int right);
 
+// The text of the line at index (0-based, in list order) of the slot, or
+// null when the slot holds no such line. The text stays valid while the slot
+// stays open. Reading the lines one after another costs a step each.
+const char* window_line_text(int slot, int32_t index);
+
 // Redraws the inner area of the active window from line on (nothing for null).
 void window_redraw(WindowLine* line);
 // Scrolls the active window's list: 0 forward, 1 back, by count lines.
 void window_scroll(int direction, int count);
+// Scrolls the active window's list to show line offset on its inner top row,
+// or the furthest forward position (line_count - V) when offset lies beyond
+// it, and redraws the inner area.
+void window_scroll_to(int32_t offset);
+// Writes line index of the active window again on its inner row in colors,
+// the rest of the row blank in the line colours: the highlight of a line
+// (0x73), or its plain look back (0x70). Nothing for a line not shown.
+void window_paint_line(int32_t index, int colors);
 // Arrow keys: highlight move in slot 0, one-line scroll elsewhere (0 down, 1 up).
 void window_arrow(int direction);
 // Page keys, except in slot 0 (0 Page Down, 1 Page Up).

@@ -101,9 +101,11 @@ inline Outcome run_here(const fs::path& folder, const std::vector<std::string>& 
 
 // The built program as a child process in folder, its outputs caught in
 // files. unprivileged: run as "nobody" when the tests run as root, so that
-// the folder's permissions hold for the program as for any user.
+// the folder's permissions hold for the program as for any user. stdout_to:
+// standard output goes there instead (such as "/dev/full"); out is then "".
 inline Outcome run_program(const fs::path& folder, const std::vector<std::string>& args,
-                           const char* program = "aeroports-cherche", bool unprivileged = false) {
+                           const char* program = "aeroports-cherche", bool unprivileged = false,
+                           const char* stdout_to = nullptr) {
     TempFolder catcher;
     const fs::path out_file = catcher.path() / "out", err_file = catcher.path() / "err";
     const std::string binary = (fs::path(AEROPORTS_BINARY_DIR) / program).string();
@@ -113,7 +115,8 @@ inline Outcome run_program(const fs::path& folder, const std::vector<std::string
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = stdout_to ? ::open(stdout_to, O_WRONLY)
+                                  : ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int none = ::open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || none < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
@@ -126,7 +129,8 @@ inline Outcome run_program(const fs::path& folder, const std::vector<std::string
     }
     int wstatus = 0;
     ::waitpid(pid, &wstatus, 0);
-    return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, read_file(out_file), read_file(err_file)};
+    return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, stdout_to ? std::string() : read_file(out_file),
+            read_file(err_file)};
 }
 
 // --- The oracle ------------------------------------------------------------

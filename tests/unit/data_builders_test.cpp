@@ -51,6 +51,7 @@ TEST(DataLineReader, ReadsInPiecesOf98AndDropsTheCrOfCrLf) {
         {"98 characters: the newline comes as an empty line", s98 + "\n", {s98, ""}, {0, 1}},
         {"100 characters: a piece of 98, then the rest", s100 + "\n", {std::string(98, 'c'), "cc"}, {0, 1}},
         {"CR LF read as LF", "AB\r\nCD\r\n", {"AB", "CD"}, {1, 1}},
+        {"an empty CR LF line is empty", "AB\r\n\r\nCD\r\n", {"AB", "", "CD"}, {1, 1, 1}},
         {"CR LF split by the 98-character read", s97 + "\r\nX\n", {s97, "X"}, {1, 1}},
         {"last line without newline", "AB\nCD", {"AB", "CD"}, {1, 0}},
         {"empty lines", "\n\n", {"", ""}, {1, 1}},

@@ -170,6 +170,14 @@ TEST_F(IndexFatal, CorruptFilesAreRefusedAsReadErrors) {
     ASSERT_EQ(check_index_file(pristine).height, 3);
     int32_t inner = decode_raw_block(good, 0).leftmost;
     int32_t leaf = decode_raw_block(good, size_t(inner)).leftmost;
+    // A root alone, filled to exactly its capacity by 92 two-letter keys.
+    std::vector<std::string> pairs;
+    for (char a = 'A'; pairs.size() < 92; ++a)
+        for (char b = 'A'; b <= 'Z' && pairs.size() < 92; ++b) pairs.push_back(std::string{a, b});
+    build_codes(dir.file("plein.idx"), pairs, 0);
+    const std::vector<unsigned char> full_root = read_bytes(dir.file("plein.idx"));
+    ASSERT_EQ(full_root.size(), 1032u);
+    ASSERT_EQ(le32(full_root, 4), 1012);
 
     std::vector<Corruption> cases = {
         {"used beyond capacity", [](auto& f, int32_t, int32_t l) { put_le32(f, size_t(l) + 4, 1013); }, -1, 2},
@@ -197,6 +205,15 @@ TEST_F(IndexFatal, CorruptFilesAreRefusedAsReadErrors) {
          -1, 1},
         {"root leftmost outside the file", [](auto& f, int32_t, int32_t) { put_le32(f, 8, 1 << 30); }, true, 0},
         {"root used beyond capacity", [](auto& f, int32_t, int32_t) { put_le32(f, 4, 4000); }, true, 0},
+        // Past a full root's entries come its free_head (-1) and height (1)
+        // words and, in the handle, a zero: 9 bytes that read as an entry
+        // with an empty key.
+        {"full root, used beyond capacity over bytes that read as an entry",
+         [&full_root](auto& f, int32_t, int32_t) {
+             f = full_root;
+             put_le32(f, 4, 1021);
+         },
+         true, 0},
         {"file cut in its last block", [](auto& f, int32_t, int32_t) { f.resize(f.size() - 100); }, -1, -1},
     };
     for (const Corruption& c : cases) {

@@ -322,6 +322,8 @@ TEST_F(PasswordStart, FirstStartRefusals) {
          "LES DEUX SAISIES DIFFERENT", fresh},
         {"confirmation too short", text_keys(PASSWORD) + ENTER + text_keys("Abcd123") + ENTER + F12,
          "LES DEUX SAISIES DIFFERENT", fresh},
+        {"confirmation too long", text_keys(PASSWORD) + ENTER + text_keys("Abcd12345") + ENTER + F12,
+         "LES DEUX SAISIES DIFFERENT", fresh},
         {"left on the confirmation", text_keys(PASSWORD) + ENTER + text_keys("Ab") + F12, "", confirm},
     };
     for (const Case& c : cases) {
