@@ -161,8 +161,9 @@ TEST(ChercheSharedFolder, APipePlantedUnderANameIsRefusedAtOnce) {
             fs::copy_file(place.installed() / name, place.shared() / name);
         give_to(place.shared(), VICTIM);
         ::chown(place.shared().c_str(), VICTIM, TEAM);
-        if (c.args != std::vector<std::string>{"creer"})
+        if (c.args != std::vector<std::string>{"creer"}) {
             ASSERT_EQ(run_as(place.shared(), "aeroports-cherche", {"creer"}, as(VICTIM)).status, 0);
+        }
         fs::remove(place.shared() / c.name);
         const Outcome made = run_as(place.shared(), "/usr/bin/mkfifo", {c.name}, as(ATTACKER));
         ASSERT_EQ(made.status, 0) << made.err;

@@ -54,7 +54,9 @@ TEST(SettingExposedE2e, AGroupOrWorldWritableOrLinkedSettingIsRefusedWithTheMend
         e2e::TempDir dir;
         ASSERT_TRUE(e2e::use_test_password(dir));
         ASSERT_EQ(chmod(dir.file("aeroports.conf").c_str(), c.mode), 0);
-        if (c.second_name) ASSERT_EQ(link(dir.file("aeroports.conf").c_str(), dir.file("copie").c_str()), 0);
+        if (c.second_name) {
+            ASSERT_EQ(link(dir.file("aeroports.conf").c_str(), dir.file("copie").c_str()), 0);
+        }
         const std::string before = read_file(dir.file("aeroports.conf"));
         {
             e2e::Terminal t;
@@ -62,10 +64,11 @@ TEST(SettingExposedE2e, AGroupOrWorldWritableOrLinkedSettingIsRefusedWithTheMend
         }
         EXPECT_EQ(read_file(dir.file("aeroports.conf")), before);
         // Mended as the message says, the folder starts.
-        if (c.second_name)
+        if (c.second_name) {
             ASSERT_TRUE(e2e::set_password(dir.path(), e2e::TEST_PASSWORD));
-        else
+        } else {
             ASSERT_EQ(chmod(dir.file("aeroports.conf").c_str(), 0600), 0);
+        }
         e2e::Terminal t;
         ASSERT_TRUE(t.start(e2e::program_path(), {}, dir.path()));
         ASSERT_TRUE(e2e::reach_main_menu(t, e2e::TEST_PASSWORD));
