@@ -8,18 +8,27 @@ _aeroports_cherche() {
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            -n|--nombre) ((i++)) ;;
-            code|pays|etat|position|tous|nom|creer) command=$word; break ;;
+            -n|--nombre|--types) ((i++)) ;;
+            code|pays|etat|position|tous|nom|creer|importer) command=$word; break ;;
         esac
     done
     case $prev in
         -n|--nombre)
             COMPREPLY=($(compgen -W "1 3 5 10 20 50 100" -- "$cur"))
             return 0 ;;
+        --types)
+            # A comma-separated list: the types complete after the last comma.
+            local done="" last=$cur
+            if [[ $cur == *,* ]]; then done=${cur%,*},; last=${cur##*,}; fi
+            local types="large_airport medium_airport small_airport heliport seaplane_base balloonport closed"
+            COMPREPLY=($(compgen -P "$done" -W "$types" -- "$last"))
+            compopt -o nospace 2>/dev/null
+            return 0 ;;
     esac
     if [[ $cur == -* ]]; then
         local options="--json --help --version"
         [ -z "$command" ] || [ "$command" = position ] && options="$options -n --nombre="
+        [ -z "$command" ] || [ "$command" = importer ] && options="$options --types --sans-creer"
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         # --nombre= takes its value in the same word.
         if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
@@ -28,7 +37,11 @@ _aeroports_cherche() {
         return 0
     fi
     if [ -z "$command" ]; then
-        COMPREPLY=($(compgen -W "code pays etat position tous nom creer" -- "$cur"))
+        COMPREPLY=($(compgen -W "code pays etat position tous nom creer importer" -- "$cur"))
+    elif [ "$command" = importer ]; then
+        # The three CSV files.
+        COMPREPLY=($(compgen -f -X '!*.[cC][sS][vV]' -- "$cur") $(compgen -d -- "$cur"))
+        compopt -o filenames 2>/dev/null
     fi
     return 0
 }

@@ -57,7 +57,7 @@ struct CommandName {
 const CommandName COMMANDS[] = {
     {"code", CHERCHE_CODE, 1},         {"pays", CHERCHE_COUNTRY, 1}, {"etat", CHERCHE_STATE, 2},
     {"position", CHERCHE_POSITION, 2}, {"tous", CHERCHE_LISTING, 0}, {"nom", CHERCHE_NAME, 1},
-    {"creer", CHERCHE_CREATE, 0},
+    {"creer", CHERCHE_CREATE, 0},      {"importer", CHERCHE_IMPORT, 3},
 };
 
 // --- Positions -------------------------------------------------------------
@@ -217,6 +217,7 @@ bool cherche_parse_arguments(const std::vector<std::string>& args, ChercheReques
     bool count_given = false;
     bool options_done = false;
     std::vector<std::string> words;  // the command and its arguments
+    std::vector<std::string> import_options;  // the importer's, wherever they stand
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (options_done || arg.empty() || arg[0] != '-' || arg == "-" || negative_number(arg)) {
@@ -225,6 +226,9 @@ bool cherche_parse_arguments(const std::vector<std::string>& args, ChercheReques
             options_done = true;
         } else if (arg == "--json") {
             request.json = true;
+        } else if (arg == "--sans-creer" || arg == "--types" || arg.rfind("--types=", 0) == 0) {
+            import_options.push_back(arg);
+            if (arg == "--types" && i + 1 < args.size()) import_options.push_back(args[++i]);
         } else if (arg == "-h" || arg == "--help") {
             request.help = true;
         } else if (arg == "-V" || arg == "--version") {
@@ -268,6 +272,11 @@ bool cherche_parse_arguments(const std::vector<std::string>& args, ChercheReques
         error = "l'option -n ne vaut que pour la commande position";
         return false;
     }
+    if (!import_options.empty() && request.command != CHERCHE_IMPORT) {
+        error = "l'option " + import_options[0] + " ne vaut que pour la commande importer";
+        return false;
+    }
+    if (request.command == CHERCHE_IMPORT) return cherche_parse_import(rest, import_options, request, error);
     const bool count_ok = request.command == CHERCHE_POSITION ? rest.size() >= 1 : rest.size() == command->arguments;
     if (!count_ok) {
         error = std::string("la commande ") + command->word +

@@ -16,6 +16,7 @@ enum ChercheCommand {
     CHERCHE_LISTING,   // tous
     CHERCHE_NAME,      // nom TEXTE
     CHERCHE_CREATE,    // creer
+    CHERCHE_IMPORT,    // importer [--types T,...] [--sans-creer] AIRPORTS COUNTRIES REGIONS
 };
 
 constexpr int CHERCHE_NEAREST_DEFAULT = 3;
@@ -32,12 +33,21 @@ struct ChercheRequest {
     std::string state;      // etat: 2 capitals
     std::string text;       // nom: the text looked for, as typed
     Position position;      // position: seconds of arc, negative S and W
+    std::vector<std::string> files;  // importer: the airport, country and region files
+    std::vector<std::string> types;  // importer: the airport types kept
+    bool no_build;                   // importer --sans-creer: the two lists only
 };
 
 // Reads args (the arguments after the program's name) into request. False
 // with error set to a French message when the line is not a valid use; the
 // help and version options succeed whatever else stands on the line.
 bool cherche_parse_arguments(const std::vector<std::string>& args, ChercheRequest& request, std::string& error);
+
+// Reads the importer's options (import_options: --types, its value, and
+// --sans-creer, wherever they stood on the line) and its three files
+// (files); defined beside the importer's command.
+bool cherche_parse_import(const std::vector<std::string>& files, const std::vector<std::string>& import_options,
+                          ChercheRequest& request, std::string& error);
 
 // Reads a latitude and a longitude from text: either degrees, minutes and
 // hemisphere ("48 51N 002 21E", "4851N 00221E"; "O" for west) or decimal

@@ -53,11 +53,13 @@ std::string cherche_lists_advice(const std::vector<std::string>& missing, const 
         samples = samples && readable(path);
         copy += " " + shell_word(path);
     }
+    // The copy needs the creation runs after it; the import runs them itself.
+    const std::string creation = "lancez \"aeroports-cherche creer\" ou passez par le menu de creation d'aeroports,\n";
     if (samples) {
-        text += "Pour partir des listes d'exemple installees :\n" + copy + " .\n";
+        text += "Pour partir des listes d'exemple installees :\n" + copy + " .\npuis " + creation;
     } else {
         text += "Les listes d'exemple ne sont pas installees dans " + sample_dir +
-                " (cmake --install les y met).\n";
+                " (cmake --install les y met) ;\nune fois les listes en place, " + creation;
     }
     std::string open_data = "  aeroports-cherche importer";
     bool open_data_installed = true;
@@ -66,14 +68,10 @@ std::string cherche_lists_advice(const std::vector<std::string>& missing, const 
         open_data_installed = open_data_installed && readable(path);
         open_data += " " + shell_word(path);
     }
-    if (open_data_installed) {
-        text += std::string(samples ? "ou pour" : "Pour") +
-                " importer les donnees ouvertes d'OurAirports (ici l'exemple installe) :\n" + open_data + "\n";
-    } else {
-        text += std::string(samples ? "ou pour" : "Pour") +
-                " importer les donnees ouvertes d'OurAirports :\n"
-                "  aeroports-cherche importer AIRPORTS.csv COUNTRIES.csv REGIONS.csv\n";
-    }
-    text += "puis lancez \"aeroports-cherche creer\" ou passez par le menu de creation d'aeroports.\n";
+    text += std::string("ou importer les donnees ouvertes d'OurAirports") +
+            (open_data_installed ? " (ici l'exemple installe)" : "") +
+            " et creer tous les fichiers en une commande :\n" +
+            (open_data_installed ? open_data : std::string("  aeroports-cherche importer AIRPORTS.csv COUNTRIES.csv REGIONS.csv")) +
+            "\n";
     return text;
 }

@@ -18,7 +18,7 @@ std::vector<std::string> cherche_lists_missing();
 
 // The lines, each ended by "\n", that say how to get the missing lists into
 // the current folder: a cp of the sample lists of sample_dir when it holds
-// them, the importer of the open data set (with the installed sample's
-// files when sample_dir has them), then "aeroports-cherche creer". Empty
-// when nothing is missing.
+// them followed by "aeroports-cherche creer", and the importer of the open
+// data set, which creates every file itself (with the installed sample's
+// files when sample_dir has them). Empty when nothing is missing.
 std::string cherche_lists_advice(const std::vector<std::string>& missing, const std::string& sample_dir);

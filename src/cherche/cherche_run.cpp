@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "cherche/cherche_args.h"
+#include "cherche/cherche_import.h"
 #include "cherche/cherche_lists.h"
 #include "cherche/cherche_output.h"
 #include "cherche/cherche_printable.h"
@@ -33,10 +34,17 @@ const char USAGE[] =
     "  tous                tous les aeroports, par pays et par etat\n"
     "  nom TEXTE           les aeroports dont le nom contient le texte\n"
     "  creer               cree aeroports.txt, etats.txt et les cinq index\n"
+    "  importer AIRPORTS.csv COUNTRIES.csv REGIONS.csv\n"
+    "                      ecrit aeroports_base.txt et pays.txt depuis les fichiers\n"
+    "                      CSV des donnees ouvertes (OurAirports), puis cree comme creer\n"
     "\n"
     "Options :\n"
     "  --json              la reponse en un document JSON\n"
     "  -n N, --nombre=N    avec position : les N aeroports les plus proches (1 a 100)\n"
+    "  --types T,...       avec importer : les types d'aeroports gardes (par defaut\n"
+    "                      large_airport,medium_airport,small_airport ; aussi heliport,\n"
+    "                      seaplane_base, balloonport, closed)\n"
+    "  --sans-creer        avec importer : n'ecrit que aeroports_base.txt et pays.txt\n"
     "  -h, --help          cette aide\n"
     "  -V, --version       la version\n"
     "\n"
@@ -45,7 +53,7 @@ const char USAGE[] =
     "Les codes s'ecrivent en majuscules ou en minuscules.\n"
     "\n"
     "Etat de sortie : 0 trouve, 1 non trouve, 2 mauvais usage,\n"
-    "3 fichier de donnees ou index absent, 4 fichier impossible a ecrire\n(creer) ou index illisible.\n";
+    "3 fichier de donnees ou index absent (importer : fichier CSV absent ou\nmal forme), 4 fichier impossible a ecrire (creer, importer) ou index illisible.\n";
 
 void say(std::ostream& err, const std::string& message) { err << PROGRAM << " : " << message << '\n'; }
 
@@ -225,15 +233,17 @@ int run_name(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
 }
 
 // The three creation runs of the creation menu, in its order, with the
-// builders those runs call.
-int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+// builders those runs call. With an import's lists, they are written first
+// into the same run and the builders read them there; then any failure
+// leaves every file of the folder as it was.
+int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, const ChercheLists* import = nullptr) {
     if (::access(".", W_OK | X_OK) != 0) {
         say(err, "le dossier courant n'est pas accessible en ecriture : rien n'a ete cree");
         return CHERCHE_NOT_WRITTEN;
     }
     // Without both lists the runs could only fail: one message, nothing
-    // replaced.
-    const std::vector<std::string> lists = cherche_lists_missing();
+    // replaced. An import writes its own.
+    const std::vector<std::string> lists = import ? std::vector<std::string>{} : cherche_lists_missing();
     if (!lists.empty()) {
         say(err, std::string(lists.size() > 1 ? "fichiers introuvables : " : "fichier introuvable : ") +
                      joined(lists) + " : rien n'a ete cree");
@@ -248,8 +258,28 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err) 
         say(err, "une creation interrompue n'a pas pu etre terminee : rien n'a ete cree");
         return CHERCHE_NOT_WRITTEN;
     }
+    std::string station_list_name = STATION_LIST_FILE, country_list_name = COUNTRY_FILE;
+    if (import) {
+        if (!cherche_import_write(*import)) {
+            run_files_abandon();
+            say(err, std::string("impossible d'ecrire ") + STATION_LIST_FILE + " et " + COUNTRY_FILE +
+                         " : aucun fichier n'a change");
+            return CHERCHE_NOT_WRITTEN;
+        }
+        station_list_name = output_temp_name(STATION_LIST_FILE);
+        country_list_name = output_temp_name(COUNTRY_FILE);
+    }
+    if (import && !import->build) {
+        if (run_files_commit() != 1) {
+            say(err, "impossible d'ecrire les fichiers crees : les anciens restent en place");
+            return CHERCHE_NOT_WRITTEN;
+        }
+        cherche_import_report(out, r, *import, nullptr);
+        return CHERCHE_FOUND;
+    }
+    const char* const station_list_source = station_list_name.c_str();
     ChercheCreation c{};
-    c.airport_file = build_airport_file(STATION_LIST_FILE);
+    c.airport_file = build_airport_file(station_list_source);
     // As the run does: the indexes are rebuilt whatever the file builder
     // gave, from the "aeroports.txt" there is (a new one still under its
     // temporary name).
@@ -257,13 +287,22 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err) 
     c.code_keys = build_code_index(airports.c_str());
     c.state_keys = build_airport_state_index(airports.c_str());
     c.country_keys = build_airport_country_index(airports.c_str());
-    c.state_file = build_state_file(STATION_LIST_FILE);
+    c.state_file = build_state_file(station_list_source);
     const std::string states = c.state_file ? output_temp_name(STATE_FILE) : std::string(STATE_FILE);
     c.state_index = build_state_index(states.c_str());
-    c.country_index = build_country_index(COUNTRY_FILE);
+    c.country_index = build_country_index(country_list_name.c_str());
+    if (import && (!c.airport_file || !c.state_file || c.country_index == -1)) {
+        run_files_abandon();
+        say(err, "impossible d'ecrire les fichiers crees : aucun fichier n'a change");
+        return CHERCHE_NOT_WRITTEN;
+    }
     if (run_files_commit() != 1) {
         say(err, "impossible d'ecrire les fichiers crees : les anciens restent en place");
         return CHERCHE_NOT_WRITTEN;
+    }
+    if (import) {
+        cherche_import_report(out, r, *import, &c);
+        return CHERCHE_FOUND;
     }
     if (r.json)
         json_creation(out, c);
@@ -284,6 +323,12 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err) 
         if (status == CHERCHE_FOUND) status = CHERCHE_NOT_WRITTEN;
     }
     return status;
+}
+
+int run_import(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+    ChercheLists lists;
+    if (const int status = cherche_import_read(r, lists, err); status != CHERCHE_FOUND) return status;
+    return run_creation(r, out, err, &lists);
 }
 
 }  // namespace
@@ -322,6 +367,7 @@ int cherche_run(const std::vector<std::string>& args, std::ostream& answer_out, 
         case CHERCHE_LISTING: return run_listing(request, out, err);
         case CHERCHE_NAME: return run_name(request, out, err);
         case CHERCHE_CREATE: return run_creation(request, out, err);
+        case CHERCHE_IMPORT: return run_import(request, out, err);
         default: return usage_error(err, "commande manquante");
     }
 }

@@ -21,6 +21,7 @@ constexpr size_t JOURNAL_MAX = 4096;  // far more than the names of a run
 const char* const RUN_OUTPUTS[] = {
     AIRPORT_FILE,     STATE_FILE,         CODE_INDEX_FILE,   AIRPORT_STATE_INDEX_FILE, AIRPORT_COUNTRY_INDEX_FILE,
     STATE_INDEX_FILE, COUNTRY_INDEX_FILE,
+    STATION_LIST_FILE, COUNTRY_FILE,  // written by an import, with the files built from them
 };
 
 int active = 0;

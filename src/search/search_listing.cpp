@@ -1,7 +1,10 @@
 // The listing of all airports in slot 1, grouped by country and state, with
-// a total per state, per country and for all countries.
+// a total per state, per country and for all countries. The lines go to the
+// window as the airport file is read: the listing holds one line of the file
+// at a time, and the window its lines (window_store.h).
 #include "search/search_screen_support.h"
 
+#include "search/listing_reader.h"
 #include "windows/windows.h"
 
 namespace {
@@ -14,18 +17,42 @@ void add(const std::string& text, int centred) { window_add_line(text.c_str(), c
 
 void list_all_airports() {
     status_bar_show(SEARCH_STATUS_BAR);
-    AirportListing listing;
-    if (query_all_airports(listing) == QUERY_FILE_MISSING) {
+    ListingReader reader;
+    if (listing_open_every_country(reader) == QUERY_FILE_MISSING) {
         show_missing_files(LIST_SLOT, 0);
         return;
     }
     window_open(LIST_SLOT, 33, 78, 2, 23, "Listing de tous les aeroports", 1);
-    for (const CountryGroup& country : listing.countries) {
-        add(format_text("Pays: %s", shown_name(country_name_text(country.name_status, country.name)).c_str()), 1);
-        if (!write_state_groups(country.states, LIST_SLOT)) return;
-        add(format_text("Total pour le pays: %d", country.total), 1);
-        add(" ", 1);
+    ListingStep step;
+    bool in_state = false;
+    for (listing_next(reader, step); step.kind != LISTING_END; listing_next(reader, step)) {
+        switch (step.kind) {
+            case LISTING_COUNTRY:
+                add(format_text("Pays: %s", shown_name(country_name_text(step.name_status, step.name)).c_str()), 1);
+                break;
+            case LISTING_STATE:
+                in_state = step.in_state;
+                if (in_state) {
+                    bool leave = false;
+                    const std::string name = state_name_text(step.name_status, step.name, leave);
+                    if (leave) return;
+                    add(format_text("Etat: %s (%s)", name.c_str(), step.state), 0);
+                }
+                break;
+            case LISTING_AIRPORT: add(airport_entry(step.airport), 1); break;
+            case LISTING_STATE_END:
+                if (in_state) {
+                    add(format_text("Total pour l'etat: %d", step.count), 0);
+                    add(" ", 1);
+                }
+                break;
+            case LISTING_COUNTRY_END:
+                add(format_text("Total pour le pays: %d", step.count), 1);
+                add(" ", 1);
+                break;
+            case LISTING_END: break;
+        }
     }
     // An empty airport file lists nothing but its total.
-    add(format_text("Total tous pays: %d", listing.total), 0);
+    add(format_text("Total tous pays: %d", step.count), 0);
 }

@@ -1,6 +1,7 @@
 // The four window slots: opening with frame and title, appending lines,
 // closing, resetting, activating; the status bar and centred text.
 #include "windows/window_draw.h"
+#include "windows/window_store.h"
 #include "windows/windows.h"
 
 #include "console/console.h"
@@ -157,12 +158,10 @@ void window_add_line(const char* text, int centred, int selectable, int slot) {
     if (!valid_slot(slot)) return;
     Window& w = window_slots[slot];
     // No memory for the line: it is dropped, and the list stays as it was.
-    auto* line = new (std::nothrow) WindowLine{};
+    WindowLine* line = window_store_line(slot, text);
     if (line) {
-        std::strncpy(line->text, text ? text : "", sizeof line->text - 1);
-        line->text[sizeof line->text - 1] = '\0';
-        line->centred = centred;
-        line->selectable = selectable;
+        line->centred = static_cast<int8_t>(centred != 0);
+        line->selectable = static_cast<int8_t>(selectable != 0);
         ++w.line_count;
         if (!w.first_line) {
             w.first_line = line;
@@ -192,11 +191,7 @@ void window_close(int slot) {
     console_set_background(DESKTOP_BACKGROUND);
     console_blank_box(w.left - 1, w.top - 1, w.right + 1, w.bottom + 1);
     w.left = w.right = w.top = w.bottom = 0;
-    for (WindowLine* line = w.first_line; line;) {
-        WindowLine* next = line->next;
-        delete line;
-        line = next;
-    }
+    window_store_release(slot);
     w.first_line = nullptr;
     w.last_line = nullptr;
     w.first_visible = nullptr;

@@ -11,13 +11,14 @@
 
 constexpr int WINDOW_SLOTS = 4;
 
-// One line of a slot's list, owned by the slot.
+// One line of a slot's list, owned by the slot (32 bytes and its text, which
+// lines of the same text may share: window_store.h).
 struct WindowLine {
     WindowLine* prev;    // previous line, null for the first
-    char text[80];       // NUL-terminated, at most 79 characters
+    const char* text;    // NUL-terminated, at most 79 characters
     int32_t row;         // 0-based position in the list
-    int32_t centred;     // 1: centred in the inner area; 0: from the inner left column
-    int32_t selectable;  // 1: the highlight may stop here
+    int8_t centred;      // 1: centred in the inner area; 0: from the inner left column
+    int8_t selectable;   // 1: the highlight may stop here
     WindowLine* next;    // next line, null for the last
 };
 

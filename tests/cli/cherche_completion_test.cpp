@@ -43,6 +43,7 @@ std::set<std::string> help_section(const std::string& title, bool options) {
         if (line.empty()) break;
         // The first column ends at the first run of two blanks.
         const std::string column = line.substr(2, line.find("  ", 2) - 2);
+        if (column.empty()) continue;  // a line that goes on with the one above
         if (!options) {
             words.insert(column.substr(0, column.find(' ')));
             continue;
@@ -73,8 +74,9 @@ TEST(ChercheCompletion, OffersTheCommandsThatHelpLists) {
 TEST(ChercheCompletion, OffersTheOptionsThatHelpLists) {
     const std::set<std::string> help = help_section("Options :", true);
     ASSERT_TRUE(help.count("--json")) << listed(help);
-    // Where every option applies (position takes -n too).
-    const std::set<std::string> completion = offered("aeroports-cherche position -");
+    // Before the command every option applies (-n with position, --types
+    // with importer).
+    const std::set<std::string> completion = offered("aeroports-cherche -");
     // Every option offered is explained by --help...
     for (const std::string& option : completion) EXPECT_TRUE(help.count(option)) << option << " not in --help";
     // ...and every long option of --help is offered.

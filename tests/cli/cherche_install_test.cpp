@@ -64,6 +64,9 @@ TEST_F(ChercheInstall, TheTreeHoldsProgramsPagesListsAndCompletion) {
     for (const char* list : {"aeroports_base.txt", "pays.txt"})
         EXPECT_EQ(read_file(prefix() / "share" / "aeroports" / list), read_file(sample / list)) << list;
     EXPECT_TRUE(fs::is_regular_file(prefix() / "share" / "bash-completion" / "completions" / "aeroports-cherche"));
+    const fs::path opendata = fs::path(AEROPORTS_SOURCE_DIR) / "data" / "opendata";
+    for (const char* csv : {"airports.csv", "countries.csv", "regions.csv"})
+        EXPECT_EQ(read_file(prefix() / "share" / "aeroports" / "opendata" / csv), read_file(opendata / csv)) << csv;
 
     // The installed program runs, and on the installed lists.
     int status = 0;
@@ -108,7 +111,8 @@ TEST_F(ChercheInstall, EveryManualPageReadsWithoutWarnings) {
         if (!(std::isspace(static_cast<unsigned char>(c)) && !text.empty() && text.back() == ' '))
             text += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
     for (const char* part : {"code CODE", "pays PAYS", "etat PAYS ETAT", "position LATITUDE LONGITUDE", "nom TEXTE",
-                             "creer", "--json", "ETAT DE SORTIE", "mot de passe"})
+                             "creer", "--json", "ETAT DE SORTIE", "mot de passe",
+                             "importer [--types T,...] [--sans-creer] AIRPORTS.csv COUNTRIES.csv REGIONS.csv"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
 }
 
@@ -120,10 +124,12 @@ TEST_F(ChercheInstall, TheCompletionOffersCommandsAndOptions) {
         std::string offered;
     };
     const std::vector<CompletionCase> cases = {
-        {"aeroports-cherche \"\"", "code pays etat position tous nom creer"},
+        {"aeroports-cherche \"\"", "code pays etat position tous nom creer importer"},
         {"aeroports-cherche p", "pays position"},
         {"aeroports-cherche --json c", "code creer"},
-        {"aeroports-cherche --", "--json --help --version --nombre="},
+        {"aeroports-cherche --", "--json --help --version --nombre= --types --sans-creer"},
+        {"aeroports-cherche importer --", "--json --help --version --types --sans-creer"},
+        {"aeroports-cherche importer --types heliport,s", "heliport,small_airport heliport,seaplane_base"},
         {"aeroports-cherche code --", "--json --help --version"},
         {"aeroports-cherche position -", "--json --help --version -n --nombre="},
         {"aeroports-cherche -n \"\"", "1 3 5 10 20 50 100"},

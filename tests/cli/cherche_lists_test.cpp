@@ -43,7 +43,8 @@ TEST(ChercheLists, TheAdviceNamesWhatIsThereToUse) {
         fs::path dir;
         std::vector<std::string> lines;  // the advice, line by line
     };
-    const std::string then = "puis lancez \"aeroports-cherche creer\" ou passez par le menu de creation d'aeroports.";
+    const std::string then = "puis lancez \"aeroports-cherche creer\" ou passez par le menu de creation d'aeroports,";
+    const std::string import = " importer les donnees ouvertes d'OurAirports et creer tous les fichiers en une commande :";
     const std::string generic = "  aeroports-cherche importer AIRPORTS.csv COUNTRIES.csv REGIONS.csv";
     const std::string f = full.string(), l = lists_only.string();
     const std::vector<AdviceCase> cases = {
@@ -51,26 +52,27 @@ TEST(ChercheLists, TheAdviceNamesWhatIsThereToUse) {
          {"aeroports_base.txt", "pays.txt"},
          full,
          {"Pour partir des listes d'exemple installees :", "  cp " + f + "/aeroports_base.txt " + f + "/pays.txt .",
-          "ou pour importer les donnees ouvertes d'OurAirports (ici l'exemple installe) :",
+          then,
+          "ou importer les donnees ouvertes d'OurAirports (ici l'exemple installe) et creer tous les fichiers en une "
+          "commande :",
           "  aeroports-cherche importer " + f + "/opendata/airports.csv " + f + "/opendata/countries.csv " + f +
-              "/opendata/regions.csv",
-          then}},
+              "/opendata/regions.csv"}},
         // Only the missing list is copied: the folder's own list stays.
         {"the country list only",
          {"pays.txt"},
          lists_only,
-         {"Pour partir des listes d'exemple installees :", "  cp " + l + "/pays.txt .",
-          "ou pour importer les donnees ouvertes d'OurAirports :", generic, then}},
+         {"Pour partir des listes d'exemple installees :", "  cp " + l + "/pays.txt .", then, "ou" + import, generic}},
         {"a folder name that the shell would split",
          {"aeroports_base.txt"},
          blank,
          {"Pour partir des listes d'exemple installees :", "  cp '" + root.path().string() + "/a b'\\''c/aeroports_base.txt' .",
-          "ou pour importer les donnees ouvertes d'OurAirports :", generic, then}},
+          then, "ou" + import, generic}},
         {"nothing installed",
          {"aeroports_base.txt", "pays.txt"},
          none,
-         {"Les listes d'exemple ne sont pas installees dans " + none.string() + " (cmake --install les y met).",
-          "Pour importer les donnees ouvertes d'OurAirports :", generic, then}},
+         {"Les listes d'exemple ne sont pas installees dans " + none.string() + " (cmake --install les y met) ;",
+          "une fois les listes en place, lancez \"aeroports-cherche creer\" ou passez par le menu de creation d'aeroports,",
+          "ou" + import, generic}},
         {"nothing missing", {}, full, {}},
     };
     for (const AdviceCase& c : cases) {
@@ -95,6 +97,27 @@ TEST(ChercheLists, FollowingTheAdviceLeadsToAWorkingSearch) {
     ASSERT_EQ(lines[1].rfind("  cp ", 0), 0u) << lines[1];
     ASSERT_EQ(run_shell(work.path(), lines[1]), 0) << lines[1];
     ASSERT_EQ(run_program(work.path(), {"creer"}).status, 0);
+    const Outcome after = run_program(work.path(), {"code", "LFPG"});
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_NE(after.out.find("CHARLES DE GAULL"), std::string::npos) << after.out;
+}
+
+// The import step of the advice, with the open data sample installed,
+// pasted into a shell in an empty folder: the search answers with no creer.
+TEST(ChercheLists, TheImportStepAloneLeadsToAWorkingSearch) {
+    TempFolder root, work;
+    const fs::path share = root.path() / "share aeroports";
+    fill_sample_dir(share, false);
+    fs::create_directories(share / "opendata");
+    for (const char* file : {"airports.csv", "countries.csv", "regions.csv"})
+        fs::copy_file(fs::path(AEROPORTS_SOURCE_DIR) / "data" / "opendata" / file, share / "opendata" / file);
+    const std::vector<std::string> lines =
+        split_lines(cherche_lists_advice({"aeroports_base.txt", "pays.txt"}, share.string()));
+    ASSERT_FALSE(lines.empty());
+    const std::string step = lines.back();
+    ASSERT_EQ(step.rfind("  aeroports-cherche importer ", 0), 0u) << step;
+    ASSERT_EQ(run_shell(work.path(), "PATH='" + std::string(AEROPORTS_BINARY_DIR) + "':\"$PATH\"" + step + " >/dev/null"), 0)
+        << step;
     const Outcome after = run_program(work.path(), {"code", "LFPG"});
     EXPECT_EQ(after.status, 0) << after.err;
     EXPECT_NE(after.out.find("CHARLES DE GAULL"), std::string::npos) << after.out;

@@ -178,6 +178,47 @@ TEST_F(WindowsTest, AddLineStoresCutsAndPrintsOnlyVisibleRows) {
     EXPECT_EQ(console_cursor_y(), 1);
 }
 
+// A long list, as the full listing makes: every line keeps its own text
+// across the blocks that hold them, the same text next to itself is held
+// once, and the slots keep their lines apart; a close and a new list start
+// afresh.
+TEST_F(WindowsTest, ManyLinesKeepTheirTextsAndRepeatedTextsAreHeldOnce) {
+    constexpr int LINES = 20000;  // many blocks' worth of lines and texts
+    auto text_of = [](int i) {
+        if (i % 4 == 3) return std::string(" ");
+        if (i % 4 == 2) return "Total pour l'etat: " + std::to_string(i % 7);
+        return "  STATION " + std::to_string(i) + std::string(static_cast<size_t>(i % 50), '.');
+    };
+    for (int round = 0; round < 2; ++round) {
+        window_open(1, 33, 78, 2, 23, "Listing", 1);
+        window_open(2, 2, 30, 2, 10, "Autre", 0);
+        for (int i = 0; i < LINES; ++i) {
+            window_add_line(text_of(i).c_str(), i % 2, i % 3 == 0, 1);
+            if (i % 1000 == 0) window_add_line(("autre " + std::to_string(i)).c_str(), 0, 0, 2);
+        }
+        const Window& w = window_slots[1];
+        ASSERT_EQ(w.line_count, LINES);
+        expect_list_invariants(1);
+        int i = 0;
+        for (const WindowLine* line = w.first_line; line; line = line->next, ++i) {
+            ASSERT_EQ(line->text, text_of(i)) << "line " << i;
+            ASSERT_EQ(line->centred, i % 2) << "line " << i;
+            ASSERT_EQ(line->selectable, i % 3 == 0 ? 1 : 0) << "line " << i;
+        }
+        // The blank separators two lines apart from one another: one text.
+        const WindowLine* blank = w.first_line->next->next->next;
+        ASSERT_STREQ(blank->text, " ");
+        EXPECT_EQ(blank->next->next->next->next->text, blank->text);
+        int others = 0;
+        for (const WindowLine* line = window_slots[2].first_line; line; line = line->next, others += 1000)
+            EXPECT_EQ(line->text, "autre " + std::to_string(others));
+        EXPECT_EQ(window_slots[2].line_count, LINES / 1000);
+        window_close(1);
+        window_close(2);
+        EXPECT_EQ(window_slots[1].first_line, nullptr);
+    }
+}
+
 TEST_F(WindowsTest, CloseBlanksTheFrameKeepsTheShadowAndActiveWindow) {
     window_open(2, 10, 30, 5, 10, "Resultat", 1);
     window_add_line("ligne", 0, 0, 2);

@@ -1,0 +1,97 @@
+// The importer's command line and report.
+#include "cherche/cherche_import.h"
+
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+#include "cherche/cherche.h"
+#include "data/builders.h"
+
+namespace {
+
+// The report's lines: a label and its count, in the order printed.
+struct ReportLine {
+    const char* key;    // in the JSON document
+    const char* label;  // in the text
+    long ImportReport::*count;
+};
+
+const ReportLine REPORT_LINES[] = {
+    {"lignes_lues", "lignes lues dans le fichier des aeroports", &ImportReport::rows},
+    {"aeroports_ecrits", "aeroports ecrits", &ImportReport::written},
+    {"ecartes_type", "ecartes : type non retenu", &ImportReport::left_type},
+    {"ecartes_sans_code", "ecartes : sans code a 4 caracteres", &ImportReport::left_no_code},
+    {"ecartes_code_deja_pris", "ecartes : code deja pris", &ImportReport::left_duplicate},
+    {"ecartes_pays_inconnu", "ecartes : pays inconnu", &ImportReport::left_country},
+    {"ecartes_position", "ecartes : position invalide", &ImportReport::left_position},
+    {"titres_modifies", "titres modifies pour etre lus comme titres", &ImportReport::headings_changed},
+    {"etats", "etats ecrits", &ImportReport::states},
+    {"pays_avec_aeroports", "pays ayant des aeroports", &ImportReport::countries_used},
+    {"pays", "pays ecrits dans pays.txt", &ImportReport::countries},
+};
+
+}  // namespace
+
+bool cherche_parse_import(const std::vector<std::string>& files, const std::vector<std::string>& import_options,
+                          ChercheRequest& request, std::string& error) {
+    std::string types = IMPORT_DEFAULT_TYPES;
+    for (size_t i = 0; i < import_options.size(); ++i) {
+        const std::string& option = import_options[i];
+        if (option == "--sans-creer") {
+            request.no_build = true;
+        } else if (option == "--types") {
+            if (i + 1 >= import_options.size()) {
+                error = "l'option --types attend une liste de types separes par des virgules";
+                return false;
+            }
+            types = import_options[++i];
+        } else {
+            types = option.substr(std::string("--types=").size());
+        }
+    }
+    if (!import_parse_types(types, request.types, error)) return false;
+    if (files.size() != 3) {
+        error = "la commande importer attend trois fichiers : AIRPORTS.csv COUNTRIES.csv REGIONS.csv";
+        return false;
+    }
+    request.files = files;
+    return true;
+}
+
+int cherche_import_read(const ChercheRequest& request, ChercheLists& lists, std::ostream& err) {
+    lists.build = !request.no_build;
+    CsvError error;
+    if (!import_read({request.files[0], request.files[1], request.files[2]}, request.types, lists.lists, error)) {
+        err << "aeroports-cherche : " << csv_error_text(error) << "\nRien n'a ete importe.\n";
+        return CHERCHE_FILE_MISSING;
+    }
+    return CHERCHE_FOUND;
+}
+
+int cherche_import_write(const ChercheLists& lists) { return import_write_lists(lists.lists); }
+
+void cherche_import_report(std::ostream& out, const ChercheRequest& request, const ChercheLists& lists,
+                           const ChercheCreation* creation) {
+    const ImportReport& report = lists.lists.report;
+    if (request.json) {
+        nlohmann::ordered_json j;
+        nlohmann::ordered_json counts;
+        for (const ReportLine& line : REPORT_LINES) counts[line.key] = report.*line.count;
+        j["importation"] = counts;
+        if (creation) {
+            // The creation's own document, as "creer --json" prints it.
+            std::ostringstream text;
+            json_creation(text, *creation);
+            j["creation"] = nlohmann::ordered_json::parse(text.str());
+        }
+        out << j.dump(2) << '\n';
+        return;
+    }
+    out << "Importation de " << request.files[0] << "\n";
+    for (const ReportLine& line : REPORT_LINES) {
+        out << "  " << report.*line.count << ' ' << line.label << '\n';
+    }
+    out << "Fichiers " << STATION_LIST_FILE << " et " << COUNTRY_FILE << " ecrits\n";
+    if (creation) text_creation(out, *creation);
+}

@@ -1,0 +1,264 @@
+// The rows of the three files read and sorted out: which airports are kept,
+// their codes, states and positions, grouped and ordered as the station
+// list lays them out.
+#include "importer/importer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <unordered_set>
+
+#include "importer/name_cleaning.h"
+
+const char* const IMPORT_TYPES[] = {"large_airport", "medium_airport", "small_airport", "heliport",
+                                    "seaplane_base", "balloonport",    "closed"};
+const size_t IMPORT_TYPE_COUNT = sizeof IMPORT_TYPES / sizeof IMPORT_TYPES[0];
+
+namespace {
+
+constexpr const char* AIRPORTS_CSV = "airports.csv";
+constexpr const char* COUNTRIES_CSV = "countries.csv";
+constexpr const char* REGIONS_CSV = "regions.csv";
+
+// The columns read, in the order of the fields handed to the row handlers.
+enum AirportField { A_IDENT, A_TYPE, A_NAME, A_LATITUDE, A_LONGITUDE, A_COUNTRY, A_REGION, A_GPS, A_ICAO, A_IATA };
+const std::vector<CsvColumn> AIRPORT_COLUMNS = {
+    {"ident", true},         {"type", true},        {"name", true},       {"latitude_deg", true},
+    {"longitude_deg", true}, {"iso_country", true}, {"iso_region", true}, {"gps_code", true},
+    {"icao_code", false},    {"iata_code", false},
+};
+enum NamedField { N_CODE, N_NAME };
+const std::vector<CsvColumn> NAMED_COLUMNS = {{"code", true}, {"name", true}};
+
+bool capital(char c) { return c >= 'A' && c <= 'Z'; }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// text in capitals when it is exactly length letters or digits.
+bool code_of_length(const std::string& text, size_t length, char* out) {
+    if (text.size() != length) return false;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = upper(text[i]);
+        if (!capital(c) && !digit(c)) return false;
+        out[i] = c;
+    }
+    out[length] = '\0';
+    return true;
+}
+
+bool two_capitals(const std::string& text) { return text.size() == 2 && capital(text[0]) && capital(text[1]); }
+
+// A decimal number (blanks around allowed) within -limit..limit.
+bool coordinate(const std::string& text, double limit, double& value) {
+    size_t begin = 0, end = text.size();
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+    if (begin < end && text[begin] == '+') ++begin;
+    if (begin == end) return false;
+    const char* first = text.data() + begin;
+    const char* last = text.data() + end;
+    const auto result = std::from_chars(first, last, value, std::chars_format::general);
+    return result.ec == std::errc() && result.ptr == last && std::isfinite(value) && std::fabs(value) <= limit;
+}
+
+// Degrees to whole minutes, rounded to the nearest, halves away from zero.
+// The product is first taken to a millionth of a minute, so that a half
+// minute written in decimal degrees (0.025) rounds up whatever the binary
+// error of the product.
+int32_t whole_minutes(double degrees) {
+    const double minutes = std::round(std::fabs(degrees) * 60.0 * 1e6) / 1e6;
+    const int32_t whole = static_cast<int32_t>(std::lround(minutes));
+    return degrees < 0 ? -whole : whole;
+}
+
+uint32_t code_key(const char* code) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(code[0])) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(code[1])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(code[2])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(code[3]));
+}
+
+struct Countries {
+    std::map<std::string, std::string> names;  // code -> name as given, first row kept
+};
+
+using Reader = bool (*)(const std::string& file, const std::string& bytes, const std::vector<CsvColumn>& columns,
+                        const CsvRowHandler& row, CsvError& error);
+
+bool read_from_file(const std::string& file, const std::string&, const std::vector<CsvColumn>& columns,
+                    const CsvRowHandler& row, CsvError& error) {
+    return csv_read_file(file.c_str(), columns, row, error);
+}
+
+bool read_from_bytes(const std::string& file, const std::string& bytes, const std::vector<CsvColumn>& columns,
+                     const CsvRowHandler& row, CsvError& error) {
+    return csv_read_bytes(file, bytes.data(), bytes.size(), columns, row, error);
+}
+
+// A country or region file: code to name, the first row of a code kept.
+bool read_names(Reader read, const std::string& file, const std::string& bytes, bool country_codes,
+                std::map<std::string, std::string>& names, CsvError& error) {
+    return read(
+        file, bytes, NAMED_COLUMNS,
+        [&](const std::vector<std::string>& f, long) {
+            if (country_codes && !two_capitals(f[N_CODE])) return;  // no line of "pays.txt" could hold it
+            names.emplace(f[N_CODE], f[N_NAME]);
+        },
+        error);
+}
+
+// A station waiting for its group.
+struct Kept {
+    std::string country;
+    std::string state;  // empty: none
+    ImportedStation station;
+};
+
+bool type_chosen(const std::string& type, const std::vector<std::string>& types) {
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+// The state of an airport of country in region, or empty.
+std::string state_of(const std::string& region, const std::string& country,
+                     const std::map<std::string, std::string>& regions) {
+    if (region.size() != 5 || region.compare(0, 2, country) != 0 || region[2] != '-' || !capital(region[3]) ||
+        !capital(region[4]))
+        return "";
+    const std::string state = region.substr(3);
+    if (state == country || regions.find(region) == regions.end()) return "";
+    return state;
+}
+
+// Groups the kept stations by country and state, each group's stations by
+// name then code, with the headings.
+void lay_out(std::vector<Kept>& kept, const std::map<std::string, std::string>& countries,
+             const std::map<std::string, std::string>& regions, ImportedLists& lists) {
+    std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+        if (a.country != b.country) return a.country < b.country;
+        if (a.state != b.state) return a.state < b.state;  // the group without state ("") first
+        if (a.station.name != b.station.name) return a.station.name < b.station.name;
+        return std::string_view(a.station.code) < std::string_view(b.station.code);
+    });
+    ImportReport& report = lists.report;
+    for (const Kept& k : kept) {
+        if (lists.countries.empty() || lists.countries.back().code != k.country) {
+            ImportedCountry country;
+            country.code = k.country;
+            for (const ImportedCountryName& n : lists.country_names)
+                if (n.code == k.country) country.name = n.name;
+            lists.countries.push_back(country);
+        }
+        ImportedCountry& country = lists.countries.back();
+        if (country.groups.empty() || country.groups.back().state != k.state) {
+            ImportedGroup group;
+            group.state = k.state;
+            bool changed = false;
+            if (k.state.empty()) {
+                group.heading = heading_name(clean_name(countries.at(k.country)), "PAYS " + k.country, changed);
+            } else {
+                const std::string name = clean_name(regions.at(k.country + "-" + k.state));
+                group.heading = heading_name(name, "ETAT " + (name.empty() ? k.state : name), changed);
+                ++report.states;
+            }
+            report.headings_changed += changed;
+            country.groups.push_back(group);
+        }
+        country.groups.back().stations.push_back(k.station);
+    }
+    report.countries_used = static_cast<long>(lists.countries.size());
+}
+
+bool read_all(Reader read, const ImportSources& names, const std::string* bytes, const std::vector<std::string>& types,
+              ImportedLists& lists, CsvError& error) {
+    lists = ImportedLists{};
+    std::map<std::string, std::string> countries, regions;
+    if (!read_names(read, names.countries, bytes ? bytes[1] : "", true, countries, error)) return false;
+    if (!read_names(read, names.regions, bytes ? bytes[2] : "", false, regions, error)) return false;
+    for (const auto& [code, name] : countries) {
+        std::string cleaned = cut_name(clean_name(name), COUNTRY_NAME_MAX);
+        lists.country_names.push_back({code, cleaned.empty() ? code : cleaned});
+    }
+    lists.report.countries = static_cast<long>(lists.country_names.size());
+
+    ImportReport& report = lists.report;
+    std::unordered_set<uint32_t> codes;
+    std::vector<Kept> kept;
+    const bool ok = read(
+        names.airports, bytes ? bytes[0] : "", AIRPORT_COLUMNS,
+        [&](const std::vector<std::string>& f, long) {
+            ++report.rows;
+            if (!type_chosen(f[A_TYPE], types)) {
+                ++report.left_type;
+                return;
+            }
+            Kept k{};
+            char* code = k.station.code;
+            if (!code_of_length(f[A_ICAO], 4, code) && !code_of_length(f[A_GPS], 4, code) &&
+                !code_of_length(f[A_IDENT], 4, code)) {
+                ++report.left_no_code;
+                return;
+            }
+            if (codes.count(code_key(code))) {
+                ++report.left_duplicate;
+                return;
+            }
+            if (!two_capitals(f[A_COUNTRY]) || countries.find(f[A_COUNTRY]) == countries.end()) {
+                ++report.left_country;
+                return;
+            }
+            double latitude = 0, longitude = 0;
+            if (!coordinate(f[A_LATITUDE], 90, latitude) || !coordinate(f[A_LONGITUDE], 180, longitude)) {
+                ++report.left_position;
+                return;
+            }
+            codes.insert(code_key(code));
+            k.country = f[A_COUNTRY];
+            k.state = state_of(f[A_REGION], k.country, regions);
+            if (!code_of_length(f[A_IATA], 3, k.station.iata)) k.station.iata[0] = '\0';
+            k.station.latitude = whole_minutes(latitude);
+            k.station.longitude = whole_minutes(longitude);
+            k.station.name = cut_name(clean_name(f[A_NAME]), STATION_NAME_WIDTH);
+            kept.push_back(std::move(k));
+        },
+        error);
+    if (!ok) return false;
+    report.written = static_cast<long>(kept.size());
+    lay_out(kept, countries, regions, lists);
+    return true;
+}
+
+}  // namespace
+
+bool import_parse_types(const std::string& list, std::vector<std::string>& types, std::string& error) {
+    types.clear();
+    size_t at = 0;
+    for (;;) {
+        const size_t comma = list.find(',', at);
+        const std::string type = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        bool known = false;
+        for (size_t i = 0; i < IMPORT_TYPE_COUNT; ++i) known = known || type == IMPORT_TYPES[i];
+        if (!known) {
+            std::string all;
+            for (size_t i = 0; i < IMPORT_TYPE_COUNT; ++i) all += std::string(i ? ", " : "") + IMPORT_TYPES[i];
+            error = (type.empty() ? std::string("type vide dans la liste \"") + list + "\""
+                                  : "type inconnu : \"" + type + "\"") +
+                    " (types : " + all + ")";
+            return false;
+        }
+        if (!type_chosen(type, types)) types.push_back(type);
+        if (comma == std::string::npos) return true;
+        at = comma + 1;
+    }
+}
+
+bool import_read(const ImportSources& sources, const std::vector<std::string>& types, ImportedLists& lists,
+                 CsvError& error) {
+    return read_all(read_from_file, sources, nullptr, types, lists, error);
+}
+
+bool import_read_bytes(const std::string& airports, const std::string& countries, const std::string& regions,
+                       const std::vector<std::string>& types, ImportedLists& lists, CsvError& error) {
+    const std::string bytes[3] = {airports, countries, regions};
+    return read_all(read_from_bytes, {AIRPORTS_CSV, COUNTRIES_CSV, REGIONS_CSV}, bytes, types, lists, error);
+}

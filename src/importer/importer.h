@@ -1,0 +1,109 @@
+// The importer of the open airport data set: its three CSV files
+// ("airports.csv", "countries.csv", "regions.csv") made into the station
+// list "aeroports_base.txt" and the country list "pays.txt", which the
+// creation runs then build from.
+//
+// What is kept: an airport whose type is among the chosen ones, that has a
+// code (the first of icao_code, gps_code, ident that is four letters or
+// digits, in capitals) no earlier airport kept, whose country stands in the
+// country file and whose position is a real one. It belongs to a state when
+// its region is its country's code, a hyphen and two capitals other than the
+// country code, and the region file names it; else to its country's group
+// without a state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "importer/csv_reader.h"
+
+// The airport types of the data set, and those kept when none are chosen.
+extern const char* const IMPORT_TYPES[];
+extern const size_t IMPORT_TYPE_COUNT;
+inline constexpr const char* IMPORT_DEFAULT_TYPES = "large_airport,medium_airport,small_airport";
+
+// Reads a comma-separated list of types into types. False with error set
+// (in French) for an empty list, an empty item or an unknown type.
+bool import_parse_types(const std::string& list, std::vector<std::string>& types, std::string& error);
+
+// One airport kept, as its station line shows it.
+struct ImportedStation {
+    std::string name;     // cleaned, at most 16 characters
+    char code[5];         // the OACI code, 4 capitals or digits
+    char iata[4];         // 3 capitals or digits, or empty
+    int32_t latitude;     // whole minutes, negative south
+    int32_t longitude;    // whole minutes, negative west
+};
+
+// The stations of one state, or of a country without state (state empty).
+struct ImportedGroup {
+    std::string state;    // 2 capitals, or empty
+    std::string heading;  // the heading's name, at most 18 characters
+    std::vector<ImportedStation> stations;  // by name, then code
+};
+
+// A country with airports: its groups, the one without state first, then
+// the states by code.
+struct ImportedCountry {
+    std::string code;     // 2 capitals
+    std::string name;     // as "pays.txt" has it
+    std::vector<ImportedGroup> groups;
+};
+
+// A line of "pays.txt".
+struct ImportedCountryName {
+    std::string code;     // 2 capitals
+    std::string name;     // cleaned, at most 84 characters, never empty
+};
+
+// What the import counted.
+struct ImportReport {
+    long rows = 0;               // rows of the airport file
+    long written = 0;            // airports kept
+    long left_type = 0;          // rows left out: type not chosen
+    long left_no_code = 0;       // no four-character code
+    long left_duplicate = 0;     // code kept already by an earlier row
+    long left_country = 0;       // country not two capitals or unknown
+    long left_position = 0;      // latitude or longitude not a number in range
+    long headings_changed = 0;   // heading names changed to be read as headings
+    long states = 0;             // state groups written
+    long countries = 0;          // lines of "pays.txt"
+    long countries_used = 0;     // countries with airports
+};
+
+// Everything the two lists hold.
+struct ImportedLists {
+    std::vector<ImportedCountry> countries;         // with airports, by code
+    std::vector<ImportedCountryName> country_names; // every country of the country file, by code
+    ImportReport report;
+};
+
+// The three files' names.
+struct ImportSources {
+    std::string airports;
+    std::string countries;
+    std::string regions;
+};
+
+// Reads the three files into lists. False with error set when a file
+// cannot be read or is not CSV as described; nothing is written.
+bool import_read(const ImportSources& sources, const std::vector<std::string>& types, ImportedLists& lists,
+                 CsvError& error);
+
+// The same over the three files' bytes in memory (the fuzz target's way);
+// the names in errors are the files' usual names.
+bool import_read_bytes(const std::string& airports, const std::string& countries, const std::string& regions,
+                       const std::vector<std::string>& types, ImportedLists& lists, CsvError& error);
+
+// Writes "aeroports_base.txt" and "pays.txt" from lists, replaced together
+// or not at all: inside a creation run both are left complete under their
+// temporary names for the run's commit, which replaces them with its other
+// files (on failure the caller abandons the run); outside one they make a
+// run of their own. 1 on success; 0 when either cannot be written (the old
+// lists are then still in place).
+int import_write_lists(const ImportedLists& lists);
+
+// The text of the two lists, as import_write_lists writes them.
+std::string import_station_list_text(const ImportedLists& lists);
+std::string import_country_list_text(const ImportedLists& lists);

@@ -1,0 +1,89 @@
+// Name cleaning: ICU's transliteration for names beyond ASCII, then one
+// pass that keeps the characters a station list holds.
+#include "importer/name_cleaning.h"
+
+#include <unicode/locid.h>
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+namespace {
+
+// Made once, on the first name beyond ASCII; null when ICU cannot make it
+// (its data missing), and such names then keep only their ASCII letters.
+const icu::Transliterator* transliterator() {
+    static const std::unique_ptr<icu::Transliterator> made = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> t(
+            icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+        if (U_FAILURE(status)) t.reset();
+        return t;
+    }();
+    return made.get();
+}
+
+bool ascii(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+bool kept_mark(char c) {
+    return c == '-' || c == '/' || c == '.' || c == '\'' || c == '(' || c == ')' || c == '&';
+}
+
+bool capital(char c) { return c >= 'A' && c <= 'Z'; }
+
+// Capitals, digits and marks kept, anything else a blank, blanks folded
+// and trimmed.
+std::string keep_station_characters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool blank = false;
+    for (char c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (capital(c) || (c >= '0' && c <= '9') || kept_mark(c)) {
+            if (blank && !out.empty()) out += ' ';
+            blank = false;
+            out += c;
+        } else {
+            blank = true;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string clean_name(std::string_view utf8) {
+    if (ascii(utf8)) return keep_station_characters(utf8);
+    const icu::Transliterator* t = transliterator();
+    if (!t) return keep_station_characters(utf8);  // the bytes beyond ASCII become blanks
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    t->transliterate(text);
+    text.toUpper(icu::Locale::getRoot());
+    std::string latin;
+    text.toUTF8String(latin);
+    return keep_station_characters(latin);
+}
+
+std::string cut_name(const std::string& name, size_t width) {
+    std::string out = name.substr(0, width);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+std::string heading_name(const std::string& name, const std::string& fallback, bool& changed) {
+    std::string out = name;
+    size_t first = 0;
+    while (first < out.size() && !capital(out[first])) ++first;
+    out.erase(0, first);
+    size_t third = 2;
+    while (third < out.size() && !capital(out[third])) ++third;
+    if (third > 2 && third < out.size()) out.erase(2, third - 2);
+    if (out.size() < 3 || !capital(out[2])) out = fallback;
+    out = cut_name(out, HEADING_NAME_WIDTH);
+    changed = out != cut_name(name, HEADING_NAME_WIDTH);
+    return out;
+}
