@@ -2,6 +2,7 @@
 // the current folder. See cherche.h for what it does and its exit statuses.
 #include "cherche/cherche.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -28,6 +29,10 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past a file size limit a write then fails with EFBIG, which creer
+    // reports (removing its temporary files), instead of the signal killing
+    // the process half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     index_set_fatal_hook(index_failed);
     const std::vector<std::string> args(argv + 1, argv + argc);
     int status;

@@ -2,6 +2,7 @@
 // or the creation runs, and prints the answer.
 #include "cherche/cherche.h"
 
+#include <cerrno>
 #include <map>
 #include <unistd.h>
 
@@ -11,9 +12,12 @@
 #include "cherche/cherche_output.h"
 #include "cherche/cherche_printable.h"
 #include "data/builders.h"
+#include "data/folder_access.h"
 #include "data/input_open.h"
 #include "data/output_file.h"
 #include "data/run_files.h"
+#include "index/index.h"
+#include "index/index_io.h"
 #include "search/listing_reader.h"
 #include "search/query_name.h"
 #include "search/search_queries.h"
@@ -232,10 +236,49 @@ int run_name(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
     return CHERCHE_FOUND;
 }
 
+// What a failed write of the run says about its cause.
+std::string write_error_text(int errnum) {
+    switch (errnum) {
+        case ENOSPC: return "disque plein";
+        case EDQUOT: return "quota disque depasse";
+        case EFBIG: return "taille de fichier limite atteinte";
+        case ENOENT: return "un fichier a disparu pendant la creation";
+        case EACCES:
+        case EPERM: return "permission refusee";
+        case EROFS: return "systeme de fichiers en lecture seule";
+        default: return "erreur d'ecriture";
+    }
+}
+
+// A fatal index error of a builder, turned into an exception so that the run
+// can drop its files and say what happened (instead of the searches' fatal
+// path, which ends the process).
+struct BuildFailed {};
+
+[[noreturn]] void throw_build_failed(int, long) { throw BuildFailed{}; }
+
+// The seven builders of the three creation runs, in the creation menu's
+// order, from the two lists named.
+void build_all(ChercheCreation& c, const char* station_list, const char* country_list) {
+    c.airport_file = build_airport_file(station_list);
+    // As the run does: the indexes are rebuilt whatever the file builder
+    // gave, from the "aeroports.txt" there is (a new one still under its
+    // temporary name).
+    const std::string airports = c.airport_file ? output_temp_name(AIRPORT_FILE) : std::string(AIRPORT_FILE);
+    c.code_keys = build_code_index(airports.c_str());
+    c.state_keys = build_airport_state_index(airports.c_str());
+    c.country_keys = build_airport_country_index(airports.c_str());
+    c.state_file = build_state_file(station_list);
+    const std::string states = c.state_file ? output_temp_name(STATE_FILE) : std::string(STATE_FILE);
+    c.state_index = build_state_index(states.c_str());
+    c.country_index = build_country_index(country_list);
+}
+
 // The three creation runs of the creation menu, in its order, with the
-// builders those runs call. With an import's lists, they are written first
-// into the same run and the builders read them there; then any failure
-// leaves every file of the folder as it was.
+// builders those runs call, under the folder's exclusive lock. With an
+// import's lists, they are written first into the same run and the builders
+// read them there; then any failure leaves every file of the folder as it
+// was.
 int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, const ChercheLists* import = nullptr) {
     if (::access(".", W_OK | X_OK) != 0) {
         say(err, "le dossier courant n'est pas accessible en ecriture : rien n'a ete cree");
@@ -254,54 +297,66 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
     // The files are replaced all together at the end, as the runs of the
     // creation menu replace theirs: killed on the way, the command leaves the
     // old files or the new ones, never a new text file with old indexes.
-    if (!run_files_begin()) {
-        say(err, "une creation interrompue n'a pas pu etre terminee : rien n'a ete cree");
-        return CHERCHE_NOT_WRITTEN;
+    FolderLockHold hold;
+    switch (folder_write_begin(hold.lock)) {
+        case FolderAccess::granted: break;
+        case FolderAccess::busy:
+            say(err, std::string(FOLDER_BUSY_TEXT) + " : rien n'a ete cree");
+            return CHERCHE_NOT_WRITTEN;
+        case FolderAccess::unusable:
+            say(err, std::string(FOLDER_LOCK_UNUSABLE_TEXT) + " : rien n'a ete cree");
+            return CHERCHE_NOT_WRITTEN;
+        case FolderAccess::incoherent:
+            say(err, "une creation interrompue n'a pas pu etre terminee : rien n'a ete cree");
+            return CHERCHE_NOT_WRITTEN;
     }
     std::string station_list_name = STATION_LIST_FILE, country_list_name = COUNTRY_FILE;
     if (import) {
         if (!cherche_import_write(*import)) {
             run_files_abandon();
-            say(err, std::string("impossible d'ecrire ") + STATION_LIST_FILE + " et " + COUNTRY_FILE +
-                         " : aucun fichier n'a change");
+            say(err, std::string("impossible d'ecrire ") + STATION_LIST_FILE + " et " + COUNTRY_FILE + " (" +
+                         write_error_text(run_files_error()) + ") : aucun fichier n'a change");
             return CHERCHE_NOT_WRITTEN;
         }
         station_list_name = output_temp_name(STATION_LIST_FILE);
         country_list_name = output_temp_name(COUNTRY_FILE);
     }
-    if (import && !import->build) {
-        if (run_files_commit() != 1) {
-            say(err, "impossible d'ecrire les fichiers crees : les anciens restent en place");
-            return CHERCHE_NOT_WRITTEN;
-        }
-        cherche_import_report(out, r, *import, nullptr);
-        return CHERCHE_FOUND;
-    }
-    const char* const station_list_source = station_list_name.c_str();
     ChercheCreation c{};
-    c.airport_file = build_airport_file(station_list_source);
-    // As the run does: the indexes are rebuilt whatever the file builder
-    // gave, from the "aeroports.txt" there is (a new one still under its
-    // temporary name).
-    const std::string airports = c.airport_file ? output_temp_name(AIRPORT_FILE) : std::string(AIRPORT_FILE);
-    c.code_keys = build_code_index(airports.c_str());
-    c.state_keys = build_airport_state_index(airports.c_str());
-    c.country_keys = build_airport_country_index(airports.c_str());
-    c.state_file = build_state_file(station_list_source);
-    const std::string states = c.state_file ? output_temp_name(STATE_FILE) : std::string(STATE_FILE);
-    c.state_index = build_state_index(states.c_str());
-    c.country_index = build_country_index(country_list_name.c_str());
-    if (import && (!c.airport_file || !c.state_file || c.country_index == -1)) {
+    bool built = true;
+    if (!import || import->build) {
+        const IndexFatalHook previous = index_set_fatal_hook(throw_build_failed);
+        try {
+            build_all(c, station_list_name.c_str(), country_list_name.c_str());
+        } catch (const BuildFailed&) {
+            run_files_note_error(index_io_last_error());
+            built = false;
+        }
+        index_set_fatal_hook(previous);
+        // A text file that could not be written (or a list that went away
+        // during the run): the old set stays whole rather than part of a new
+        // one. An import's own country list must give its index too.
+        if (built && (!c.airport_file || !c.state_file)) built = false;
+        if (built && import && c.country_index == -1) built = false;
+    }
+    const char* const kept = import ? "aucun fichier n'a change" : "rien n'a ete remplace, les anciens fichiers restent en place";
+    if (!built) {
         run_files_abandon();
-        say(err, "impossible d'ecrire les fichiers crees : aucun fichier n'a change");
+        say(err, "impossible de creer les fichiers (" + write_error_text(run_files_error()) + ") : " + kept);
         return CHERCHE_NOT_WRITTEN;
     }
-    if (run_files_commit() != 1) {
-        say(err, "impossible d'ecrire les fichiers crees : les anciens restent en place");
+    const int committed = run_files_commit();
+    if (committed == 0) {
+        say(err, "impossible de creer les fichiers (" + write_error_text(run_files_error()) + ") : " + kept);
+        return CHERCHE_NOT_WRITTEN;
+    }
+    if (committed < 0) {
+        say(err,
+            "les nouveaux fichiers n'ont pas tous pu etre mis en place : ils le seront a la prochaine commande "
+            "ou au prochain demarrage d'aeroports, et d'ici la les recherches sont refusees");
         return CHERCHE_NOT_WRITTEN;
     }
     if (import) {
-        cherche_import_report(out, r, *import, &c);
+        cherche_import_report(out, r, *import, import->build ? &c : nullptr);
         return CHERCHE_FOUND;
     }
     if (r.json)
@@ -315,14 +370,19 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
         say(err, std::string("fichier introuvable : ") + COUNTRY_FILE);
         status = CHERCHE_FILE_MISSING;
     }
-    std::vector<std::string> failed;
-    if (!c.airport_file) failed.emplace_back(AIRPORT_FILE);
-    if (!c.state_file) failed.emplace_back(STATE_FILE);
-    if (!failed.empty()) {
-        say(err, "impossible d'ecrire " + joined(failed));
-        if (status == CHERCHE_FOUND) status = CHERCHE_NOT_WRITTEN;
-    }
     return status;
+}
+
+// A search's start: the folder's shared lock for the whole query, the files
+// whole. 0 when the query may go on, else the status of its refusal.
+int read_refused(FolderLock& lock, std::ostream& err) {
+    switch (folder_read_begin(lock)) {
+        case FolderAccess::granted:
+        case FolderAccess::unusable: return 0;
+        case FolderAccess::busy: say(err, std::string(FOLDER_BUSY_TEXT) + " : reessayez une fois la creation finie"); break;
+        case FolderAccess::incoherent: say(err, FOLDER_INCOHERENT_TEXT); break;
+    }
+    return CHERCHE_NOT_WRITTEN;
 }
 
 int run_import(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
@@ -354,9 +414,16 @@ int cherche_run(const std::vector<std::string>& args, std::ostream& answer_out, 
         out << PROGRAM << " (aeroports) " << AEROPORTS_VERSION << '\n';
         return CHERCHE_FOUND;
     }
-    // A creation killed half-way (here or in the program): its files all old
-    // or all new again before anything reads them.
-    run_files_recover();
+    if (request.command == CHERCHE_CREATE) return run_creation(request, out, err);
+    if (request.command == CHERCHE_IMPORT) return run_import(request, out, err);
+    // A search reads under the folder's shared lock, so that a creation run
+    // of another process never replaces the files under it; a creation
+    // killed half-way is finished first.
+    FolderLockHold hold;
+    if (request.command != CHERCHE_NONE) {
+        const int refused = read_refused(hold.lock, err);
+        if (refused) return refused;
+    }
     const std::vector<std::string> missing = files_missing(request.command);
     if (!missing.empty()) return files_missing_error(err, missing);
     switch (request.command) {
@@ -366,8 +433,6 @@ int cherche_run(const std::vector<std::string>& args, std::ostream& answer_out, 
         case CHERCHE_POSITION: return run_position(request, out, err);
         case CHERCHE_LISTING: return run_listing(request, out, err);
         case CHERCHE_NAME: return run_name(request, out, err);
-        case CHERCHE_CREATE: return run_creation(request, out, err);
-        case CHERCHE_IMPORT: return run_import(request, out, err);
         default: return usage_error(err, "commande manquante");
     }
 }

@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "data/builders.h"
+#include "data/folder_access.h"
 #include "data/output_file.h"
 #include "data/run_files.h"
 #include "index/index.h"
@@ -34,9 +35,28 @@ void show_progress(const Frame& f) {
     console_pause(0);  // presents the display
 }
 
-// Closes the progress window and opens the result window in its place.
-void open_result(const Frame& f) {
+// How a run's files ended.
+enum class RunFiles {
+    replaced,     // all the new files in place
+    unchanged,    // a file could not be read or written: the old files stay
+    unfinished,   // decided, but not every file could be put in place yet
+    busy,         // another process runs a creation in the folder: nothing done
+    refused,      // the folder's lock file cannot be used: nothing done
+};
+
+// The frame of the "Erreur" window of a run that could not start.
+constexpr Frame REFUSAL_FRAME = {38, 79, 2, 5};
+
+// Closes the progress window and opens the result window in its place (the
+// "Erreur" window when the run could not start).
+void open_result(const Frame& f, RunFiles how) {
     window_close(1);
+    if (how == RunFiles::busy || how == RunFiles::refused) {
+        const Frame& r = REFUSAL_FRAME;
+        window_open(1, r.left, r.right, r.top, r.bottom, "Erreur", 0);
+        window_add_line(" ", 1, 0, 1);
+        return;
+    }
     window_open(1, f.left, f.right, f.top, f.bottom, "Resultat", 0);
 }
 
@@ -61,19 +81,20 @@ struct RunFileError {};
 
 [[noreturn]] void throw_run_error(int, long) { throw RunFileError{}; }
 
-// How a run's files ended.
-enum class RunFiles {
-    replaced,     // all the new files in place
-    unchanged,    // a file could not be read or written: the old files stay
-    unfinished,   // decided, but not every file could be put in place yet
-};
-
 // Does a run's work with its files replaced together at the end. On a
 // failure nothing is replaced, the temporary files are gone, and the screen
 // is as it was before the work (the fatal error's message, written at the
 // cursor, is taken back).
 RunFiles run_work(const std::function<void()>& work) {
-    if (!run_files_begin()) return RunFiles::unchanged;
+    // The folder's lock, exclusive for the whole run and released at its
+    // end, whichever way it ends.
+    FolderLockHold hold;
+    switch (folder_write_begin(hold.lock)) {
+        case FolderAccess::granted: break;
+        case FolderAccess::busy: return RunFiles::busy;
+        case FolderAccess::unusable: return RunFiles::refused;
+        case FolderAccess::incoherent: return RunFiles::unchanged;
+    }
     std::vector<unsigned char> screen(2 * CONSOLE_WIDTH * CONSOLE_HEIGHT);
     console_save_box(1, 1, CONSOLE_WIDTH, CONSOLE_HEIGHT, screen.data());
     const int cursor_x = console_cursor_x();
@@ -99,6 +120,11 @@ RunFiles run_work(const std::function<void()>& work) {
 // colours of a failed creation.
 void add_file_error(RunFiles how) {
     console_set_colors(COLORS_ERROR);
+    if (how == RunFiles::busy || how == RunFiles::refused) {
+        window_add_line(how == RunFiles::busy ? FOLDER_BUSY_TEXT : FOLDER_LOCK_UNUSABLE_TEXT, 1, 0, 1);
+        console_set_colors(COLORS_PLAIN);
+        return;
+    }
     window_add_line("Erreur disque", 1, 0, 1);
     window_add_line(how == RunFiles::unfinished ? "termine au demarrage" : "fichiers inchanges", 1, 0, 1);
     console_set_colors(COLORS_PLAIN);
@@ -119,7 +145,7 @@ void run_airport_creation() {
         states = build_airport_state_index(text.c_str());
         countries = build_airport_country_index(text.c_str());
     });
-    open_result({50, 79, 2, 7});
+    open_result({50, 79, 2, 7}, written);
     if (written != RunFiles::replaced) {
         add_file_error(written);
     } else if (built) {
@@ -140,7 +166,7 @@ void run_state_creation() {
         const std::string text = built ? output_temp_name(STATE_FILE) : std::string(STATE_FILE);
         states = build_state_index(text.c_str());
     });
-    open_result({53, 79, 2, 5});
+    open_result({53, 79, 2, 5}, written);
     if (written != RunFiles::replaced) {
         add_file_error(written);
     } else if (built) {
@@ -155,7 +181,7 @@ void run_country_creation() {
     show_progress({60, 79, 2, 6});
     int countries = 0;
     const RunFiles written = run_work([&] { countries = build_country_index(COUNTRY_FILE); });
-    open_result({48, 79, 2, 5});
+    open_result({48, 79, 2, 5}, written);
     if (written != RunFiles::replaced) {
         add_file_error(written);
     } else if (countries == -1) {

@@ -1,5 +1,6 @@
 // The five index builders: one key per line of a text file, the line's
 // position as value, duplicates refused (the first line of a key keeps it).
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -58,10 +59,18 @@ int build_index(const char* text_name, const char* index_name, KeyMaker make_key
     output_remove_stray(index_name);
     // Owned here, so that a fatal index error turned into an exception (a
     // creation run's) leaves nothing open behind it.
+    // A text file that this run has just written is there and not empty,
+    // unless something went wrong on the disk: then the run must fail, not
+    // report an index of 0 entries as made.
+    const long long written = run_files_active() ? run_files_enrolled_size(text_name) : -1;
+    const bool own_text = written >= 0;
     std::unique_ptr<FILE, int (*)(FILE*)> text_owner(text_file_open(text_name), std::fclose);
     FILE* text = text_owner.get();
-    if (!text)
+    if (!text) {
+        if (own_text)
+            run_files_fail(ENOENT);
         return missing_result;
+    }
 
     auto handle = std::make_unique<IndexHandle>();  // about 9 KB: kept off the stack
     index_create(index_name, *handle, 0);
@@ -97,6 +106,13 @@ int build_index(const char* text_name, const char* index_name, KeyMaker make_key
         }
         position += line.bytes;
     }
+    // A read error is not the end of the text: the index would miss lines.
+    // And a text file this run wrote reads back whole, or something else
+    // changed it (emptied, cut, replaced).
+    if (run_files_active() && std::ferror(text))
+        run_files_fail(EIO);
+    else if (own_text && position != written)
+        run_files_fail(EIO);
     index_close(*handle);
     if (run_files_active())
         run_files_enrol(index_name);  // left under its temporary name

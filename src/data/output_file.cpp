@@ -3,6 +3,7 @@
 #include "data/run_files.h"
 #include "data/text_lines.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,8 +45,10 @@ int output_open(const char* name, OutputFile& out) {
     out.stream = nullptr;
     ::unlink(out.temp_name.c_str());
     int fd = ::open(out.temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
+    if (fd < 0) {
+        run_files_note_error(errno);
         return 0;
+    }
     out.stream = ::fdopen(fd, "w");
     if (!out.stream) {
         ::close(fd);
@@ -61,24 +64,30 @@ void output_printf(OutputFile& out, const char* format, ...) {
         return;
     va_list args;
     va_start(args, format);
-    if (std::vfprintf(out.stream, format, args) < 0)
+    if (std::vfprintf(out.stream, format, args) < 0) {
         out.failed = 1;
+        run_files_note_error(errno);
+    }
     va_end(args);
 }
 
 void output_write(OutputFile& out, const char* data, size_t length) {
     if (out.failed)
         return;
-    if (std::fwrite(data, 1, length, out.stream) != length)
+    if (std::fwrite(data, 1, length, out.stream) != length) {
         out.failed = 1;
+        run_files_note_error(errno);
+    }
 }
 
 int output_commit(OutputFile& out) {
     int ok = !out.failed;
     ok = std::fflush(out.stream) == 0 && ok;
+    if (!ok) run_files_note_error(errno);
     ok = ok && !std::ferror(out.stream);
     ok = ok && ::fsync(::fileno(out.stream)) == 0;
     ok = std::fclose(out.stream) == 0 && ok;
+    if (!ok) run_files_note_error(errno);
     out.stream = nullptr;
     if (ok && run_files_active()) {
         // Complete and synced: the run puts it in place with its other files.

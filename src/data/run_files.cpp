@@ -25,7 +25,10 @@ const char* const RUN_OUTPUTS[] = {
 };
 
 int active = 0;
+int failed = 0;      // the open run was marked failed
+int run_error = 0;   // the first error kept for the last run
 std::vector<std::string> enrolled;
+std::vector<long long> enrolled_sizes;  // the temporary files' sizes when enrolled
 
 std::string temp_of(const std::string& name) { return name + TEMP_SUFFIX; }
 
@@ -78,14 +81,25 @@ bool write_journal(const std::vector<std::string>& names) {
     return true;
 }
 
-// The names in the journal, the run's own only; false when there is none.
-bool read_journal(std::vector<std::string>& names) {
-    const int fd = ::open(RUN_JOURNAL_FILE, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
+enum class Journal { absent, read, refused };
+
+// The names in the journal, the run's own only. A journal that is not a
+// plain file (a link, a pipe, which would block the open) or cannot be read
+// is refused: nothing can be finished from it.
+Journal read_journal(std::vector<std::string>& names) {
+    struct stat st;
+    if (::lstat(RUN_JOURNAL_FILE, &st) != 0) return errno == ENOENT ? Journal::absent : Journal::refused;
+    if (!S_ISREG(st.st_mode)) return Journal::refused;
+    const int fd = ::open(RUN_JOURNAL_FILE, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Journal::refused;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Journal::refused;
+    }
     char buffer[JOURNAL_MAX];
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
-    if (n < 0) return true;  // present but unreadable: nothing can be finished
+    if (n < 0) return Journal::refused;
     std::string line;
     for (ssize_t i = 0; i < n; ++i) {
         if (buffer[i] != '\n') {
@@ -95,7 +109,7 @@ bool read_journal(std::vector<std::string>& names) {
         if (is_run_output(line)) names.push_back(line);
         line.clear();
     }
-    return true;
+    return Journal::read;
 }
 
 // Renames every temporary file still there over its name; true when none is
@@ -116,7 +130,9 @@ bool finish_renames(const std::vector<std::string>& names) {
 
 int run_files_recover() {
     std::vector<std::string> names;
-    if (read_journal(names)) {
+    const Journal journal = read_journal(names);
+    if (journal == Journal::refused) return 0;
+    if (journal == Journal::read) {
         // The journal stays until every rename is done, for the next try; a
         // run must not start meanwhile, or its own unfinished files would be
         // taken for the ones the journal names.
@@ -130,8 +146,24 @@ int run_files_recover() {
     return 1;
 }
 
+int run_files_journal_present() {
+    struct stat st;
+    return ::lstat(RUN_JOURNAL_FILE, &st) == 0 || errno != ENOENT;
+}
+
+int run_files_temporaries_present() {
+    struct stat st;
+    if (::lstat(temp_of(RUN_JOURNAL_FILE).c_str(), &st) == 0) return 1;
+    for (const char* name : RUN_OUTPUTS)
+        if (::lstat(temp_of(name).c_str(), &st) == 0) return 1;
+    return 0;
+}
+
 int run_files_begin() {
     enrolled.clear();
+    enrolled_sizes.clear();
+    failed = 0;
+    run_error = 0;
     if (!run_files_recover()) return 0;
     active = 1;
     index_keep_temporaries(1);
@@ -141,18 +173,61 @@ int run_files_begin() {
 int run_files_active() { return active; }
 
 void run_files_enrol(const char* name) {
-    for (const std::string& known : enrolled)
-        if (known == name) return;
+    struct stat st;
+    const long long size = ::lstat(temp_of(name).c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    for (size_t i = 0; i < enrolled.size(); ++i) {
+        if (enrolled[i] == name) {
+            enrolled_sizes[i] = size;
+            return;
+        }
+    }
     enrolled.emplace_back(name);
+    enrolled_sizes.push_back(size);
 }
+
+long long run_files_enrolled_size(const char* path) {
+    for (size_t i = 0; i < enrolled.size(); ++i)
+        if (temp_of(enrolled[i]) == path) return enrolled_sizes[i];
+    return -1;
+}
+
+void run_files_fail(int errnum) {
+    if (!active) return;
+    failed = 1;
+    run_files_note_error(errnum);
+}
+
+void run_files_note_error(int errnum) {
+    if (active && run_error == 0) run_error = errnum;
+}
+
+int run_files_error() { return run_error; }
 
 int run_files_commit() {
     active = 0;
     index_keep_temporaries(0);
     std::vector<std::string> names;
     names.swap(enrolled);
+    std::vector<long long> sizes;
+    sizes.swap(enrolled_sizes);
+    if (failed) {
+        remove_temporaries(names);
+        return 0;
+    }
     if (names.empty()) return 1;
+    // Once the journal is written, a temporary file that is not there reads
+    // as put in place already: every one must be there before, as written.
+    for (size_t i = 0; i < names.size(); ++i) {
+        struct stat st;
+        const std::string temp = temp_of(names[i]);
+        if (::lstat(temp.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != sizes[i]) {
+            if (run_error == 0) run_error = ENOENT;
+            remove_temporaries(names);
+            return 0;
+        }
+    }
     if (!write_journal(names)) {
+        if (run_error == 0) run_error = index_io_last_error();
         remove_temporaries(names);
         return 0;
     }
@@ -169,4 +244,5 @@ void run_files_abandon() {
     index_keep_temporaries(0);
     remove_temporaries(enrolled);
     enrolled.clear();
+    enrolled_sizes.clear();
 }

@@ -11,7 +11,9 @@
 //
 // Each function behaves as the POSIX call it is named after (result and
 // errno). A fault armed with index_io_inject strikes the Nth call counted
-// from then on, whatever the operation.
+// from then on, whatever the operation; one armed with index_io_inject_call
+// strikes the Nth call of one operation only ("the next rename", "the first
+// fsync from now"), the other calls passing untouched.
 #pragma once
 
 #include <cstddef>
@@ -25,12 +27,25 @@ enum class IndexIoFault {
     no_space,      // the Nth call and every later one fail with ENOSPC
 };
 
+// The operations, for a fault aimed at one of them.
+enum class IndexIoCall {
+    any,
+    open, pread, pwrite, length, fsync, close, rename, unlink, allocate, map, truncate,
+};
+
 // Arms a fault for the nth call from now (n >= 1) and restarts the count.
 void index_io_inject(long nth, IndexIoFault fault);
+// Arms a fault for the nth call of the operation call from now (n >= 1);
+// only calls of that operation are counted towards it.
+void index_io_inject_call(IndexIoCall call, long nth, IndexIoFault fault);
 // Disarms any fault and restarts the count.
 void index_io_reset();
-// Calls made since the last index_io_inject or index_io_reset.
+// Calls made since the last index_io_inject or index_io_reset (of the
+// aimed operation only, after index_io_inject_call).
 long index_io_calls();
+// The errno of the last call of this layer that failed (injected or not),
+// 0 when none has failed since the process started.
+int index_io_last_error();
 
 int index_io_open(const char* path, int flags, mode_t mode);
 ssize_t index_io_pread(int fd, void* buffer, size_t length, off_t offset);

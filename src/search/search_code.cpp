@@ -44,6 +44,8 @@ void search_by_code() {
         char code[5];
         if (read_field(code, 4, FIELD_LETTERS_AND_DIGITS, false) != FIELD_ENTER) return;
 
+        const ScreenQueryLock lock(2);
+        if (!lock.ok) continue;
         close_answer_windows();
         const std::string title = format_text("Resultat pour %s", code);
         bool leave = false;

@@ -25,6 +25,8 @@ void search_by_country() {
         char code[3];
         if (read_field(code, 2, FIELD_LETTERS, false) != FIELD_ENTER) return;
 
+        const ScreenQueryLock lock(2);
+        if (!lock.ok) continue;
         CountryGroup group;
         const QueryStatus status = query_country_airports(code, group);
         if (status == QUERY_FILE_MISSING) {

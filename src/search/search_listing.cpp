@@ -17,6 +17,8 @@ void add(const std::string& text, int centred) { window_add_line(text.c_str(), c
 
 void list_all_airports() {
     status_bar_show(SEARCH_STATUS_BAR);
+    const ScreenQueryLock lock(LIST_SLOT);
+    if (!lock.ok) return;
     ListingReader reader;
     if (listing_open_every_country(reader) == QUERY_FILE_MISSING) {
         show_missing_files(LIST_SLOT, 0);

@@ -157,14 +157,18 @@ void search_by_position() {
     if (!read_position(query.bytes)) return;
     query.bytes[15] = '\0';
 
-    const std::vector<NearAirport> nearest = scan_nearest(query);
-    if (nearest.empty()) return;
+    {
+        const ScreenQueryLock lock(2);
+        if (!lock.ok) return;  // the menu again, under the "Erreur" window
+        const std::vector<NearAirport> nearest = scan_nearest(query);
+        if (nearest.empty()) return;
 
-    close_answer_windows();
-    const std::string title = format_text("Resultats pour %s %s", query.bytes, query.bytes + 8);
-    window_open(2, 33, 78, 9, 23, title.c_str(), 0);
-    for (size_t i = 0; i < 3; ++i)
-        if (!show_near_airport(i < nearest.size() ? &nearest[i] : nullptr)) return;
+        close_answer_windows();
+        const std::string title = format_text("Resultats pour %s %s", query.bytes, query.bytes + 8);
+        window_open(2, 33, 78, 9, 23, title.c_str(), 0);
+        for (size_t i = 0; i < 3; ++i)
+            if (!show_near_airport(i < nearest.size() ? &nearest[i] : nullptr)) return;
+    }
 
     // Slot 2, then the menu, then a fresh start of this screen, which the
     // loop that runs the screens makes once this one has returned.

@@ -8,11 +8,25 @@
 #include "commands/commands.h"
 #include "commands/shell_state.h"
 #include "console/console.h"
+#include "data/folder_access.h"
 #include "windows/windows.h"
 
 namespace {
 
 int32_t (*main_menu_return)() = nullptr;
+
+// The folder's lock while a screen's query runs (ScreenQueryLock).
+FolderLock screen_lock;
+
+// The "Erreur" window of a query that may not read the folder now.
+void refuse_folder(int slot, const char* message) {
+    if (slot == 2) close_answer_windows();
+    window_close(slot);
+    window_open(slot, 17, 63, 12, 16, "Erreur", 0);
+    window_add_line(" ", 1, 0, slot);
+    window_add_line(message, 1, 0, slot);
+    if (slot == 2) window_close(1);
+}
 
 // The marker texts of the lookups.
 const char* const NO_FILE_MARKER = " ";          // lookup_airport_by_code, "aeroports.txt" missing
@@ -28,6 +42,18 @@ bool accepted(CommandCode code, FieldKeys keys) {
 }  // namespace
 
 void search_set_main_menu_return(int32_t (*action)()) { main_menu_return = action; }
+
+ScreenQueryLock::ScreenQueryLock(int slot) : ok(true) {
+    switch (folder_read_begin(screen_lock)) {
+        case FolderAccess::granted:
+        case FolderAccess::unusable: return;
+        case FolderAccess::busy: refuse_folder(slot, FOLDER_BUSY_TEXT); break;
+        case FolderAccess::incoherent: refuse_folder(slot, FOLDER_INCOHERENT_TEXT); break;
+    }
+    ok = false;
+}
+
+ScreenQueryLock::~ScreenQueryLock() { folder_lock_release(screen_lock); }
 
 void search_return_to_main_menu() {
     if (main_menu_return) main_menu_return();
@@ -109,8 +135,14 @@ bool show_missing_files_for_screen(int slot, int which) {
         window_add_line("Fichier etats.txt non trouve", 1, 0, slot);
     window_add_line("Passez d'abord par le menu de creation.", 1, 0, slot);
     const int32_t answer_changes = window_slots[2].changes;
+    // The screen run again here waits for keys: the lock of the query that
+    // found a file missing must not be kept meanwhile.
+    const bool locked = screen_lock.fd >= 0;
+    folder_lock_release(screen_lock);
     for (int i = 0; i < slot; ++i) window_next();
-    return menu_level != 2 || window_slots[2].changes != answer_changes;
+    const bool leave = menu_level != 2 || window_slots[2].changes != answer_changes;
+    if (locked && !leave) folder_read_begin(screen_lock);  // the caller goes on reading
+    return leave;
 }
 
 void show_missing_files(int slot, int which) { show_missing_files_for_screen(slot, which); }

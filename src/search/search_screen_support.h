@@ -43,6 +43,24 @@ void close_answer_windows();
 // closed), then slot 1 closed for the next pass.
 void refuse_query(const char* message);
 
+// The folder's shared lock for one query of a screen: its lookups and the
+// drawing of what they found, so that a creation run of another process
+// never replaces the files in between (see data/folder_access.h). Taken by
+// the constructor, released at the end of the scope. ok is false when the
+// folder cannot be read now (a creation runs in another process and kept it
+// for the whole wait, or it holds files that could not be made whole): an
+// "Erreur" window in slot then says so (slot 2: the previous answer closed
+// first and slot 1 after, as refuse_query does). The missing-files window
+// lets the lock go while the screens it runs wait for keys.
+class ScreenQueryLock {
+public:
+    explicit ScreenQueryLock(int slot);
+    ~ScreenQueryLock();
+    ScreenQueryLock(const ScreenQueryLock&) = delete;
+    ScreenQueryLock& operator=(const ScreenQueryLock&) = delete;
+    bool ok;  // the query may go on
+};
+
 // F12 in a screen: the shell's return to the main menu.
 void search_return_to_main_menu();
 // The keys that leave a screen's input: F12 (back to the main menu) and TAB

@@ -21,13 +21,18 @@ void search_by_state() {
         const FieldEnd country_end = read_field(country, 2, FIELD_LETTERS, true);
         if (country_end != FIELD_ENTER) return;
 
-        if (!country_has_states(country)) {
-            refuse_query(lookup_country_name(country) == " " ? "Pays non trouve" : "Le pays ne comporte aucun etat");
-            continue;
+        {
+            const ScreenQueryLock lock(2);
+            if (!lock.ok) continue;
+            if (!country_has_states(country)) {
+                refuse_query(lookup_country_name(country) == " " ? "Pays non trouve"
+                                                                 : "Le pays ne comporte aucun etat");
+                continue;
+            }
+            console_set_colors(COLORS_WINDOW_TEXT);
+            window_add_line(format_text("Pays: %s", shown_name(lookup_country_name(country)).c_str()).c_str(), 1,
+                            0, 1);
         }
-
-        console_set_colors(COLORS_WINDOW_TEXT);
-        window_add_line(format_text("Pays: %s", shown_name(lookup_country_name(country)).c_str()).c_str(), 1, 0, 1);
         window_add_line("Entrez le code etat:   ", 1, 0, 1);
         console_set_colors(COLORS_FIELD);
         console_blank_box(66, 6, 67, 6);
@@ -35,6 +40,8 @@ void search_by_state() {
         char state[3];
         if (read_field(state, 2, FIELD_LETTERS, false) != FIELD_ENTER) return;
 
+        const ScreenQueryLock lock(2);
+        if (!lock.ok) continue;
         if (!text_file_exists(AIRPORT_FILE)) {
             window_close(2);
             show_missing_files(2, 0);

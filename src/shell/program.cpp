@@ -3,7 +3,7 @@
 
 #include "console/console.h"
 #include "commands/commands.h"
-#include "data/run_files.h"
+#include "data/folder_access.h"
 #include "shell/menus.h"
 #include "shell/password_screen.h"
 #include "windows/window_find.h"
@@ -33,8 +33,9 @@ int program_run() {
     // The password guards the start; leaving it ends the run at once.
     if (password_screen() == PASSWORD_ACCEPTED) {
         // A creation run killed half-way: its files all old or all new
-        // again before anything reads them.
-        run_files_recover();
+        // again before anything reads them (unless another process's run
+        // holds the folder, which has done it).
+        folder_recover_at_start();
         windows_reset();
         main_menu_show();
         main_loop();

@@ -69,11 +69,13 @@ private:
     fs::path path_;
 };
 
-// The content of every regular file of a folder, by name.
+// The content of every regular file of a folder, by name; the folder's lock
+// file, which any command may make and which holds nothing, left out.
 inline std::map<std::string, std::string> folder_snapshot(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.is_regular_file()) files[entry.path().filename().string()] = read_file(entry.path());
+        if (entry.is_regular_file() && entry.path().filename() != "aeroports.lock")
+            files[entry.path().filename().string()] = read_file(entry.path());
     return files;
 }
 

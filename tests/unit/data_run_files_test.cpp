@@ -389,3 +389,102 @@ TEST_F(RunFiles, ARunDoesNotStartWhileAJournalCannotBeFinished) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// One failure, once, at one call of a commit or of its recovery: the outcome
+// that failure gives, then what the next recovery makes of it.
+
+TEST_F(RunFiles, OneFailureInACommitOrItsRecoveryLeavesAWholeSet) {
+    const std::string temp = std::string(CODE_INDEX_FILE) + ".tmp";
+    const struct {
+        const char* what;
+        bool recovery;      // a commit left half done, then recovered; else a commit
+        IndexIoCall call;
+        long nth;
+        IndexIoFault fault;
+        int result;         // of the commit or of the recovery
+        const char* after;  // the index file then
+        bool journal;       // the journal then
+    } cases[] = {
+        {"recovery, its rename fails once", true, IndexIoCall::rename, 1, IndexIoFault::fail_once, 0, "old", true},
+        {"recovery, every rename fails", true, IndexIoCall::rename, 1, IndexIoFault::fail_from, 0, "old", true},
+        {"recovery, the journal's removal fails", true, IndexIoCall::unlink, 1, IndexIoFault::fail_once, 0, "new",
+         true},
+        {"commit, the first sync (the journal's) fails", false, IndexIoCall::fsync, 1, IndexIoFault::fail_once, 0,
+         "old", false},
+        {"commit, the journal's rename fails", false, IndexIoCall::rename, 1, IndexIoFault::fail_once, 0, "old",
+         false},
+        {"commit, a file's rename fails once: tried again", false, IndexIoCall::rename, 2,
+         IndexIoFault::fail_once, 1, "new", false},
+        {"commit, a file's rename keeps failing", false, IndexIoCall::rename, 2, IndexIoFault::fail_from, -1, "old",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& n : leftovers()) std::filesystem::remove(n);
+        write_whole_file(CODE_INDEX_FILE, "old");
+        int result;
+        if (c.recovery) {
+            write_whole_file(temp, "new");
+            write_whole_file(RUN_JOURNAL_FILE, std::string(CODE_INDEX_FILE) + "\n");
+            index_io_inject_call(c.call, c.nth, c.fault);
+            result = run_files_recover();
+        } else {
+            ASSERT_EQ(run_files_begin(), 1);
+            write_whole_file(temp, "new");
+            run_files_enrol(CODE_INDEX_FILE);
+            index_io_inject_call(c.call, c.nth, c.fault);
+            result = run_files_commit();
+        }
+        index_io_reset();
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(read_whole_file(CODE_INDEX_FILE), c.after);
+        EXPECT_EQ(std::filesystem::exists(RUN_JOURNAL_FILE), c.journal);
+        // A journal kept holds what it needs: the next recovery puts the new
+        // file in place; without one, the old file stays.
+        ASSERT_EQ(run_files_recover(), 1);
+        EXPECT_EQ(read_whole_file(CODE_INDEX_FILE), c.journal || c.result == 1 ? "new" : "old");
+        EXPECT_TRUE(leftovers().empty()) << leftovers().front();
+    }
+}
+
+// A file that the run wrote and that is gone (or empty) when it is read back
+// or put in place: the run fails and keeps the old files, never "0 entries"
+// made and nothing replaced.
+TEST_F(RunFiles, AFileTheRunWroteThatVanishesFailsTheRun) {
+    const std::string airport_temp = std::string(AIRPORT_FILE) + ".tmp";
+    const struct {
+        const char* what;
+        void (*between)(const std::string& airport_temp);  // done between the text file and its index
+        void (*before_commit)();
+    } cases[] = {
+        {"the text file before its index is built", [](const std::string& t) { std::filesystem::remove(t); },
+         [] {}},
+        {"the text file emptied before its index is built",
+         [](const std::string& t) { std::filesystem::resize_file(t, 0); }, [] {}},
+        {"an index before the commit", [](const std::string&) {},
+         [] { std::filesystem::remove(std::string(CODE_INDEX_FILE) + ".tmp"); }},
+    };
+    write_whole_file(STATION_LIST_FILE, read_whole_file(data_fixture("golden_stations.txt")));
+    run_airport_creation();
+    const std::vector<std::string> outputs = creation_runs()[0].outputs;
+    const Files old_files = snapshot(outputs);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(run_files_begin(), 1);
+        ASSERT_EQ(build_airport_file(STATION_LIST_FILE), 1);
+        c.between(airport_temp);
+        build_code_index(airport_temp.c_str());
+        build_airport_state_index(airport_temp.c_str());
+        build_airport_country_index(airport_temp.c_str());
+        c.before_commit();
+        EXPECT_EQ(run_files_commit(), 0);
+        EXPECT_NE(run_files_error(), 0);
+        EXPECT_TRUE(snapshot(outputs) == old_files);
+        EXPECT_TRUE(leftovers().empty()) << leftovers().front();
+    }
+}
+
+}  // namespace

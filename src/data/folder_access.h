@@ -1,0 +1,37 @@
+// When a process may read or write the data files of the current folder:
+// the folder's lock (folder_lock.h) taken the way each side needs it, and
+// the recovery of an interrupted run (run_files.h) done where it is safe.
+//
+// A writer (a creation run) takes the lock exclusively for its whole run and
+// recovers first. A reader (one query) takes it shared; should a journal
+// stand in the folder, a commit was left half done: the reader finishes it
+// under the exclusive lock before it reads, and refuses to answer when that
+// cannot be done, rather than answer from a mix of old and new files.
+#pragma once
+
+#include "data/folder_lock.h"
+
+// What a reader is told when a half-done commit cannot be finished.
+inline constexpr const char* FOLDER_INCOHERENT_TEXT = "fichiers incoherents: relancez la creation";
+// What a writer is told when the lock file's name holds something else.
+inline constexpr const char* FOLDER_LOCK_UNUSABLE_TEXT = "verrou inutilisable: aeroports.lock";
+
+enum class FolderAccess {
+    granted,     // go on: the lock is held (or there is none to be had, nobody can write here)
+    busy,        // another process runs a creation and held the lock for the whole wait
+    incoherent,  // a half-done commit could not be finished (its journal stays)
+    unusable,    // (writer) the lock file's name holds a link, a directory or a pipe
+};
+
+// A reader's start: the shared lock, the folder whole. On any result but
+// granted nothing is held.
+FolderAccess folder_read_begin(FolderLock& lock);
+// A writer's start: the exclusive lock, then the recovery and the opening of
+// a run (run_files_begin). On any result but granted nothing is held and no
+// run is open. The lock is released with folder_lock_release once the run is
+// committed or abandoned.
+FolderAccess folder_write_begin(FolderLock& lock);
+// At the program's start: finishes an interrupted run and removes its stray
+// files, when no other process holds the lock at that moment (one that does
+// is a creation run, which has done it).
+void folder_recover_at_start();
