@@ -136,6 +136,28 @@ TEST(ChercheSharedFolder, SearchesRefuseALinkedTextFilePlantedByATeammate) {
     EXPECT_EQ(run_as(place.shared(), "aeroports-cherche", {"code", "LFPG"}, as(VICTIM)).status, 0);
 }
 
+TEST(ChercheSharedFolder, TheImporterRefusesACsvFileLinkedByATeammate) {
+    if (!can_switch_users()) GTEST_SKIP() << "needs root, to run the two sides as two users";
+    Place place(VICTIM, 03775, VICTIM);
+    const fs::path opendata = fs::path(AEROPORTS_SOURCE_DIR) / "data" / "opendata";
+    for (const char* name : {"countries.csv", "regions.csv"}) fs::copy_file(opendata / name, place.shared() / name);
+    give_to(place.shared(), VICTIM);
+    ::chown(place.shared().c_str(), VICTIM, TEAM);
+    plant_link(place.shared(), place.secret(), "airports.csv", ATTACKER);
+    const Outcome got = run_as(place.shared(), "aeroports-cherche",
+                               {"importer", "airports.csv", "countries.csv", "regions.csv"}, as(VICTIM));
+    EXPECT_EQ(got.status, 3) << got.err;
+    EXPECT_NE(got.err.find("lien symbolique d'un autre utilisateur"), std::string::npos) << got.err;
+    EXPECT_FALSE(place.leaked()) << "the private file's text reached the shared folder";
+    EXPECT_FALSE(fs::exists(place.shared() / "aeroports_base.txt"));
+    // The victim's own link to the installed open data is followed.
+    fs::remove(place.shared() / "airports.csv");
+    plant_link(place.shared(), opendata / "airports.csv", "airports.csv", VICTIM);
+    const Outcome own = run_as(place.shared(), "aeroports-cherche",
+                               {"importer", "airports.csv", "countries.csv", "regions.csv"}, as(VICTIM));
+    EXPECT_EQ(own.status, 0) << own.err;
+}
+
 TEST(ChercheSharedFolder, APipePlantedUnderANameIsRefusedAtOnce) {
     if (!can_switch_users()) GTEST_SKIP() << "needs root, to run the two sides as two users";
     struct Case {
