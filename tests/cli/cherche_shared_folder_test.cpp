@@ -1,177 +1,216 @@
-// A folder shared by two users, each with a real user id: what one of them
-// puts under the names of a commit (a journal, a temporary file, a pipe, a
-// directory, a file in the way in a sticky folder) is never followed,
-// renamed or removed by the other's commands, which say so and go on (a
-// search) or change nothing (a creation).
-//
-// The test runs as root and drops, in each child, to one of two
-// unprivileged ids sharing a group; skipped with a message otherwise. Every
-// child has an alarm, so that a command hanging (on a pipe) fails the test
-// instead of blocking it.
-#include "cherche_test_support.h"
-
-#include <grp.h>
-#include <sys/stat.h>
-
-using namespace cli_test;
+// A folder shared with another user, who plays the attacker: the tests run
+// as root and run each side as an unprivileged user of its own (a victim, an
+// attacker in the victim's group), every run bounded in time. The attacker
+// plants links to the victim's private file and pipes under the names the
+// programs read; the victim's runs refuse them and say why, and never wait.
+#include "cli_users_support.h"
 
 namespace {
 
-constexpr gid_t TEAM = 64000;
-constexpr uid_t VICTIM = 64001;
-constexpr uid_t MALLORY = 64002;
-constexpr unsigned CHILD_SECONDS = 30;  // far longer than any command takes
+using namespace cli_test;
 
-// The built program as a child in folder, as user uid of the team.
-Outcome run_as(uid_t uid, const fs::path& folder, const std::vector<std::string>& args) {
-    TempFolder catcher;
-    const fs::path out_file = catcher.path() / "out", err_file = catcher.path() / "err";
-    const std::string binary = (fs::path(AEROPORTS_BINARY_DIR) / "aeroports-cherche").string();
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int none = ::open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || none < 0) ::_exit(126);
-        ::dup2(none, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        const gid_t groups[] = {TEAM};
-        if (::setgroups(1, groups) != 0 || ::setgid(TEAM) != 0 || ::setuid(uid) != 0) ::_exit(125);
-        if (::chdir(folder.c_str()) != 0) ::_exit(124);
-        ::umask(002);
-        ::alarm(CHILD_SECONDS);  // kept across exec
-        ::execv(binary.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, read_file(out_file), read_file(err_file)};
+constexpr uid_t VICTIM = NOBODY;
+constexpr uid_t ATTACKER = SECOND_USER;
+constexpr gid_t TEAM = 65530;  // a group the two share
+constexpr uid_t ROOT = 0;
+
+const char* const SECRET = "SECRET DE LA VICTIME: 7731-2280\n";
+
+RunAs as(uid_t uid) {
+    RunAs how;
+    how.uid = uid;
+    how.extra_group = uid == ROOT ? 0 : TEAM;
+    how.timeout_ms = 10000;
+    return how;
 }
 
-void write_as(uid_t uid, const fs::path& path, const std::string& bytes, mode_t mode = 0666) {
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
-    ASSERT_EQ(::chown(path.c_str(), uid, TEAM), 0) << path;
-    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
-}
-
-std::string owner_of(const fs::path& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return "<none>";
-    return std::to_string(st.st_uid);
-}
-
-class ChercheSharedFolder : public ::testing::Test {
-protected:
-    TempFolder top;
-    fs::path team;  // the shared folder
-    void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the commands as two users";
-        ::chmod(top.path().c_str(), 0755);
-        team = top.path() / "equipe";
-        fs::create_directory(team);
-    }
-    // The folder owned by owner, with mode; the victim's lists and set in it.
-    void make_folder(uid_t owner, mode_t mode) {
-        ASSERT_EQ(::chown(team.c_str(), owner, TEAM), 0);
-        ASSERT_EQ(::chmod(team.c_str(), mode), 0);
+// A place for one case: the shared folder, a private folder of the
+// victim's holding a file of theirs with mode 600, and a folder of root's
+// that stands for the installed sample lists (/usr/share/aeroports).
+class Place {
+public:
+    Place(uid_t folder_owner, mode_t folder_mode, uid_t victim) {
+        ::chmod(top_.path().c_str(), 0755);
+        fs::create_directory(shared());
+        fs::create_directory(top_.path() / "private");
+        fs::create_directory(installed());
         const fs::path sample = fs::path(AEROPORTS_SOURCE_DIR) / "data" / "sample";
-        for (const char* name : {"aeroports_base.txt", "pays.txt"})
-            write_as(VICTIM, team / name, read_file(sample / name), 0644);
-        const Outcome made = run_as(VICTIM, team, {"creer"});
-        ASSERT_EQ(made.status, 0) << made.err;
+        for (const char* name : {"aeroports_base.txt", "pays.txt"}) fs::copy_file(sample / name, installed() / name);
+        std::ofstream(secret()) << SECRET << SECRET;
+        ::chown((top_.path() / "private").c_str(), victim, victim);
+        ::chmod((top_.path() / "private").c_str(), 0700);
+        ::chown(secret().c_str(), victim, victim);
+        ::chmod(secret().c_str(), 0600);
+        ::chown(shared().c_str(), folder_owner, TEAM);
+        ::chmod(shared().c_str(), folder_mode);
     }
+    fs::path shared() const { return top_.path() / "shared"; }
+    fs::path installed() const { return top_.path() / "installed"; }
+    fs::path secret() const { return top_.path() / "private" / "secret.txt"; }
+    // 1 when some file of the shared folder holds the secret.
+    bool leaked() const {
+        for (const auto& e : fs::directory_iterator(shared()))
+            if (!e.is_symlink() && e.is_regular_file() && read_file(e.path()).find("7731-2280") != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    TempFolder top_;
 };
 
-const std::string LFPG_NAME = "CHARLES DE GAULL";
+// Makes a link at name in folder as the user who (really, by running ln).
+void plant_link(const fs::path& folder, const fs::path& target, const char* name, uid_t who) {
+    const Outcome made = run_as(folder, "/bin/ln", {"-s", target.string(), name}, as(who));
+    ASSERT_EQ(made.status, 0) << "ln -s as " << who << ": " << made.err;
+    struct stat st;
+    ASSERT_EQ(::lstat((folder / name).c_str(), &st), 0);
+    ASSERT_EQ(st.st_uid, who);
+}
 
-TEST_F(ChercheSharedFolder, WhatAnotherUserPlantsIsNeitherFollowedNorRemoved) {
-    const struct {
+TEST(ChercheSharedFolder, ALinkToAPrivateFileIsFollowedOnlyWhenNoOtherUserCouldHavePlantedIt) {
+    if (!can_switch_users()) GTEST_SKIP() << "needs root, to run the two sides as two users";
+    struct Case {
         const char* what;
-        const char* left;  // the planted names, all told by the victim's commands
-        void (*plant)(const fs::path& team);
-    } cases[] = {
-        {"a journal and the airport file it names",
-         "aeroports.commit aeroports.txt.tmp",
-         [](const fs::path& team) {
-             std::string forged = read_file(team / "aeroports.txt");
-             forged.replace(forged.find(LFPG_NAME), LFPG_NAME.size(), "PWNED BY MALLORY");
-             write_as(MALLORY, team / "aeroports.txt.tmp", forged);
-             write_as(MALLORY, team / "aeroports.commit", "aeroports.txt\n");
-         }},
-        {"a temporary name taken", "aeroports.txt.tmp",
-         [](const fs::path& team) { write_as(MALLORY, team / "aeroports.txt.tmp", "x"); }},
-        {"a pipe as the journal", "aeroports.commit",
-         [](const fs::path& team) {
-             ASSERT_EQ(::mkfifo((team / "aeroports.commit").c_str(), 0666), 0);
-             ASSERT_EQ(::chown((team / "aeroports.commit").c_str(), MALLORY, TEAM), 0);
-         }},
-        {"a directory as the journal", "aeroports.commit",
-         [](const fs::path& team) {
-             fs::create_directory(team / "aeroports.commit");
-             ASSERT_EQ(::chown((team / "aeroports.commit").c_str(), MALLORY, TEAM), 0);
-         }},
-        {"a link as a temporary file", "etats.idx.tmp",
-         [](const fs::path& team) {
-             fs::create_symlink("/etc/passwd", team / "etats.idx.tmp");
-             ASSERT_EQ(::lchown((team / "etats.idx.tmp").c_str(), MALLORY, TEAM), 0);
-         }},
+        uid_t folder_owner;
+        mode_t folder_mode;
+        uid_t link_owner;
+        uid_t runner;       // who runs the creation: the victim, or root from a cron job
+        bool followed;      // true: the links lead to the installed lists; false: to the private file
     };
-    // The team folder of the victim, group-writable, sticky.
-    make_folder(VICTIM, 03775);
-    const std::string lfpg = run_as(VICTIM, team, {"code", "LFPG"}).out;
-    ASSERT_NE(lfpg.find(LFPG_NAME), std::string::npos) << lfpg;
-    for (const auto& c : cases) {
+    const Case cases[] = {
+        {"the victim's team folder (3775), links by a teammate", VICTIM, 03775, ATTACKER, VICTIM, false},
+        {"a group-writable folder without the sticky bit (2775)", VICTIM, 02775, ATTACKER, VICTIM, false},
+        {"a folder like /tmp (1777, root's), links by another user", ROOT, 01777, ATTACKER, VICTIM, false},
+        {"another user's own folder (755), root runs the creation there", ATTACKER, 0755, ATTACKER, ROOT, false},
+        {"the user's own folder (755), the user's links to the installed lists", VICTIM, 0755, VICTIM, VICTIM, true},
+        {"the user's team folder (3775), the user's own links", VICTIM, 03775, VICTIM, VICTIM, true},
+        {"the user's own folder (755), links that root put there", VICTIM, 0755, ROOT, VICTIM, true},
+        {"a folder like /tmp (1777, root's), root's links", ROOT, 01777, ROOT, VICTIM, true},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        c.plant(team);
-        const auto before = folder_snapshot(team);
-        std::vector<std::string> left;
-        for (std::istringstream names(c.left); names;) {
-            std::string n;
-            if (names >> n) left.push_back(n);
+        Place place(c.folder_owner, c.folder_mode, c.runner);
+        for (const char* name : {"aeroports_base.txt", "pays.txt"})
+            plant_link(place.shared(), c.followed ? place.installed() / name : place.secret(), name, c.link_owner);
+        const Outcome made = run_as(place.shared(), "aeroports-cherche", {"creer"}, as(c.runner));
+        ASSERT_NE(made.status, NO_USER);
+        if (c.followed) {
+            EXPECT_EQ(made.status, 0) << made.err;
+            EXPECT_TRUE(fs::exists(place.shared() / "aeroports.txt"));
+        } else {
+            EXPECT_EQ(made.status, 3) << made.err;
+            EXPECT_NE(made.err.find("aeroports_base.txt refuse : lien symbolique d'un autre utilisateur"),
+                      std::string::npos)
+                << made.err;
+            EXPECT_NE(made.err.find("pays.txt refuse : lien symbolique"), std::string::npos) << made.err;
+            EXPECT_FALSE(fs::exists(place.shared() / "aeroports.txt"));
+            EXPECT_FALSE(place.leaked()) << "the private file's text reached the shared folder";
         }
-        // A search answers from the files in place and tells each name.
-        const Outcome search = run_as(VICTIM, team, {"code", "LFPG"});
-        EXPECT_EQ(search.status, 0) << search.err;
-        EXPECT_EQ(search.out, lfpg);
-        for (const std::string& n : left)
-            EXPECT_NE(search.err.find("fichier d'un autre utilisateur: " + n), std::string::npos) << search.err;
-        // A creation changes nothing and says why.
-        const Outcome made = run_as(VICTIM, team, {"creer"});
-        EXPECT_EQ(made.status, CHERCHE_NOT_WRITTEN) << made.out;
-        EXPECT_NE(made.err.find("fichier d'un autre utilisateur: " + left.front()), std::string::npos) << made.err;
-        EXPECT_TRUE(folder_snapshot(team) == before);
-        for (const std::string& n : left) EXPECT_EQ(owner_of(team / n), std::to_string(MALLORY)) << n;
-        EXPECT_EQ(owner_of(team / "aeroports.txt"), std::to_string(VICTIM));
-        // Once the names are free again, the victim's run goes through.
-        for (const std::string& n : left) fs::remove_all(team / n);
-        const Outcome again = run_as(VICTIM, team, {"creer"});
-        EXPECT_EQ(again.status, 0) << again.err;
-        EXPECT_EQ(run_as(VICTIM, team, {"code", "LFPG"}).out, lfpg);
     }
 }
 
-TEST_F(ChercheSharedFolder, AnotherUsersFileInTheWayInASharedTmpIsToldBeforeAnythingChanges) {
-    // A /tmp-like folder of root's: mode 1777. The victim's set is there; the
-    // other user's file stands under one of its names.
-    make_folder(0, 01777);
-    fs::remove(team / "etats.idx");
-    write_as(MALLORY, team / "etats.idx", "x", 0644);
-    const auto before = folder_snapshot(team);
-    const Outcome made = run_as(VICTIM, team, {"creer"});
-    EXPECT_EQ(made.status, CHERCHE_NOT_WRITTEN);
-    EXPECT_NE(made.err.find("fichier d'un autre utilisateur: etats.idx"), std::string::npos) << made.err;
-    EXPECT_NE(made.err.find("les anciens fichiers restent en place"), std::string::npos) << made.err;
-    EXPECT_TRUE(folder_snapshot(team) == before);
-    EXPECT_FALSE(fs::exists(team / "aeroports.commit"));
-    for (const auto& e : fs::directory_iterator(team))
-        EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+TEST(ChercheSharedFolder, SearchesRefuseALinkedTextFilePlantedByATeammate) {
+    if (!can_switch_users()) GTEST_SKIP() << "needs root, to run the two sides as two users";
+    Place place(VICTIM, 03775, VICTIM);
+    for (const char* name : {"aeroports_base.txt", "pays.txt"})
+        fs::copy_file(place.installed() / name, place.shared() / name);
+    give_to(place.shared(), VICTIM);
+    ::chown(place.shared().c_str(), VICTIM, TEAM);
+    ASSERT_EQ(run_as(place.shared(), "aeroports-cherche", {"creer"}, as(VICTIM)).status, 0);
+    // A name the searches read, gone (removed by its owner), and taken by
+    // the teammate's link to the victim's private file.
+    for (const char* name : {"aeroports.txt", "etats.txt", "pays.txt"}) {
+        SCOPED_TRACE(name);
+        const fs::path kept = place.shared() / (std::string(name) + ".kept");
+        fs::rename(place.shared() / name, kept);
+        plant_link(place.shared(), place.secret(), name, ATTACKER);
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"code", "LFPG"}, {"tous"}}) {
+            const Outcome got = run_as(place.shared(), "aeroports-cherche", args, as(VICTIM));
+            EXPECT_EQ(got.status, 3) << describe(args) << got.err;
+            EXPECT_NE(got.err.find(std::string(name) + " refuse : lien symbolique"), std::string::npos) << got.err;
+            EXPECT_EQ(got.out.find("7731"), std::string::npos) << got.out;
+        }
+        fs::remove(place.shared() / name);
+        fs::rename(kept, place.shared() / name);
+    }
+    EXPECT_EQ(run_as(place.shared(), "aeroports-cherche", {"code", "LFPG"}, as(VICTIM)).status, 0);
+}
+
+TEST(ChercheSharedFolder, TheImporterRefusesACsvFileLinkedByATeammate) {
+    if (!can_switch_users()) GTEST_SKIP() << "needs root, to run the two sides as two users";
+    Place place(VICTIM, 03775, VICTIM);
+    const fs::path opendata = fs::path(AEROPORTS_SOURCE_DIR) / "data" / "opendata";
+    for (const char* name : {"countries.csv", "regions.csv"}) fs::copy_file(opendata / name, place.shared() / name);
+    give_to(place.shared(), VICTIM);
+    ::chown(place.shared().c_str(), VICTIM, TEAM);
+    plant_link(place.shared(), place.secret(), "airports.csv", ATTACKER);
+    const Outcome got = run_as(place.shared(), "aeroports-cherche",
+                               {"importer", "airports.csv", "countries.csv", "regions.csv"}, as(VICTIM));
+    EXPECT_EQ(got.status, 3) << got.err;
+    EXPECT_NE(got.err.find("lien symbolique d'un autre utilisateur"), std::string::npos) << got.err;
+    EXPECT_FALSE(place.leaked()) << "the private file's text reached the shared folder";
+    EXPECT_FALSE(fs::exists(place.shared() / "aeroports_base.txt"));
+    // The victim's own link to the installed open data is followed.
+    fs::remove(place.shared() / "airports.csv");
+    plant_link(place.shared(), opendata / "airports.csv", "airports.csv", VICTIM);
+    const Outcome own = run_as(place.shared(), "aeroports-cherche",
+                               {"importer", "airports.csv", "countries.csv", "regions.csv"}, as(VICTIM));
+    EXPECT_EQ(own.status, 0) << own.err;
+}
+
+TEST(ChercheSharedFolder, APipePlantedUnderANameIsRefusedAtOnce) {
+    if (!can_switch_users()) GTEST_SKIP() << "needs root, to run the two sides as two users";
+    struct Case {
+        const char* name;               // the name taken by the teammate's pipe
+        std::vector<std::string> args;  // the victim's command
+        int status;
+        const char* said;               // part of standard error
+    };
+    const Case cases[] = {
+        {"aeroports_base.txt", {"creer"}, 3, "aeroports_base.txt refuse : ce n'est pas un fichier ordinaire"},
+        {"pays.txt", {"creer"}, 3, "pays.txt refuse : ce n'est pas un fichier ordinaire"},
+        {"aeroports.txt", {"code", "LFPG"}, 3, "aeroports.txt refuse : ce n'est pas un fichier ordinaire"},
+        {"etats.txt", {"pays", "US"}, 3, "etats.txt refuse : ce n'est pas un fichier ordinaire"},
+        {"aeroportsOACI.idx", {"code", "LFPG"}, 3, "aeroportsOACI.idx refuse : ce n'est pas un fichier ordinaire"},
+        {"pays.idx", {"--json", "tous"}, 3, "pays.idx refuse : ce n'est pas un fichier ordinaire"},
+        // The setting is replaced, never opened: the pipe is another user's.
+        {"aeroports.conf", {}, 1, "appartient a un autre utilisateur"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Place place(VICTIM, 03775, VICTIM);
+        for (const char* name : {"aeroports_base.txt", "pays.txt"})
+            fs::copy_file(place.installed() / name, place.shared() / name);
+        give_to(place.shared(), VICTIM);
+        ::chown(place.shared().c_str(), VICTIM, TEAM);
+        if (c.args != std::vector<std::string>{"creer"}) {
+            ASSERT_EQ(run_as(place.shared(), "aeroports-cherche", {"creer"}, as(VICTIM)).status, 0);
+        }
+        fs::remove(place.shared() / c.name);
+        const Outcome made = run_as(place.shared(), "/usr/bin/mkfifo", {c.name}, as(ATTACKER));
+        ASSERT_EQ(made.status, 0) << made.err;
+        RunAs victim = as(VICTIM);
+        victim.timeout_ms = 5000;
+        const bool setting = std::string(c.name) == "aeroports.conf";
+        if (setting) {
+            TempFolder input;
+            ::chmod(input.path().c_str(), 0755);
+            std::ofstream(input.path() / "password") << "Abcd1234\n";
+            victim.stdin_path = (input.path() / "password").string();
+            const Outcome got = run_as(place.shared(), "aeroports-motdepasse", c.args, victim);
+            ASSERT_NE(got.status, TIMED_OUT) << "still waiting after 5 s";
+            EXPECT_EQ(got.status, c.status) << got.err;
+            EXPECT_NE(got.err.find(c.said), std::string::npos) << got.err;
+        } else {
+            const Outcome got = run_as(place.shared(), "aeroports-cherche", c.args, victim);
+            ASSERT_NE(got.status, TIMED_OUT) << "still waiting after 5 s";
+            EXPECT_EQ(got.status, c.status) << got.err;
+            EXPECT_NE(got.err.find(c.said), std::string::npos) << got.err;
+        }
+        struct stat st;
+        ASSERT_EQ(::lstat((place.shared() / c.name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe was replaced or removed";
+    }
 }
 
 }  // namespace
