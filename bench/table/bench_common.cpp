@@ -109,6 +109,7 @@ double whole_process(const Workplace& w, const std::vector<std::string>& args, l
 int child_main(int argc, char** argv) {
     if (argc < 3) return -1;
     const std::string mode = argv[1];
+    if (mode == "--peak-of") return peak_of_main(argc, argv);
     if (mode != "--sqlite-creations" && mode != "--sqlite-listing") return -1;
     if (::chdir(argv[2]) != 0) return 2;
     if (mode == "--sqlite-creations") {
