@@ -8,8 +8,6 @@
 // The million lines take one state group a line, the largest listing for the
 // size of its file: each station gets a state heading, its entry, the
 // state's total and a blank line, four window lines for one line of the file.
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,23 +126,6 @@ void list_rows(const Workplace& w, std::vector<Row>& rows, const std::string& fo
 }
 
 }  // namespace
-
-int peak_of_main(int argc, char** argv) {
-    if (argc < 4) return 2;
-    const pid_t pid = ::fork();
-    if (pid < 0) return 2;
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null < 0 || ::dup2(null, 1) < 0 || ::chdir(argv[2]) != 0) ::_exit(127);
-        ::execv(argv[3], argv + 3);
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid) return 2;
-    std::printf("%ld\n", usage.ru_maxrss);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
-}
 
 void memory_rows(const Workplace& w, std::vector<Row>& rows) {
     const std::string data_folder = w.scratch + "/memory-data";
