@@ -59,6 +59,11 @@ void creation_rows(const Workplace& w, std::vector<Row>& rows);      // creation
 void lookup_rows(const Workplace& w, std::vector<Row>& rows);        // lookups by code against SQLite
 void scan_rows(const Workplace& w, std::vector<Row>& rows);          // nearest three against the limit
 void screen_rows(const Workplace& w, std::vector<Row>& rows);        // the program in a pseudo-terminal
+void memory_rows(const Workplace& w, std::vector<Row>& rows);        // the listings' peak memory
+
+// The peak resident memory (KB, VmHWM) of the program in a pseudo-terminal
+// over its full listing, on a copy of folder's built files.
+long screens_listing_peak_kb(const std::string& folder);
 
 // The SQLite side of each creation run on an open database, each in one
 // durable transaction (the current folder holds the data), ms.

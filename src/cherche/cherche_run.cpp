@@ -18,7 +18,9 @@
 #include "index/index.h"
 #include "index/index_io.h"
 #include "search/listing_reader.h"
+#include "data/text_lines.h"
 #include "search/query_name.h"
+#include "search/query_travel.h"
 #include "search/search_queries.h"
 
 namespace {
@@ -36,6 +38,8 @@ const char USAGE[] =
     "  position LAT LON    les 3 aeroports les plus proches, avec leur distance\n"
     "  tous                tous les aeroports, par pays et par etat\n"
     "  nom TEXTE           les aeroports dont le nom contient le texte\n"
+    "  iata CODE           les aeroports du code IATA (3 lettres ou chiffres)\n"
+    "  distance A B        la distance et le cap de l'aeroport A a l'aeroport B\n"
     "  creer               cree aeroports.txt, etats.txt et les cinq index\n"
     "  importer AIRPORTS.csv COUNTRIES.csv REGIONS.csv\n"
     "                      ecrit aeroports_base.txt et pays.txt depuis les fichiers\n"
@@ -82,6 +86,14 @@ std::vector<std::string> files_missing(ChercheCommand command) {
         case CHERCHE_POSITION: return search_files_missing(QUERY_KIND_POSITION);
         case CHERCHE_LISTING: return search_files_missing(QUERY_KIND_LISTING);
         case CHERCHE_NAME: return name_search_files_missing();
+        case CHERCHE_DISTANCE: return search_files_missing(QUERY_KIND_CODE);
+        case CHERCHE_IATA: {
+            // The station list first: the codes come from it.
+            std::vector<std::string> missing;
+            if (!text_file_exists(STATION_LIST_FILE)) missing.emplace_back(STATION_LIST_FILE);
+            for (const std::string& name : search_files_missing(QUERY_KIND_CODE)) missing.push_back(name);
+            return missing;
+        }
         default: return {};
     }
 }
@@ -142,6 +154,58 @@ int run_code(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
         json_airport(out, a);
     else
         text_airport(out, a);
+    return CHERCHE_FOUND;
+}
+
+// The airports of the station lines that carry the IATA code, each as code
+// answers it; a station whose OACI code the airport file does not hold (a
+// list changed since the files were made) is left out.
+int run_iata(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> codes;
+    const QueryStatus listed = query_iata_codes(r.code.c_str(), codes);
+    if (listed == QUERY_FILE_MISSING) return files_missing_error(err, {STATION_LIST_FILE});
+    NameCache cache;
+    std::vector<ChercheAirport> answers;
+    for (const std::string& code : codes) {
+        AirportLine airport;
+        std::string line;
+        const QueryStatus status = query_airport(code.c_str(), airport, line);
+        if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
+        if (status == QUERY_FOUND) answers.push_back(named(airport, cache));
+    }
+    if (answers.empty()) return not_found(err, "Aucun aeroport trouve pour le code IATA " + r.code);
+    if (r.json)
+        json_iata(out, r.code, answers);
+    else
+        text_airports(out, answers);
+    return CHERCHE_FOUND;
+}
+
+int run_distance(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+    AirportLine ends[2];
+    std::vector<std::string> unknown;
+    for (int i = 0; i < 2; ++i) {
+        const std::string& code = i == 0 ? r.code : r.second_code;
+        std::string line;
+        const QueryStatus status = query_airport(code.c_str(), ends[i], line);
+        if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
+        if (status == QUERY_NOT_FOUND && (unknown.empty() || unknown[0] != code)) unknown.push_back(code);
+    }
+    if (!unknown.empty()) return not_found(err, "Aucun aeroport trouve pour " + joined(unknown));
+    NameCache cache;
+    ChercheRoute route{};
+    route.from = named(ends[0], cache);
+    route.to = named(ends[1], cache);
+    // From the positions to the minute that the airport file holds, as the
+    // position search measures.
+    const Position from = parse_position(airport_position_text(ends[0]));
+    const Position to = parse_position(airport_position_text(ends[1]));
+    route.distance = position_distance_km(from, to);
+    route.bearing = position_bearing_degrees(from, to);
+    if (r.json)
+        json_route(out, route);
+    else
+        text_route(out, route);
     return CHERCHE_FOUND;
 }
 
@@ -421,6 +485,8 @@ int cherche_run(const std::vector<std::string>& args, std::ostream& answer_out, 
         case CHERCHE_POSITION: return run_position(request, out, err);
         case CHERCHE_LISTING: return run_listing(request, out, err);
         case CHERCHE_NAME: return run_name(request, out, err);
+        case CHERCHE_IATA: return run_iata(request, out, err);
+        case CHERCHE_DISTANCE: return run_distance(request, out, err);
         default: return usage_error(err, "commande manquante");
     }
 }
