@@ -13,6 +13,7 @@
 #include "cherche/cherche_printable.h"
 #include "data/builders.h"
 #include "data/folder_access.h"
+#include "data/input_open.h"
 #include "data/output_file.h"
 #include "data/run_files.h"
 #include "index/index.h"
@@ -98,9 +99,19 @@ std::vector<std::string> files_missing(ChercheCommand command) {
     }
 }
 
+// For each of names that is there but refused (a pipe, a folder, a link
+// that another user could have planted), why; the others are just missing.
+void say_refusals(std::ostream& err, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        const InputRefusal why = input_check(name.c_str());
+        if (why != INPUT_MISSING && why != INPUT_OPENED) say(err, name + " refuse : " + input_refusal_text(why));
+    }
+}
+
 int files_missing_error(std::ostream& err, const std::vector<std::string>& missing) {
     say(err, std::string(missing.size() > 1 ? "fichiers introuvables : " : "fichier introuvable : ") +
                  joined(missing));
+    say_refusals(err, missing);
     const std::vector<std::string> lists = cherche_lists_missing();
     if (lists.empty()) {
         err << "Lancez d'abord \"aeroports-cherche creer\" ou passez par le menu de creation d'aeroports.\n";
@@ -343,6 +354,7 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
     if (!lists.empty()) {
         say(err, std::string(lists.size() > 1 ? "fichiers introuvables : " : "fichier introuvable : ") +
                      joined(lists) + " : rien n'a ete cree");
+        say_refusals(err, lists);
         err << cherche_lists_advice(lists, cherche_sample_dir());
         return CHERCHE_FILE_MISSING;
     }
