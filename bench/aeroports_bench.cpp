@@ -4,15 +4,17 @@
 // queries, the nearest-three scan against the plain loop that is its limit,
 // and, on the real program in a pseudo-terminal, the searches, the full
 // listing (against SQLite producing the same text), its scroll steps and the
-// start. Timings are figures to read, never a pass or a failure: the program
-// exits 0 whatever the targets say (2 when a measurement itself failed).
+// start; the peak memory of the listings against their bound; the open
+// data importer against the SQLite shell's CSV import. Timings
+// are figures to read, never a pass or a failure: the program exits 0
+// whatever the targets say (2 when a measurement itself failed).
 //
-//     aeroports_bench [DATA_FOLDER] [--quick] [--creation-only]
+//     aeroports_bench [DATA_FOLDER] [--quick] [--creation-only] [--memory-only]
 //
 // DATA_FOLDER holds aeroports_base.txt and pays.txt (default: the large set
 // in ../shared/data/grand); --quick repeats each measurement a few times
 // only, for a smoke run; --creation-only measures the airport creation run
-// alone.
+// alone, --memory-only the listings' peak memory alone.
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -73,12 +75,15 @@ int main(int argc, char** argv) {
 
     bench::Workplace w;
     bool creation_only = false;  // the airport creation run alone, for a closer look
+    bool memory_only = false;    // the listings' peak memory alone
     w.data = AEROPORTS_SHARED_DIR "/data/grand";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
             w.quick = true;
         else if (std::strcmp(argv[i], "--creation-only") == 0)
             creation_only = true;
+        else if (std::strcmp(argv[i], "--memory-only") == 0)
+            memory_only = true;
         else
             w.data = argv[i];
     }
@@ -125,11 +130,18 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     std::vector<bench::Row> rows;
+    if (memory_only) {
+        bench::memory_rows(w, rows);
+        print_table(rows, !w.quick);
+        return ::chdir("/") == 0 ? 0 : 2;
+    }
     bench::creation_rows(w, rows);
     if (!creation_only) {
         bench::lookup_rows(w, rows);
         bench::scan_rows(w, rows);
         bench::screen_rows(w, rows);
+        bench::import_rows(w, rows);
+        bench::memory_rows(w, rows);
     }
     print_table(rows, !w.quick);
 

@@ -9,7 +9,7 @@ _aeroports_cherche() {
         word=${COMP_WORDS[i]}
         case $word in
             -n|--nombre|--types) ((i++)) ;;
-            code|pays|etat|position|tous|nom|creer|importer) command=$word; break ;;
+            code|pays|etat|position|tous|nom|iata|distance|creer|importer) command=$word; break ;;
         esac
     done
     case $prev in
@@ -37,7 +37,7 @@ _aeroports_cherche() {
         return 0
     fi
     if [ -z "$command" ]; then
-        COMPREPLY=($(compgen -W "code pays etat position tous nom creer importer" -- "$cur"))
+        COMPREPLY=($(compgen -W "code pays etat position tous nom iata distance creer importer" -- "$cur"))
     elif [ "$command" = importer ]; then
         # The three CSV files.
         COMPREPLY=($(compgen -f -X '!*.[cC][sS][vV]' -- "$cur") $(compgen -d -- "$cur"))

@@ -59,6 +59,12 @@ void creation_rows(const Workplace& w, std::vector<Row>& rows);      // creation
 void lookup_rows(const Workplace& w, std::vector<Row>& rows);        // lookups by code against SQLite
 void scan_rows(const Workplace& w, std::vector<Row>& rows);          // nearest three against the limit
 void screen_rows(const Workplace& w, std::vector<Row>& rows);        // the program in a pseudo-terminal
+void import_rows(const Workplace& w, std::vector<Row>& rows);        // the open data importer against sqlite3 .import
+void memory_rows(const Workplace& w, std::vector<Row>& rows);        // the listings' peak memory
+
+// The peak resident memory (KB, VmHWM) of the program in a pseudo-terminal
+// over its full listing, on a copy of folder's built files.
+long screens_listing_peak_kb(const std::string& folder);
 
 // The SQLite side of each creation run on an open database, each in one
 // durable transaction (the current folder holds the data), ms.
@@ -74,7 +80,12 @@ void sqlite_listing_setup(const char* db_name);
 // Produces the full listing's text from db_name; its line count in lines. ms.
 double sqlite_listing(const char* db_name, long* lines, std::string* text = nullptr);
 
-// Entry points of the child modes ("--sqlite-..." arguments); 0 when args name none.
+// Entry points of the child modes ("--sqlite-..." and "--peak-of"
+// arguments); -1 when args name none.
 int child_main(int argc, char** argv);
+// "--peak-of FOLDER PROGRAM ARGS...": runs PROGRAM in FOLDER, its output
+// thrown away, and prints its peak resident memory in KB; the status is
+// the program's.
+int peak_of_main(int argc, char** argv);
 
 }  // namespace bench

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -237,6 +238,25 @@ long peak_kb_of(pid_t pid) {
 }
 
 }  // namespace
+
+long screens_listing_peak_kb(const std::string& folder) {
+    e2e::TempDir dir;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file()) copy_file(entry.path().string(), dir.path() + "/" + entry.path().filename().string());
+    if (!e2e::use_test_password(dir)) {
+        std::fprintf(stderr, "aeroports_bench: no password file for the program\n");
+        std::exit(2);
+    }
+    Terminal t;
+    check(t, e2e::start_at_main_menu(t, dir), "the main menu");
+    open_search_entry(t, 7);
+    // From here on: the password check's memory-hard hash has raised the
+    // peak before, and its memory is given back.
+    t.settle(10, 500);
+    reset_peak(t.pid());
+    timed_key(t, e2e::ENTER, [&] { return t.row_contains(2, "Listing de tous les aeroports"); }, "the full listing");
+    return peak_kb_of(t.pid());
+}
 
 void screen_rows(const Workplace& w, std::vector<Row>& rows) {
     e2e::TempDir dir;

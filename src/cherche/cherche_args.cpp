@@ -57,7 +57,8 @@ struct CommandName {
 const CommandName COMMANDS[] = {
     {"code", CHERCHE_CODE, 1},         {"pays", CHERCHE_COUNTRY, 1}, {"etat", CHERCHE_STATE, 2},
     {"position", CHERCHE_POSITION, 2}, {"tous", CHERCHE_LISTING, 0}, {"nom", CHERCHE_NAME, 1},
-    {"creer", CHERCHE_CREATE, 0},      {"importer", CHERCHE_IMPORT, 3},
+    {"creer", CHERCHE_CREATE, 0},      {"importer", CHERCHE_IMPORT, 3}, {"iata", CHERCHE_IATA, 1},
+    {"distance", CHERCHE_DISTANCE, 2},
 };
 
 // --- Positions -------------------------------------------------------------
@@ -291,6 +292,19 @@ bool cherche_parse_arguments(const std::vector<std::string>& args, ChercheReques
                 error = "le code OACI compte 4 lettres ou chiffres : \"" + rest[0] + "\"";
                 return false;
             }
+            break;
+        case CHERCHE_IATA:
+            if (!code_argument(rest[0], 3, true, request.code)) {
+                error = "le code IATA compte 3 lettres ou chiffres : \"" + rest[0] + "\"";
+                return false;
+            }
+            break;
+        case CHERCHE_DISTANCE:
+            for (size_t i = 0; i < 2; ++i)
+                if (!code_argument(rest[i], 4, true, i == 0 ? request.code : request.second_code)) {
+                    error = "le code OACI compte 4 lettres ou chiffres : \"" + rest[i] + "\"";
+                    return false;
+                }
             break;
         case CHERCHE_COUNTRY:
         case CHERCHE_STATE:

@@ -17,6 +17,8 @@ enum ChercheCommand {
     CHERCHE_NAME,      // nom TEXTE
     CHERCHE_CREATE,    // creer
     CHERCHE_IMPORT,    // importer [--types T,...] [--sans-creer] AIRPORTS COUNTRIES REGIONS
+    CHERCHE_IATA,      // iata CODE
+    CHERCHE_DISTANCE,  // distance A B
 };
 
 constexpr int CHERCHE_NEAREST_DEFAULT = 3;
@@ -28,7 +30,8 @@ struct ChercheRequest {
     bool help;              // --help
     bool version;           // --version
     int count;              // -n: nearest airports wanted (position only)
-    std::string code;       // code: 4 capitals or digits
+    std::string code;       // code, distance (A): 4 capitals or digits; iata: 3
+    std::string second_code;  // distance (B): 4 capitals or digits
     std::string country;    // pays, etat: 2 capitals
     std::string state;      // etat: 2 capitals
     std::string text;       // nom: the text looked for, as typed

@@ -10,6 +10,7 @@
 
 #include "cherche/cherche_args.h"
 #include "cherche/json_stream.h"
+#include "search/query_travel.h"
 
 namespace {
 
@@ -175,5 +176,25 @@ void json_creation(std::ostream& out, const ChercheCreation& c) {
     j["aeroports"] = airports;
     j["etats"] = states;
     j["pays"] = countries;
+    write(out, j);
+}
+
+void json_iata(std::ostream& out, const std::string& iata, const std::vector<ChercheAirport>& airports) {
+    Json j;
+    j["iata"] = iata;
+    Json list = Json::array();
+    for (const ChercheAirport& a : airports) list.push_back(named_airport(a));
+    j["aeroports"] = list;
+    j["total"] = airports.size();
+    write(out, j);
+}
+
+void json_route(std::ostream& out, const ChercheRoute& route) {
+    Json j;
+    j["de"] = named_airport(route.from);
+    j["a"] = named_airport(route.to);
+    j["distance_km"] = route.distance;
+    j["cap_deg"] = route.bearing;
+    j["cap"] = compass_point(route.bearing);
     write(out, j);
 }

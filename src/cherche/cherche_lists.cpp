@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "data/builders.h"
+#include "data/input_open.h"
 
 #ifndef AEROPORTS_SAMPLE_DIR
 #define AEROPORTS_SAMPLE_DIR "/usr/local/share/aeroports"
@@ -38,7 +39,7 @@ const char* cherche_sample_dir() { return AEROPORTS_SAMPLE_DIR; }
 std::vector<std::string> cherche_lists_missing() {
     std::vector<std::string> missing;
     for (const char* list : {STATION_LIST_FILE, COUNTRY_FILE})
-        if (!readable(list)) missing.emplace_back(list);
+        if (input_check(list) != INPUT_OPENED) missing.emplace_back(list);
     return missing;
 }
 

@@ -12,7 +12,8 @@
 const char* cherche_sample_dir();
 
 // The lists (aeroports_base.txt, pays.txt) that the current folder lacks, in
-// that order.
+// that order: those that the creation could not open (input_open.h), a list
+// reached through a link that another user could have planted included.
 std::vector<std::string> cherche_lists_missing();
 
 // The lines, each ended by "\n", that say how to get the missing lists into

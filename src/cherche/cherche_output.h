@@ -36,6 +36,16 @@ struct ChercheCreation {
 // A name as the answers give it: without the blanks that pad its field
 // (the screens keep them).
 std::string cherche_name(const std::string& name);
+
+// The way from one airport to another: great-circle distance and initial
+// bearing.
+struct ChercheRoute {
+    ChercheAirport from;
+    ChercheAirport to;
+    uint32_t distance;  // kilometres, as the position search measures them
+    int bearing;        // whole degrees from north, 0 to 359
+};
+
 // The text shown for a name: the name when found, else "non trouve".
 std::string cherche_name_text(QueryStatus status, const std::string& name);
 
@@ -53,6 +63,9 @@ void text_nearest(std::ostream& out, Position position, const std::vector<Cherch
 void text_listing(std::ostream& out, ListingReader& reader, ListingStep& step);
 void text_names(std::ostream& out, const std::vector<ChercheAirport>& airports);
 void text_creation(std::ostream& out, const ChercheCreation& creation);
+// Each airport as text_airport writes it, a blank line between two.
+void text_airports(std::ostream& out, const std::vector<ChercheAirport>& airports);
+void text_route(std::ostream& out, const ChercheRoute& route);
 
 // One JSON document each, indented, ending with a newline.
 void json_airport(std::ostream& out, const ChercheAirport& airport);
@@ -63,3 +76,6 @@ void json_nearest(std::ostream& out, Position position, const std::vector<Cherch
 void json_listing(std::ostream& out, ListingReader& reader, ListingStep& step);
 void json_names(std::ostream& out, const std::string& text, const std::vector<ChercheAirport>& airports);
 void json_creation(std::ostream& out, const ChercheCreation& creation);
+// The IATA code asked and its airports, each as json_airport gives it.
+void json_iata(std::ostream& out, const std::string& iata, const std::vector<ChercheAirport>& airports);
+void json_route(std::ostream& out, const ChercheRoute& route);

@@ -13,12 +13,15 @@
 #include "cherche/cherche_printable.h"
 #include "data/builders.h"
 #include "data/folder_access.h"
+#include "data/input_open.h"
 #include "data/output_file.h"
 #include "data/run_files.h"
 #include "index/index.h"
 #include "index/index_io.h"
 #include "search/listing_reader.h"
+#include "data/text_lines.h"
 #include "search/query_name.h"
+#include "search/query_travel.h"
 #include "search/search_queries.h"
 
 namespace {
@@ -36,6 +39,8 @@ const char USAGE[] =
     "  position LAT LON    les 3 aeroports les plus proches, avec leur distance\n"
     "  tous                tous les aeroports, par pays et par etat\n"
     "  nom TEXTE           les aeroports dont le nom contient le texte\n"
+    "  iata CODE           les aeroports du code IATA (3 lettres ou chiffres)\n"
+    "  distance A B        la distance et le cap de l'aeroport A a l'aeroport B\n"
     "  creer               cree aeroports.txt, etats.txt et les cinq index\n"
     "  importer AIRPORTS.csv COUNTRIES.csv REGIONS.csv\n"
     "                      ecrit aeroports_base.txt et pays.txt depuis les fichiers\n"
@@ -82,13 +87,31 @@ std::vector<std::string> files_missing(ChercheCommand command) {
         case CHERCHE_POSITION: return search_files_missing(QUERY_KIND_POSITION);
         case CHERCHE_LISTING: return search_files_missing(QUERY_KIND_LISTING);
         case CHERCHE_NAME: return name_search_files_missing();
+        case CHERCHE_DISTANCE: return search_files_missing(QUERY_KIND_CODE);
+        case CHERCHE_IATA: {
+            // The station list first: the codes come from it.
+            std::vector<std::string> missing;
+            if (!text_file_exists(STATION_LIST_FILE)) missing.emplace_back(STATION_LIST_FILE);
+            for (const std::string& name : search_files_missing(QUERY_KIND_CODE)) missing.push_back(name);
+            return missing;
+        }
         default: return {};
+    }
+}
+
+// For each of names that is there but refused (a pipe, a folder, a link
+// that another user could have planted), why; the others are just missing.
+void say_refusals(std::ostream& err, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        const InputRefusal why = input_check(name.c_str());
+        if (why != INPUT_MISSING && why != INPUT_OPENED) say(err, name + " refuse : " + input_refusal_text(why));
     }
 }
 
 int files_missing_error(std::ostream& err, const std::vector<std::string>& missing) {
     say(err, std::string(missing.size() > 1 ? "fichiers introuvables : " : "fichier introuvable : ") +
                  joined(missing));
+    say_refusals(err, missing);
     const std::vector<std::string> lists = cherche_lists_missing();
     if (lists.empty()) {
         err << "Lancez d'abord \"aeroports-cherche creer\" ou passez par le menu de creation d'aeroports.\n";
@@ -142,6 +165,58 @@ int run_code(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
         json_airport(out, a);
     else
         text_airport(out, a);
+    return CHERCHE_FOUND;
+}
+
+// The airports of the station lines that carry the IATA code, each as code
+// answers it; a station whose OACI code the airport file does not hold (a
+// list changed since the files were made) is left out.
+int run_iata(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> codes;
+    const QueryStatus listed = query_iata_codes(r.code.c_str(), codes);
+    if (listed == QUERY_FILE_MISSING) return files_missing_error(err, {STATION_LIST_FILE});
+    NameCache cache;
+    std::vector<ChercheAirport> answers;
+    for (const std::string& code : codes) {
+        AirportLine airport;
+        std::string line;
+        const QueryStatus status = query_airport(code.c_str(), airport, line);
+        if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
+        if (status == QUERY_FOUND) answers.push_back(named(airport, cache));
+    }
+    if (answers.empty()) return not_found(err, "Aucun aeroport trouve pour le code IATA " + r.code);
+    if (r.json)
+        json_iata(out, r.code, answers);
+    else
+        text_airports(out, answers);
+    return CHERCHE_FOUND;
+}
+
+int run_distance(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+    AirportLine ends[2];
+    std::vector<std::string> unknown;
+    for (int i = 0; i < 2; ++i) {
+        const std::string& code = i == 0 ? r.code : r.second_code;
+        std::string line;
+        const QueryStatus status = query_airport(code.c_str(), ends[i], line);
+        if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
+        if (status == QUERY_NOT_FOUND && (unknown.empty() || unknown[0] != code)) unknown.push_back(code);
+    }
+    if (!unknown.empty()) return not_found(err, "Aucun aeroport trouve pour " + joined(unknown));
+    NameCache cache;
+    ChercheRoute route{};
+    route.from = named(ends[0], cache);
+    route.to = named(ends[1], cache);
+    // From the positions to the minute that the airport file holds, as the
+    // position search measures.
+    const Position from = parse_position(airport_position_text(ends[0]));
+    const Position to = parse_position(airport_position_text(ends[1]));
+    route.distance = position_distance_km(from, to);
+    route.bearing = position_bearing_degrees(from, to);
+    if (r.json)
+        json_route(out, route);
+    else
+        text_route(out, route);
     return CHERCHE_FOUND;
 }
 
@@ -279,6 +354,7 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
     if (!lists.empty()) {
         say(err, std::string(lists.size() > 1 ? "fichiers introuvables : " : "fichier introuvable : ") +
                      joined(lists) + " : rien n'a ete cree");
+        say_refusals(err, lists);
         err << cherche_lists_advice(lists, cherche_sample_dir());
         return CHERCHE_FILE_MISSING;
     }
@@ -296,6 +372,10 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
             return CHERCHE_NOT_WRITTEN;
         case FolderAccess::incoherent:
             say(err, "une creation interrompue n'a pas pu etre terminee : rien n'a ete cree");
+            return CHERCHE_NOT_WRITTEN;
+        case FolderAccess::strangers:
+            for (const std::string& text : folder_strangers())
+                say(err, text + (import ? " : aucun fichier n'a change" : " : rien n'a ete cree"));
             return CHERCHE_NOT_WRITTEN;
     }
     std::string station_list_name = STATION_LIST_FILE, country_list_name = COUNTRY_FILE;
@@ -334,7 +414,11 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
     }
     const int committed = run_files_commit();
     if (committed == 0) {
-        say(err, "impossible de creer les fichiers (" + write_error_text(run_files_error()) + ") : " + kept);
+        // A name that another user's file holds tells the cause better than
+        // its errno.
+        const std::vector<std::string>& in_the_way = run_files_strangers();
+        say(err, "impossible de creer les fichiers (" +
+                     (in_the_way.empty() ? write_error_text(run_files_error()) : joined(in_the_way)) + ") : " + kept);
         return CHERCHE_NOT_WRITTEN;
     }
     if (committed < 0) {
@@ -364,9 +448,14 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
 // A search's start: the folder's shared lock for the whole query, the files
 // whole. 0 when the query may go on, else the status of its refusal.
 int read_refused(FolderLock& lock, std::ostream& err) {
-    switch (folder_read_begin(lock)) {
+    const FolderAccess access = folder_read_begin(lock);
+    // Files that recovery left in place as another user's: told, and the
+    // query answers from the files there are.
+    for (const std::string& text : folder_strangers_untold()) say(err, text);
+    switch (access) {
         case FolderAccess::granted:
-        case FolderAccess::unusable: return 0;
+        case FolderAccess::unusable:
+        case FolderAccess::strangers: return 0;
         case FolderAccess::busy: say(err, std::string(FOLDER_BUSY_TEXT) + " : reessayez une fois la creation finie"); break;
         case FolderAccess::incoherent: say(err, FOLDER_INCOHERENT_TEXT); break;
     }
@@ -421,6 +510,8 @@ int cherche_run(const std::vector<std::string>& args, std::ostream& answer_out, 
         case CHERCHE_POSITION: return run_position(request, out, err);
         case CHERCHE_LISTING: return run_listing(request, out, err);
         case CHERCHE_NAME: return run_name(request, out, err);
+        case CHERCHE_IATA: return run_iata(request, out, err);
+        case CHERCHE_DISTANCE: return run_distance(request, out, err);
         default: return usage_error(err, "commande manquante");
     }
 }

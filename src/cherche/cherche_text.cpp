@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cherche/cherche_args.h"
+#include "search/query_travel.h"
 
 namespace {
 
@@ -142,4 +143,21 @@ void text_creation(std::ostream& out, const ChercheCreation& c) {
         out << ENTRY_INDENT << "Fichier cree\n";
         out << ENTRY_INDENT << c.country_index << " entrees d'index pays\n";
     }
+}
+
+void text_airports(std::ostream& out, const std::vector<ChercheAirport>& airports) {
+    for (size_t i = 0; i < airports.size(); ++i) {
+        if (i > 0) out << '\n';
+        text_airport(out, airports[i]);
+    }
+}
+
+void text_route(std::ostream& out, const ChercheRoute& route) {
+    out << "De " << route.from.airport.code << " a " << route.to.airport.code << "\n\n";
+    text_airport(out, route.from);
+    out << '\n';
+    text_airport(out, route.to);
+    out << '\n';
+    out << label("Distance") << distance_text(route.distance) << '\n';
+    out << label("Cap") << route.bearing << " degres (" << compass_point(route.bearing) << ")\n";
 }

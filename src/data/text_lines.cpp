@@ -1,5 +1,7 @@
 #include "data/text_lines.h"
 
+#include "data/input_open.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -131,21 +133,10 @@ const char* read_piece(FILE* stream, char* buffer, bool& clean, size_t& taken) {
 
 namespace {
 
-// A descriptor of the regular file name, open for reading, or -1. Opened
-// without waiting: a pipe under that name would hold the open up until some
-// writer came, and a device would never end. Only a regular file is taken (a
-// directory opens, and then fails every read).
-int open_regular_file(const char* name) {
-    int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+// A descriptor of the regular file name, open for reading, or -1: see
+// input_open.h for what is refused (anything but a regular file, a link
+// that another user could have planted).
+int open_regular_file(const char* name) { return input_open(name, nullptr); }
 
 }  // namespace
 

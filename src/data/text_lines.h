@@ -22,7 +22,9 @@ struct TextLine {
 
 // Opens a text file for reading. nullptr when it cannot be opened or is not
 // a regular file: a directory (which the C library would open, and then fail
-// every read), a pipe (whose open would wait for a writer) or a device.
+// every read), a pipe (whose open would wait for a writer) or a device; or
+// when it is reached through a link that another user could have planted
+// (input_open.h has the rule, and input_check says which refusal it was).
 FILE* text_file_open(const char* name);
 // 1 when text_file_open would open name, without making a stream of it.
 int text_file_exists(const char* name);

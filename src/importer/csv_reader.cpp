@@ -4,6 +4,8 @@
 // before as its quoted fields hold line breaks.
 #include "importer/csv_reader.h"
 
+#include "data/input_open.h"
+
 #include <csv.h>
 
 #include <cerrno>
@@ -152,9 +154,13 @@ bool csv_read_file(const char* name, const std::vector<CsvColumn>& columns, cons
                    CsvError& error) {
     error = CsvError{};
     error.file = name;
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Never waits on a pipe, and follows a link only under the link rule of
+    // data/input_open.h: a link planted in a shared folder is refused.
+    InputRefusal why = INPUT_OPENED;
+    const int fd = input_open(name, &why);
     if (fd < 0) {
-        error.message = errno == ENOENT ? "fichier introuvable" : std::string("ouverture impossible : ") + std::strerror(errno);
+        error.message = why == INPUT_UNREADABLE ? std::string("ouverture impossible : ") + std::strerror(errno)
+                                                : std::string(input_refusal_text(why));
         return false;
     }
     struct stat st;

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 IndexHandle* current_handle = nullptr;
@@ -552,8 +553,15 @@ namespace {
 void open_existing(const char* file_name, IndexHandle& handle, int duplicates, int access) {
     current_handle = &handle;
     handle_reset(handle, duplicates);
-    int fd = index_io_open(file_name, access | O_CLOEXEC, 0);
+    // Without waiting, and a regular file only: a pipe planted under the
+    // name would hold a lookup's open up until some writer came.
+    int fd = index_io_open(file_name, access | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) index_fatal(INDEX_ERR_OPEN, 0);
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        index_fatal(INDEX_ERR_OPEN, 0);
+    }
     handle.fd = fd;
     handle.read_only = access == O_RDONLY;
     mapped_release(fd);  // a descriptor number left behind by an abandoned build

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -169,6 +170,12 @@ int run() {
     } else {
         PasswordSetting setting{};
         std::string problem;
+        // The setting in place is replaced, never read; one that others
+        // could change is said to be so once the new one is in.
+        struct stat old_file;
+        std::string exposure;
+        if (lstat(PASSWORD_SETTING_FILE, &old_file) == 0 && S_ISREG(old_file.st_mode))
+            exposure = password_setting_exposure(old_file.st_mode, old_file.st_nlink, PASSWORD_SETTING_FILE, nullptr);
         if (!password_setting_make(first, &setting)) {
             say("aeroports-motdepasse : impossible de calculer l'empreinte du mot de passe (memoire insuffisante ?).\n");
             status = 1;
@@ -178,7 +185,10 @@ int run() {
             say(text.c_str());
             status = 1;
         } else {
-            const std::string text = std::string("Mot de passe enregistre dans ") + PASSWORD_SETTING_FILE + ".\n";
+            std::string text = std::string("Mot de passe enregistre dans ") + PASSWORD_SETTING_FILE + ".\n";
+            if (!exposure.empty())
+                text += std::string("L'ancien ") + PASSWORD_SETTING_FILE + " n'etait pas protege :\n  " + exposure +
+                        ".\nLe nouveau est un fichier neuf, modifiable par vous seul (droits 0600).\n";
             say(text.c_str());
         }
     }

@@ -212,6 +212,15 @@ int password_screen() {
     std::string problem;
     const int status = password_setting_read(PASSWORD_SETTING_FILE, &setting, &problem);
     if (status == SETTING_MISSING) return password_first_start(PASSWORD_SETTING_FILE, nullptr);
+    if (status == SETTING_UNSAFE) {
+        // As ssh does for a private key that others may change: refused,
+        // with why and the command that mends it.
+        const size_t cut = problem.find('\n');
+        fatal(std::string("aeroports: le fichier de reglage ") + PASSWORD_SETTING_FILE + " n'est pas protege :\n  " +
+              problem.substr(0, cut) + ".\nLe reglage est ignore : un autre utilisateur a pu y mettre son mot de passe.\n" +
+              "Pour corriger : " + (cut == std::string::npos ? std::string() : problem.substr(cut + 1)) + "\n" +
+              "Le fichier n'a pas ete modifie.\n");
+    }
     if (status != SETTING_OK) {
         const char* what = status == SETTING_UNREADABLE ? "ne peut pas etre lu" : "est mal forme";
         fatal(std::string("aeroports: le fichier de reglage ") + PASSWORD_SETTING_FILE + " " + what + " :\n  " +

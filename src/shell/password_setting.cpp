@@ -6,6 +6,7 @@
 #include <sodium.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -90,6 +91,25 @@ int password_setting_matches(const PasswordSetting& setting, const char* typed, 
     return verify(setting.hash, typed) ? 1 : 0;
 }
 
+std::string password_setting_exposure(unsigned mode, unsigned long links, const char* path, std::string* mend) {
+    const std::string name = path ? path : PASSWORD_SETTING_FILE;
+    if (mode & (S_IWGRP | S_IWOTH)) {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%04o", mode & 07777);
+        if (mend) *mend = "chmod 600 " + name;
+        return std::string("ses droits ") + octal + " le laissent modifiable par " +
+               ((mode & S_IWGRP) && (mode & S_IWOTH) ? "le groupe et les autres"
+                : (mode & S_IWGRP)                   ? "le groupe"
+                                                     : "les autres");
+    }
+    if (links > 1) {
+        if (mend) *mend = std::string("aeroports-motdepasse (il ecrit un fichier neuf)");
+        return "il a " + std::to_string(links) + " liens : un autre nom du meme fichier permet de le modifier";
+    }
+    if (mend) mend->clear();
+    return "";
+}
+
 int password_setting_read(const char* path, PasswordSetting* out, std::string* problem) {
     // O_NONBLOCK: a pipe or a device by that name is refused below instead of
     // holding the start up; a regular file reads the same either way.
@@ -123,6 +143,16 @@ int password_setting_read(const char* path, PasswordSetting* out, std::string* p
         close(fd);
         set_problem(problem, "il appartient a un autre utilisateur, refuse");
         return SETTING_UNREADABLE;
+    }
+    // As OpenSSH does for its keys: a setting that the group or the others
+    // may change, or that another name of the file reaches, could hold the
+    // hash of a co-user's password.
+    std::string mend;
+    const std::string exposure = password_setting_exposure(st.st_mode, st.st_nlink, path, &mend);
+    if (!exposure.empty()) {
+        close(fd);
+        set_problem(problem, exposure + "\n" + mend);
+        return SETTING_UNSAFE;
     }
     char data[SETTING_FILE_MAX + 1];
     size_t size = 0;

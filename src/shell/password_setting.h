@@ -25,6 +25,7 @@ enum PasswordSettingStatus {
     SETTING_MISSING = 1,     // the file does not exist
     SETTING_UNREADABLE = 2,  // the file exists but cannot be read
     SETTING_MALFORMED = 3,   // the file was read but does not hold a valid setting
+    SETTING_UNSAFE = 4,      // the group or the others may change it, or it has another name
 };
 
 // Initialises libsodium (idempotent). 1 when ready, 0 when it cannot be used.
@@ -41,8 +42,15 @@ int password_setting_matches(const PasswordSetting& setting, const char* typed, 
 // Reads the setting from the file at path. On SETTING_UNREADABLE and
 // SETTING_MALFORMED, problem (when not null) says what is wrong, in French.
 // A symbolic link, a special file and a file of another user are refused
-// as unreadable.
+// as unreadable. A file that the group or the others may write, or that has
+// more than one link, is SETTING_UNSAFE: problem holds what exposes it, a
+// newline, then the command that mends it.
 int password_setting_read(const char* path, PasswordSetting* out, std::string* problem);
+// What exposes a setting file of this mode and link count to other users,
+// in French ("ses droits 0664 le laissent modifiable par le groupe"), with
+// the command that mends it in mend; "" when only its owner can change it
+// (no write bit for the group or the others, one link).
+std::string password_setting_exposure(unsigned mode, unsigned long links, const char* path, std::string* mend);
 // Writes the setting to the file at path atomically: a temporary file in the
 // same directory with mode 0600, written and synced, renamed over path, then
 // the directory synced. 1 on success; 0 with problem set (the old file, if

@@ -17,69 +17,56 @@ Window* open_active_window() {
 
 }  // namespace
 
-void window_redraw(WindowLine* line) {
+void window_redraw(int32_t from) {
     Window* w = open_active_window();
-    if (!line || !w) return;
+    if (!w || from < 0 || from >= w->line_count) return;
     console_blank_box(w->left, w->top, w->right, w->bottom);
-    for (int y = w->top; y <= w->bottom && line; ++y, line = line->next) window_write_line(*w, *line, y);
+    for (int32_t y = w->top, at = from; y <= w->bottom && at < w->line_count; ++y, ++at)
+        window_write_line(*w, window_line(active_window, at), y);
 }
 
 void window_scroll(int direction, int count) {
     Window* w = open_active_window();
     if (!w) return;
     const int page = w->bottom - w->top;
-    // A negative count would move scroll_offset against first_visible; it
-    // scrolls nothing.
+    // A negative count scrolls nothing.
     count = std::max(count, 0);
     if (direction == 0) {
         // The furthest forward position is line_count - V: the last V lines
         // fill the inner rows but the bottom one.
         if (w->scroll_offset >= w->line_count - page) return;
-        // scroll_offset follows the lines first_visible actually moved, so
-        // that it always names first_visible's index. It differs from adding
-        // count only when the list ends first: a count larger than the lines
-        // left, or a window of one inner row (V = 0), whose furthest position
+        // The list's end stops the move: a count larger than the lines left,
+        // or a window of one inner row (V = 0), whose furthest position
         // line_count would name no line at all.
-        int moved = 0;
-        for (; moved < count && w->first_visible && w->first_visible->next; ++moved)
-            w->first_visible = w->first_visible->next;
-        window_redraw(w->first_visible);
-        w->scroll_offset = std::min(w->scroll_offset + moved, w->line_count);
+        w->scroll_offset += std::min(count, std::max(w->line_count - 1 - w->scroll_offset, 0));
+        window_redraw(w->scroll_offset);
     } else if (direction == 1) {
         if (w->scroll_offset <= 0) return;
-        for (int i = 0; i < count && w->first_visible && w->first_visible->prev; ++i)
-            w->first_visible = w->first_visible->prev;
-        window_redraw(w->first_visible);
         w->scroll_offset = std::max(w->scroll_offset - count, 0);
+        window_redraw(w->scroll_offset);
     }
 }
 
 void window_scroll_to(int32_t offset) {
     Window* w = open_active_window();
-    if (!w || !w->first_line) return;
+    if (!w || w->line_count == 0) return;
     const int page = w->bottom - w->top;
     offset = std::max(0, std::min(offset, w->line_count - page));
-    // Along the list from the line shown now: a find moves a page or a few
-    // at a time, rarely across the whole list.
-    for (; w->scroll_offset < offset && w->first_visible && w->first_visible->next; ++w->scroll_offset)
-        w->first_visible = w->first_visible->next;
-    for (; w->scroll_offset > offset && w->first_visible && w->first_visible->prev; --w->scroll_offset)
-        w->first_visible = w->first_visible->prev;
+    w->scroll_offset = std::min(offset, w->line_count - 1);
     console_set_colors(COLORS_TEXT);
-    window_redraw(w->first_visible);
+    window_redraw(w->scroll_offset);
 }
 
 void window_paint_line(int32_t index, int colors) {
     Window* w = open_active_window();
     if (!w || index < w->scroll_offset || index > w->scroll_offset + (w->bottom - w->top)) return;
-    WindowLine* line = w->first_visible;
-    for (int32_t i = w->scroll_offset; i < index && line; ++i) line = line->next;
-    if (!line) return;
+    const WindowLine line = window_line(active_window, index);
+    if (!line.text) return;
     const int y = w->top + (index - w->scroll_offset);
     console_set_colors(COLORS_TEXT);
     console_blank_box(w->left, y, w->right, y);
     console_set_colors(colors);
-    window_write_line(*w, *line, y);
+    window_write_line(*w, line, y);
     console_set_colors(COLORS_TEXT);
 }
 

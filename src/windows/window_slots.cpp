@@ -37,16 +37,6 @@ void put_glyph(int x, int y, int glyph) {
     console_write_char(glyph);
 }
 
-// The line window_line_text read last, from which the next read walks: the
-// lines are linked, and a reader takes them one after another.
-struct LineCursor {
-    int slot = -1;             // the slot read, -1 none
-    int32_t changes = 0;       // that slot's changes then: a close drops the lines
-    int32_t index = 0;         // the line's index
-    WindowLine* line = nullptr;
-};
-LineCursor line_cursor;
-
 }  // namespace
 
 std::string window_framed_title(const char* title, int n) {
@@ -97,29 +87,12 @@ void window_write_line(const Window& w, const WindowLine& line, int y) {
     }
 }
 
-const char* window_line_text(int slot, int32_t index) {
-    if (!valid_slot(slot)) return nullptr;
-    Window& w = window_slots[slot];
-    if (index < 0 || index >= w.line_count || !w.first_line) return nullptr;
-    // Walk from the nearest known line: the cursor, the first shown, the
-    // first or the last line.
-    int32_t from = 0;
-    WindowLine* line = w.first_line;
-    auto nearer = [&](int32_t at, WindowLine* known) {
-        if (known && std::abs(at - index) < std::abs(from - index)) {
-            from = at;
-            line = known;
-        }
-    };
-    nearer(w.line_count - 1, w.last_line);
-    nearer(w.scroll_offset, w.first_visible);
-    if (line_cursor.slot == slot && line_cursor.changes == w.changes) nearer(line_cursor.index, line_cursor.line);
-    for (; from < index && line; ++from) line = line->next;
-    for (; from > index && line; --from) line = line->prev;
-    if (!line) return nullptr;
-    line_cursor = {slot, w.changes, index, line};
-    return line->text;
+WindowLine window_line(int slot, int32_t index) {
+    if (!valid_slot(slot) || index < 0 || index >= window_slots[slot].line_count) return WindowLine{nullptr, index, 0, 0};
+    return window_store_line(slot, index);
 }
+
+const char* window_line_text(int slot, int32_t index) { return window_line(slot, index).text; }
 
 void print_centered(const char* text, int foreground, int background, int row, int left, int right) {
     const char* t = text ? text : "";
@@ -158,23 +131,10 @@ void window_add_line(const char* text, int centred, int selectable, int slot) {
     if (!valid_slot(slot)) return;
     Window& w = window_slots[slot];
     // No memory for the line: it is dropped, and the list stays as it was.
-    WindowLine* line = window_store_line(slot, text);
-    if (line) {
-        line->centred = static_cast<int8_t>(centred != 0);
-        line->selectable = static_cast<int8_t>(selectable != 0);
-        ++w.line_count;
-        if (!w.first_line) {
-            w.first_line = line;
-            w.first_visible = line;
-        } else {
-            WindowLine* last = w.last_line;
-            last->next = line;
-            line->prev = last;
-            line->row = last->row + 1;
-        }
-        w.last_line = line;
+    if (window_store_add(slot, text, centred, selectable)) {
+        const int32_t row = w.line_count++;
         // A closed slot has no area: its lines are kept but not printed.
-        if (w.is_open && line->row <= w.bottom - w.top) window_write_line(w, *line, w.top + line->row);
+        if (w.is_open && row <= w.bottom - w.top) window_write_line(w, window_line(slot, row), w.top + row);
     }
     console_move_cursor(1, 1);
 }
@@ -192,9 +152,6 @@ void window_close(int slot) {
     console_blank_box(w.left - 1, w.top - 1, w.right + 1, w.bottom + 1);
     w.left = w.right = w.top = w.bottom = 0;
     window_store_release(slot);
-    w.first_line = nullptr;
-    w.last_line = nullptr;
-    w.first_visible = nullptr;
     ++w.changes;
     w.title.clear();
     console_move_cursor(1, 1);

@@ -1,57 +1,48 @@
-// The slots' lines in blocks, and the texts shared between lines.
+// The slots' lines in chunks, their texts in blocks, and the texts shared
+// between lines.
 #include "windows/window_store.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string_view>
 
 namespace {
 
 constexpr size_t BLOCK_BYTES = 64 * 1024;
 constexpr size_t MAX_TEXT = 79;
+constexpr int32_t CHUNK_LINES = 4096;
 // Texts met lately, by a hash of their bytes: a line whose text is there
-// shares it. A few hundred entries catch the separators, the totals and the
+// shares it. A few thousand entries catch the separators, the totals and the
 // headings that repeat, in fixed memory.
-constexpr size_t SHARED_TEXTS = 512;
+constexpr size_t SHARED_TEXTS = 4096;
 
-struct Block {
-    Block* next;
+constexpr uint8_t FLAG_CENTRED = 1;
+constexpr uint8_t FLAG_SELECTABLE = 2;
+
+struct TextBlock {
+    TextBlock* next;
     size_t used;
-    alignas(alignof(WindowLine)) unsigned char bytes[BLOCK_BYTES - 2 * sizeof(void*)];
+    char bytes[BLOCK_BYTES - 2 * sizeof(void*)];
 };
 
-// One slot's blocks: the records and the texts are cut from two blocks at a
-// time (records keep their alignment, texts take no padding); every block
-// of the slot is on the list all.
+struct Chunk {
+    const char* text[CHUNK_LINES];
+    uint8_t flags[CHUNK_LINES];
+};
+
+// Plain memory only, with no destructor of its own: the lines of a window
+// still open at exit stay reachable until the very end.
 struct Store {
-    Block* all = nullptr;
-    Block* records = nullptr;
-    Block* texts = nullptr;
+    Chunk** chunks = nullptr;  // chunk_room places, the first chunk_count in use
+    size_t chunk_room = 0;
+    size_t chunk_count = 0;
+    int32_t lines = 0;
+    TextBlock* blocks = nullptr;  // the newest first, texts cut from it
     const char* shared[SHARED_TEXTS] = {};
 };
 
 Store stores[WINDOW_SLOTS];
-
-// n bytes from the block *current, which a fresh block replaces when it has
-// not enough left; null when no memory is left.
-void* cut(Store& store, Block*& current, size_t n, size_t align) {
-    if (current) {
-        const size_t at = (current->used + align - 1) / align * align;
-        if (at + n <= sizeof current->bytes) {
-            current->used = at + n;
-            return current->bytes + at;
-        }
-    }
-    auto* block = static_cast<Block*>(std::malloc(sizeof(Block)));
-    if (!block) return nullptr;
-    block->next = store.all;
-    block->used = n;
-    store.all = block;
-    current = block;
-    return block->bytes;
-}
 
 size_t text_hash(std::string_view text) {
     size_t h = 14695981039346656037ull;
@@ -60,13 +51,22 @@ size_t text_hash(std::string_view text) {
 }
 
 // The text held for a line: the shared one when the same text was met
-// lately, else a copy.
+// lately, else a copy; null when no memory is left.
 const char* held_text(Store& store, std::string_view text) {
     const size_t h = text_hash(text);
     const char* known = store.shared[h];
     if (known && std::string_view(known) == text) return known;
-    auto* copy = static_cast<char*>(cut(store, store.texts, text.size() + 1, 1));
-    if (!copy) return nullptr;
+    const size_t n = text.size() + 1;
+    TextBlock* block = store.blocks;
+    if (!block || block->used + n > sizeof block->bytes) {
+        block = static_cast<TextBlock*>(std::malloc(sizeof(TextBlock)));
+        if (!block) return nullptr;
+        block->next = store.blocks;
+        block->used = 0;
+        store.blocks = block;
+    }
+    char* copy = block->bytes + block->used;
+    block->used += n;
     std::memcpy(copy, text.data(), text.size());
     copy[text.size()] = '\0';
     store.shared[h] = copy;
@@ -75,25 +75,50 @@ const char* held_text(Store& store, std::string_view text) {
 
 }  // namespace
 
-WindowLine* window_store_line(int slot, const char* text) {
-    if (slot < 0 || slot >= WINDOW_SLOTS) return nullptr;
+bool window_store_add(int slot, const char* text, int centred, int selectable) {
+    if (slot < 0 || slot >= WINDOW_SLOTS) return false;
     Store& store = stores[slot];
     std::string_view shown(text ? text : "");
-    shown = shown.substr(0, std::min(shown.find('\0'), MAX_TEXT));
+    shown = shown.substr(0, std::min(shown.size(), MAX_TEXT));
+    const int32_t at = store.lines % CHUNK_LINES;
+    const size_t chunk_index = static_cast<size_t>(store.lines / CHUNK_LINES);
+    if (chunk_index == store.chunk_count) {
+        if (store.chunk_count == store.chunk_room) {
+            const size_t room = std::max<size_t>(16, store.chunk_room * 2);
+            auto* grown = static_cast<Chunk**>(std::realloc(store.chunks, room * sizeof(Chunk*)));
+            if (!grown) return false;
+            store.chunks = grown;
+            store.chunk_room = room;
+        }
+        auto* chunk = static_cast<Chunk*>(std::malloc(sizeof(Chunk)));
+        if (!chunk) return false;
+        store.chunks[store.chunk_count++] = chunk;
+    }
     const char* held = held_text(store, shown);
-    if (!held) return nullptr;
-    void* record = cut(store, store.records, sizeof(WindowLine), alignof(WindowLine));
-    if (!record) return nullptr;
-    auto* line = new (record) WindowLine{};
-    line->text = held;
-    return line;
+    if (!held) return false;
+    Chunk& chunk = *store.chunks[chunk_index];
+    chunk.text[at] = held;
+    chunk.flags[at] = static_cast<uint8_t>((centred ? FLAG_CENTRED : 0) | (selectable ? FLAG_SELECTABLE : 0));
+    ++store.lines;
+    return true;
+}
+
+WindowLine window_store_line(int slot, int32_t index) {
+    const Store& store = stores[slot];
+    const Chunk& chunk = *store.chunks[static_cast<size_t>(index / CHUNK_LINES)];
+    const int32_t at = index % CHUNK_LINES;
+    const uint8_t flags = chunk.flags[at];
+    return WindowLine{chunk.text[at], index, static_cast<int8_t>((flags & FLAG_CENTRED) != 0),
+                      static_cast<int8_t>((flags & FLAG_SELECTABLE) != 0)};
 }
 
 void window_store_release(int slot) {
     if (slot < 0 || slot >= WINDOW_SLOTS) return;
     Store& store = stores[slot];
-    for (Block* block = store.all; block;) {
-        Block* next = block->next;
+    for (size_t i = 0; i < store.chunk_count; ++i) std::free(store.chunks[i]);
+    std::free(store.chunks);
+    for (TextBlock* block = store.blocks; block;) {
+        TextBlock* next = block->next;
         std::free(block);
         block = next;
     }

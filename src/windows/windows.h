@@ -11,15 +11,14 @@
 
 constexpr int WINDOW_SLOTS = 4;
 
-// One line of a slot's list, owned by the slot (32 bytes and its text, which
-// lines of the same text may share: window_store.h).
+// One line of a slot's list as window_line gives it. The slot keeps its
+// lines compactly (window_store.h): 9 bytes a line and its text, which lines
+// of the same text share.
 struct WindowLine {
-    WindowLine* prev;    // previous line, null for the first
-    const char* text;    // NUL-terminated, at most 79 characters
+    const char* text;    // NUL-terminated, at most 79 characters; null for no line
     int32_t row;         // 0-based position in the list
     int8_t centred;      // 1: centred in the inner area; 0: from the inner left column
     int8_t selectable;   // 1: the highlight may stop here
-    WindowLine* next;    // next line, null for the last
 };
 
 // One window slot. Bounds are those of the inner area (one inside the frame).
@@ -32,10 +31,7 @@ struct Window {
     int32_t selected_line;      // row of the highlighted line
     int32_t is_open;            // 1 while open
     int32_t line_count;         // lines in the list
-    int32_t scroll_offset;      // index of the first visible line
-    WindowLine* first_visible;  // the line shown on the inner top row
-    WindowLine* first_line;     // head of the list, null when empty
-    WindowLine* last_line;      // tail of the list, null when empty
+    int32_t scroll_offset;      // index of the line shown on the inner top row
     int32_t changes;            // times the slot has been opened or closed
 };
 
@@ -70,11 +66,15 @@ void print_centered(const char* text, int foreground, int background, int row, i
 
 // The text of the line at index (0-based, in list order) of the slot, or
 // null when the slot holds no such line. The text stays valid while the slot
-// stays open. Reading the lines one after another costs a step each.
+// stays open. Any line is read at once, in any order.
 const char* window_line_text(int slot, int32_t index);
+// The line at index of the slot, its text null when the slot holds no such
+// line; the text as for window_line_text.
+WindowLine window_line(int slot, int32_t index);
 
-// Redraws the inner area of the active window from line on (nothing for null).
-void window_redraw(WindowLine* line);
+// Redraws the inner area of the active window from the line at index from
+// on (nothing when it holds no such line).
+void window_redraw(int32_t from);
 // Scrolls the active window's list: 0 forward, 1 back, by count lines.
 void window_scroll(int direction, int count);
 // Scrolls the active window's list to show line offset on its inner top row,

@@ -124,7 +124,9 @@ TEST_F(ChercheInstall, TheCompletionOffersCommandsAndOptions) {
         std::string offered;
     };
     const std::vector<CompletionCase> cases = {
-        {"aeroports-cherche \"\"", "code pays etat position tous nom creer importer"},
+        {"aeroports-cherche \"\"", "code pays etat position tous nom iata distance creer importer"},
+        {"aeroports-cherche --json d", "distance"},
+        {"aeroports-cherche distance --", "--json --help --version"},
         {"aeroports-cherche p", "pays position"},
         {"aeroports-cherche --json c", "code creer"},
         {"aeroports-cherche --", "--json --help --version --nombre= --types --sans-creer"},

@@ -61,8 +61,8 @@ std::string unpadded(std::string line) {
 // The lines of a slot, the blank separators left out, names unpadded.
 std::vector<std::string> slot_lines(int slot) {
     std::vector<std::string> lines;
-    for (const WindowLine* line = window_slots[slot].first_line; line; line = line->next)
-        if (std::string(line->text) != " ") lines.push_back(unpadded(line->text));
+    for (int32_t n = 0; n < window_slots[slot].line_count; ++n)
+        if (std::string(window_line_text(slot, n)) != " ") lines.push_back(unpadded(window_line_text(slot, n)));
     return lines;
 }
 

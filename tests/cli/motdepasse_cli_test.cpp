@@ -78,3 +78,50 @@ TEST(MotdepasseInput, ALineWithoutEndIsRefusedAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A setting that others could change is not read but replaced: the new one
+// is a file of its own (one link, mode 0600), and the message says what was
+// wrong with the old one; a sound setting is replaced without a word.
+TEST(MotdepasseSetting, AnExposedSettingIsReplacedByAFileOfItsOwnAndSaidSo) {
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool second_name;
+        const char* said;  // "" for no word about the old file
+    };
+    const Case cases[] = {
+        {"sound", 0600, false, ""},
+        {"group-writable", 0660, false, "ses droits 0660 le laissent modifiable par le groupe"},
+        {"a second name", 0600, true, "il a 2 liens"},
+    };
+    TempFolder input;
+    std::ofstream(input.path() / "password") << "Abcd1234\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const fs::path conf = dir.path() / "aeroports.conf";
+        std::ofstream(conf) << "scrambled_password=old\n";
+        ASSERT_EQ(::chmod(conf.c_str(), c.mode), 0);
+        if (c.second_name) fs::create_hard_link(conf, dir.path() / "copie");
+        RunAs how;
+        how.stdin_path = (input.path() / "password").string();
+        const Outcome got = run_as(dir.path(), "aeroports-motdepasse", {}, how);
+        EXPECT_EQ(got.status, 0) << got.err;
+        if (*c.said) {
+            EXPECT_NE(got.err.find("L'ancien aeroports.conf n'etait pas protege"), std::string::npos) << got.err;
+            EXPECT_NE(got.err.find(c.said), std::string::npos) << got.err;
+        } else {
+            EXPECT_EQ(got.err.find("pas protege"), std::string::npos) << got.err;
+        }
+        struct stat st;
+        ASSERT_EQ(::stat(conf.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_NE(read_file(conf).find("$argon2id$"), std::string::npos);
+        if (c.second_name) EXPECT_EQ(read_file(dir.path() / "copie"), "scrambled_password=old\n");
+    }
+}
+
+}  // namespace

@@ -7,6 +7,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace index_test;
 
@@ -67,6 +69,46 @@ TEST_F(IndexReadOnly, AnInsertionIsAWriteErrorAndChangesNothing) {
     const CheckResult check = check_index_file(path, false);
     EXPECT_EQ(check.error, "");
     EXPECT_EQ(check.items.size(), 600u);
+}
+
+}  // namespace
+
+namespace {
+
+// A pipe or a folder under an index's name: an open error at once, never a
+// wait for a writer (the lookup's read-only open would wait without
+// O_NONBLOCK). Run in a child with a 5-second alarm.
+TEST(IndexOpenOdd, APipeOrAFolderIsAnOpenErrorAtOnce) {
+    ScratchDir dir;
+    const std::string pipe = dir.file("pipe.idx"), folder = dir.file("folder.idx");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    for (const std::string& name : {pipe, folder}) {
+        for (int read_only : {1, 0}) {
+            SCOPED_TRACE(name + (read_only ? " for reading" : " for reading and writing"));
+            std::fflush(nullptr);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                alarm(5);
+                headless_start();
+                index_set_fatal_hook(throwing_hook);
+                IndexHandle h;
+                try {
+                    if (read_only)
+                        index_open_read(name.c_str(), h, 0);
+                    else
+                        index_open(name.c_str(), h, 0);
+                } catch (const IndexFatalError& error) {
+                    _exit(error.message_number == 0 ? 0 : 3);
+                }
+                _exit(4);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status) << " (14: still waiting)";
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "3: another error than the open's; 4: opened";
+        }
+    }
 }
 
 }  // namespace

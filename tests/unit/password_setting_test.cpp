@@ -292,3 +292,55 @@ TEST(PasswordSetting, APlantedLinkOrAnotherUsersFileIsRefused) {
         EXPECT_EQ(st.st_uid, 65534u);
     }
 }
+
+// As ssh does for a private key: a setting that the group or the others may
+// write, or that another name reaches, is refused with why and the command
+// that mends it, whatever hash it holds; modes that only let others read it
+// are taken.
+TEST(PasswordSetting, ASettingOthersCouldChangeIsRefusedWithTheMend) {
+    ScratchDir dir;
+    const std::string path = dir.file("aeroports.conf");
+    const std::string good = "scrambled_password=" + hash_text() + "\n";
+    struct Case {
+        mode_t mode;
+        int status;
+        const char* why;  // part of the problem, before the newline
+    };
+    const Case cases[] = {
+        {0600, SETTING_OK, ""},
+        {0400, SETTING_OK, ""},
+        {0644, SETTING_OK, ""},
+        {0620, SETTING_UNSAFE, "ses droits 0620 le laissent modifiable par le groupe"},
+        {0602, SETTING_UNSAFE, "ses droits 0602 le laissent modifiable par les autres"},
+        {0666, SETTING_UNSAFE, "ses droits 0666 le laissent modifiable par le groupe et les autres"},
+        {02660, SETTING_UNSAFE, "ses droits 2660"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        chmod(path.c_str(), 0600);  // writable again after a mode without write
+        dir.write("aeroports.conf", good);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        std::string problem;
+        PasswordSetting got{};
+        EXPECT_EQ(password_setting_read(path.c_str(), &got, &problem), c.status) << problem;
+        if (c.status == SETTING_OK) continue;
+        const size_t cut = problem.find('\n');
+        ASSERT_NE(cut, std::string::npos) << problem;
+        EXPECT_EQ(problem.substr(0, cut).find(c.why), 0u) << problem;
+        EXPECT_EQ(problem.substr(cut + 1), "chmod 600 " + path);
+        EXPECT_EQ(got.hash[0], 0) << "a hash was handed out";
+        EXPECT_EQ(dir.read("aeroports.conf"), good) << "the file was changed";
+    }
+
+    dir.write("aeroports.conf", good);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(link(path.c_str(), dir.file("other-name").c_str()), 0);
+    std::string problem;
+    EXPECT_EQ(password_setting_read(path.c_str(), nullptr, &problem), SETTING_UNSAFE);
+    EXPECT_EQ(problem.find("il a 2 liens"), 0u) << problem;
+    EXPECT_NE(problem.find("\naeroports-motdepasse"), std::string::npos) << problem;
+    // The write replaces the name with a file of its own: one link, 0600.
+    ASSERT_EQ(password_setting_write(path.c_str(), password_test::setting(), &problem), 1) << problem;
+    EXPECT_EQ(password_setting_read(path.c_str(), nullptr, &problem), SETTING_OK) << problem;
+    EXPECT_EQ(dir.read("other-name"), good);
+}

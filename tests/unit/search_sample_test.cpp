@@ -427,7 +427,7 @@ std::vector<std::string> expected_country_screen(const SourceData& data, const s
 
 std::vector<std::string> slot_texts(int slot) {
     std::vector<std::string> lines;
-    for (const WindowLine* line = window_slots[slot].first_line; line; line = line->next) lines.push_back(line->text);
+    for (int32_t n = 0; n < window_slots[slot].line_count; ++n) lines.push_back(window_line_text(slot, n));
     return lines;
 }
 

@@ -85,7 +85,7 @@ inline void build_fixture(const std::string& stations = fixture_station_list(),
 // The texts of a slot's lines, in order.
 inline std::vector<std::string> slot_lines(int slot) {
     std::vector<std::string> lines;
-    for (const WindowLine* line = window_slots[slot].first_line; line; line = line->next) lines.push_back(line->text);
+    for (int32_t n = 0; n < window_slots[slot].line_count; ++n) lines.push_back(window_line_text(slot, n));
     return lines;
 }
 

@@ -316,7 +316,7 @@ TEST_F(ShellMenus, EnterInTheCreationMenuClosesTheLastRunWindowFirst) {
         if (*c.result_line) {
             ASSERT_EQ(window_slots[1].is_open, 1);
             EXPECT_EQ(window_slots[1].title, "|Resultat|");
-            EXPECT_STREQ(window_slots[1].first_line->text, c.result_line);
+            EXPECT_STREQ(window_line_text(1, 0), c.result_line);
         } else {
             EXPECT_EQ(window_slots[1].is_open, 0);
         }

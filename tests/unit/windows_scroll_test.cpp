@@ -172,7 +172,7 @@ TEST_F(WindowsTest, ArrowsMoveTheHighlightInSlotZeroAndPagesDoNothingThere) {
     ASSERT_EQ(active_window, -1);
     const auto idle = screen_cells();
     for (Key k : {ARROW_DOWN, ARROW_UP, PAGE_DOWN, PAGE_UP}) press(k);
-    window_redraw(nullptr);
+    window_redraw(0);
     EXPECT_TRUE(same_screen(idle, screen_cells()));
     EXPECT_EQ(window_slots[0].selected_line, 1);
     EXPECT_EQ(window_slots[1].scroll_offset, 0);

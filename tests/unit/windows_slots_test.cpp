@@ -165,9 +165,9 @@ TEST_F(WindowsTest, AddLineStoresCutsAndPrintsOnlyVisibleRows) {
     const Window& w = window_slots[1];
     EXPECT_EQ(w.line_count, 4);
     expect_list_invariants(1);
-    EXPECT_EQ(w.first_visible, w.first_line);
-    EXPECT_EQ(std::strlen(w.first_line->next->text), 79u);
-    EXPECT_EQ(w.first_line->next->next->selectable, 1);
+    EXPECT_EQ(w.scroll_offset, 0);
+    EXPECT_EQ(std::strlen(window_line_text(1, 1)), 79u);
+    EXPECT_EQ(window_line(1, 2).selectable, 1);
     EXPECT_EQ(text_at(5, 11, 12), "un");
     EXPECT_EQ(headless_attr(11, 5), 0x74);
     EXPECT_EQ(text_at(6, 11, 39), std::string(28, 'x') + " ");  // W = 39 - 11 = 28
@@ -199,23 +199,25 @@ TEST_F(WindowsTest, ManyLinesKeepTheirTextsAndRepeatedTextsAreHeldOnce) {
         const Window& w = window_slots[1];
         ASSERT_EQ(w.line_count, LINES);
         expect_list_invariants(1);
-        int i = 0;
-        for (const WindowLine* line = w.first_line; line; line = line->next, ++i) {
-            ASSERT_EQ(line->text, text_of(i)) << "line " << i;
-            ASSERT_EQ(line->centred, i % 2) << "line " << i;
-            ASSERT_EQ(line->selectable, i % 3 == 0 ? 1 : 0) << "line " << i;
+        // In any order, from the end as from the start.
+        for (int k = 0; k < LINES; ++k) {
+            const int i = k % 2 ? LINES - 1 - k / 2 : k / 2;
+            const WindowLine line = window_line(1, i);
+            ASSERT_NE(line.text, nullptr) << "line " << i;
+            ASSERT_EQ(line.text, text_of(i)) << "line " << i;
+            ASSERT_EQ(line.row, i);
+            ASSERT_EQ(line.centred, i % 2) << "line " << i;
+            ASSERT_EQ(line.selectable, i % 3 == 0 ? 1 : 0) << "line " << i;
         }
-        // The blank separators two lines apart from one another: one text.
-        const WindowLine* blank = w.first_line->next->next->next;
-        ASSERT_STREQ(blank->text, " ");
-        EXPECT_EQ(blank->next->next->next->next->text, blank->text);
-        int others = 0;
-        for (const WindowLine* line = window_slots[2].first_line; line; line = line->next, others += 1000)
-            EXPECT_EQ(line->text, "autre " + std::to_string(others));
+        // The blank separators four lines apart: one text.
+        ASSERT_STREQ(window_line_text(1, 3), " ");
+        EXPECT_EQ(window_line_text(1, 7), window_line_text(1, 3));
+        for (int k = 0; k < window_slots[2].line_count; ++k)
+            EXPECT_EQ(window_line_text(2, k), "autre " + std::to_string(k * 1000));
         EXPECT_EQ(window_slots[2].line_count, LINES / 1000);
         window_close(1);
         window_close(2);
-        EXPECT_EQ(window_slots[1].first_line, nullptr);
+        EXPECT_EQ(window_line_text(1, 0), nullptr);
     }
 }
 
@@ -243,8 +245,7 @@ TEST_F(WindowsTest, CloseBlanksTheFrameKeepsTheShadowAndActiveWindow) {
     EXPECT_EQ(w.is_open, 0);
     EXPECT_EQ(w.line_count + w.selected_line + w.scroll_offset, 0);
     EXPECT_EQ(w.left + w.right + w.top + w.bottom, 0);
-    EXPECT_EQ(w.first_line, nullptr);
-    EXPECT_EQ(w.first_visible, nullptr);
+    EXPECT_EQ(window_line_text(2, 0), nullptr);
     EXPECT_EQ(console_cursor_x(), 1);
     EXPECT_EQ(console_cursor_y(), 1);
 
@@ -264,9 +265,9 @@ TEST_F(WindowsTest, ResetClosesEverySlotAndClearsOnlyTheWorkArea) {
     window_add_line("x", 0, 0, 3);
     windows_reset();
     EXPECT_EQ(active_window, -1);
-    for (const Window& w : window_slots) {
-        EXPECT_EQ(w.is_open, 0);
-        EXPECT_EQ(w.first_line, nullptr);
+    for (int slot = 0; slot < WINDOW_SLOTS; ++slot) {
+        EXPECT_EQ(window_slots[slot].is_open, 0);
+        EXPECT_EQ(window_line_text(slot, 0), nullptr);
     }
     for (int y = 2; y <= 24; ++y)
         for (int x = 1; x <= 80; ++x) {

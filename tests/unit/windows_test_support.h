@@ -46,20 +46,21 @@ inline bool same_screen(const std::vector<ConsoleCell>& a, const std::vector<Con
     return true;
 }
 
-// Checks the list invariants of a slot: line_count lines, rows 0..n-1 in
-// order, prev/next links consistent, first_visible at index scroll_offset.
+// Checks the list invariants of a slot: line_count lines, each read back
+// with its own row, none past them, the scroll offset within the list.
 inline void expect_list_invariants(int slot) {
     const Window& w = window_slots[slot];
-    int n = 0;
-    const WindowLine* prev = nullptr;
-    const WindowLine* at_offset = nullptr;
-    for (const WindowLine* line = w.first_line; line; prev = line, line = line->next, ++n) {
-        EXPECT_EQ(line->row, n) << "slot " << slot;
-        EXPECT_EQ(line->prev, prev) << "slot " << slot << " row " << n;
-        if (n == w.scroll_offset) at_offset = line;
+    for (int32_t n = 0; n < w.line_count; ++n) {
+        const WindowLine line = window_line(slot, n);
+        EXPECT_NE(line.text, nullptr) << "slot " << slot << " row " << n;
+        EXPECT_EQ(line.row, n) << "slot " << slot;
     }
-    EXPECT_EQ(n, w.line_count) << "slot " << slot;
-    EXPECT_EQ(w.first_visible, at_offset) << "slot " << slot << " offset " << w.scroll_offset;
+    EXPECT_EQ(window_line(slot, w.line_count).text, nullptr) << "slot " << slot;
+    EXPECT_EQ(window_line(slot, -1).text, nullptr) << "slot " << slot;
+    if (w.line_count > 0)
+        EXPECT_LT(w.scroll_offset, w.line_count) << "slot " << slot;
+    else
+        EXPECT_EQ(w.scroll_offset, 0) << "slot " << slot;
 }
 
 // The main menu as the shell draws it in slot 0.

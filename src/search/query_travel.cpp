@@ -1,0 +1,104 @@
+// The airports of an IATA code, from the station list, and the bearing
+// between two positions.
+#include "search/query_travel.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "data/builders.h"
+#include "data/text_lines.h"
+
+namespace {
+
+constexpr int IATA_OFFSET = 26;
+constexpr int IATA_WIDTH = 3;
+constexpr int CODE_OFFSET = 20;
+constexpr int CODE_WIDTH = 4;
+
+constexpr double RADIANS_PER_DEGREE = 0.017453292519943295;
+constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
+constexpr int32_t HALF_TURN_SECONDS = 180 * 3600;
+
+char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+int is_column_heading(const TextLine& line) { return line.buffer[0] == 'C' && line.buffer[1] == 'D'; }
+
+// Adds the station line's OACI code to codes when its IATA columns hold
+// iata and the code is not there yet.
+void take_station(const TextLine& line, const char* iata, std::vector<std::string>& codes) {
+    char field[IATA_WIDTH];
+    text_line_field(line, IATA_OFFSET, IATA_WIDTH, field);
+    for (int i = 0; i < IATA_WIDTH; ++i)
+        if (folded(field[i]) != folded(iata[i])) return;
+    char code[CODE_WIDTH];
+    text_line_field(line, CODE_OFFSET, CODE_WIDTH, code);
+    const std::string oaci(code, CODE_WIDTH);
+    for (const std::string& known : codes)
+        if (known == oaci) return;
+    codes.push_back(oaci);
+}
+
+double radians(int32_t seconds) { return seconds / 3600.0 * RADIANS_PER_DEGREE; }
+
+// The longitudes' difference in seconds, brought into -180..180 degrees.
+int32_t longitude_step(int32_t from, int32_t to) {
+    int64_t d = (int64_t{to} - from) % (2 * HALF_TURN_SECONDS);
+    if (d > HALF_TURN_SECONDS) d -= 2 * HALF_TURN_SECONDS;
+    if (d < -HALF_TURN_SECONDS) d += 2 * HALF_TURN_SECONDS;
+    return static_cast<int32_t>(d);
+}
+
+}  // namespace
+
+QueryStatus query_iata_codes(const char* iata, std::vector<std::string>& codes) {
+    codes.clear();
+    FILE* source = text_file_open(STATION_LIST_FILE);
+    if (!source) return QUERY_FILE_MISSING;
+    // The groups of station lines, found as build_airport_file finds them.
+    TextLine line;
+    int have = text_line_read(source, line);
+    while (have) {
+        while (have && !text_line_capital_at(line, 0)) have = text_line_read(source, line);
+        if (!have) break;
+        if (text_line_capital_at(line, 2)) {
+            have = text_line_read(source, line);
+            if (have && is_column_heading(line)) have = text_line_read(source, line);
+        } else if (is_column_heading(line)) {
+            have = text_line_read(source, line);
+        }
+        if (!have) break;
+        const char prefix[2] = {line.buffer[0], line.buffer[1]};
+        do {
+            take_station(line, iata, codes);
+            have = text_line_read(source, line);
+        } while (have && text_line_same_prefix(line, prefix));
+    }
+    std::fclose(source);
+    return codes.empty() ? QUERY_NOT_FOUND : QUERY_FOUND;
+}
+
+int position_bearing_degrees(Position first, Position second) {
+    const int32_t step = longitude_step(first.longitude, second.longitude);
+    const bool same = first.latitude == second.latitude && (step == 0 || std::abs(first.latitude) == 90 * 3600);
+    const bool antipodal = first.latitude == -second.latitude &&
+                           (std::abs(step) == HALF_TURN_SECONDS || std::abs(first.latitude) == 90 * 3600);
+    if (same || antipodal) return 0;
+    const double latitude1 = radians(first.latitude), latitude2 = radians(second.latitude);
+    const double d = radians(step);
+    const double y = std::sin(d) * std::cos(latitude2);
+    const double x = std::cos(latitude1) * std::sin(latitude2) - std::sin(latitude1) * std::cos(latitude2) * std::cos(d);
+    double degrees = std::atan2(y, x) * DEGREES_PER_RADIAN;
+    if (degrees < 0) degrees += 360.0;
+    const int whole = static_cast<int>(std::lround(degrees));
+    return whole >= 360 ? whole - 360 : whole;
+}
+
+const char* compass_point(int degrees) {
+    static const char* const POINTS[16] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
+                                           "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
+    int d = degrees % 360;
+    if (d < 0) d += 360;
+    // Point k covers k * 22.5 - 11.25 up to k * 22.5 + 11.25 degrees: in
+    // eighths of a degree, (8 d + 90) / 180.
+    return POINTS[((8 * d + 90) / 180) % 16];
+}
