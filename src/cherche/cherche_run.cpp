@@ -373,6 +373,10 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
         case FolderAccess::incoherent:
             say(err, "une creation interrompue n'a pas pu etre terminee : rien n'a ete cree");
             return CHERCHE_NOT_WRITTEN;
+        case FolderAccess::strangers:
+            for (const std::string& text : folder_strangers())
+                say(err, text + (import ? " : aucun fichier n'a change" : " : rien n'a ete cree"));
+            return CHERCHE_NOT_WRITTEN;
     }
     std::string station_list_name = STATION_LIST_FILE, country_list_name = COUNTRY_FILE;
     if (import) {
@@ -410,7 +414,11 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
     }
     const int committed = run_files_commit();
     if (committed == 0) {
-        say(err, "impossible de creer les fichiers (" + write_error_text(run_files_error()) + ") : " + kept);
+        // A name that another user's file holds tells the cause better than
+        // its errno.
+        const std::vector<std::string>& in_the_way = run_files_strangers();
+        say(err, "impossible de creer les fichiers (" +
+                     (in_the_way.empty() ? write_error_text(run_files_error()) : joined(in_the_way)) + ") : " + kept);
         return CHERCHE_NOT_WRITTEN;
     }
     if (committed < 0) {
@@ -440,9 +448,14 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
 // A search's start: the folder's shared lock for the whole query, the files
 // whole. 0 when the query may go on, else the status of its refusal.
 int read_refused(FolderLock& lock, std::ostream& err) {
-    switch (folder_read_begin(lock)) {
+    const FolderAccess access = folder_read_begin(lock);
+    // Files that recovery left in place as another user's: told, and the
+    // query answers from the files there are.
+    for (const std::string& text : folder_strangers_untold()) say(err, text);
+    switch (access) {
         case FolderAccess::granted:
-        case FolderAccess::unusable: return 0;
+        case FolderAccess::unusable:
+        case FolderAccess::strangers: return 0;
         case FolderAccess::busy: say(err, std::string(FOLDER_BUSY_TEXT) + " : reessayez une fois la creation finie"); break;
         case FolderAccess::incoherent: say(err, FOLDER_INCOHERENT_TEXT); break;
     }

@@ -4,6 +4,7 @@
 // together at its end, or none of them (see run_files.h).
 #include "data/creation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -42,17 +43,28 @@ enum class RunFiles {
     unfinished,   // decided, but not every file could be put in place yet
     busy,         // another process runs a creation in the folder: nothing done
     refused,      // the folder's lock file cannot be used: nothing done
+    strangers,    // another user's file under a name the run writes: nothing replaced
 };
 
 // The frame of the "Erreur" window of a run that could not start.
 constexpr Frame REFUSAL_FRAME = {38, 79, 2, 5};
+// That of a run stopped by files not the user's own: a line a name.
+constexpr Frame STRANGERS_FRAME = {20, 79, 2, 4};
+constexpr size_t STRANGERS_SHOWN = 6;
+
+// The names that stopped the last run (what folder_strangers or
+// run_files_strangers told), for its window.
+std::vector<std::string> stopped_by;
+
+bool refusal(RunFiles how) { return how == RunFiles::busy || how == RunFiles::refused || how == RunFiles::strangers; }
 
 // Closes the progress window and opens the result window in its place (the
 // "Erreur" window when the run could not start).
 void open_result(const Frame& f, RunFiles how) {
     window_close(1);
-    if (how == RunFiles::busy || how == RunFiles::refused) {
-        const Frame& r = REFUSAL_FRAME;
+    if (refusal(how)) {
+        Frame r = how == RunFiles::strangers ? STRANGERS_FRAME : REFUSAL_FRAME;
+        if (how == RunFiles::strangers) r.bottom += static_cast<int>(std::min(stopped_by.size(), STRANGERS_SHOWN));
         window_open(1, r.left, r.right, r.top, r.bottom, "Erreur", 0);
         window_add_line(" ", 1, 0, 1);
         return;
@@ -94,6 +106,7 @@ RunFiles run_work(const std::function<void()>& work) {
         case FolderAccess::busy: return RunFiles::busy;
         case FolderAccess::unusable: return RunFiles::refused;
         case FolderAccess::incoherent: return RunFiles::unchanged;
+        case FolderAccess::strangers: stopped_by = folder_strangers(); return RunFiles::strangers;
     }
     std::vector<unsigned char> screen(2 * CONSOLE_WIDTH * CONSOLE_HEIGHT);
     console_save_box(1, 1, CONSOLE_WIDTH, CONSOLE_HEIGHT, screen.data());
@@ -105,6 +118,10 @@ RunFiles run_work(const std::function<void()>& work) {
         work();
         const int committed = run_files_commit();
         result = committed == 1 ? RunFiles::replaced : committed == 0 ? RunFiles::unchanged : RunFiles::unfinished;
+        if (committed == 0 && !run_files_strangers().empty()) {
+            stopped_by = run_files_strangers();
+            result = RunFiles::strangers;
+        }
     } catch (const RunFileError&) {
         run_files_abandon();
         console_restore_box(1, 1, CONSOLE_WIDTH, CONSOLE_HEIGHT, screen.data());
@@ -120,6 +137,12 @@ RunFiles run_work(const std::function<void()>& work) {
 // colours of a failed creation.
 void add_file_error(RunFiles how) {
     console_set_colors(COLORS_ERROR);
+    if (how == RunFiles::strangers) {
+        for (size_t i = 0; i < stopped_by.size() && i < STRANGERS_SHOWN; ++i)
+            window_add_line(stopped_by[i].c_str(), 1, 0, 1);
+        console_set_colors(COLORS_PLAIN);
+        return;
+    }
     if (how == RunFiles::busy || how == RunFiles::refused) {
         window_add_line(how == RunFiles::busy ? FOLDER_BUSY_TEXT : FOLDER_LOCK_UNUSABLE_TEXT, 1, 0, 1);
         console_set_colors(COLORS_PLAIN);

@@ -2,7 +2,20 @@
 
 #include "data/run_files.h"
 
+#include <set>
+
 namespace {
+
+std::vector<std::string> found;         // told by the recoveries of the last begin
+std::set<std::string> reported;         // handed to a reader already, in this process
+
+void collect_strangers() {
+    for (const std::string& text : run_files_strangers()) {
+        bool known = false;
+        for (const std::string& f : found) known = known || f == text;
+        if (!known) found.push_back(text);
+    }
+}
 
 // Finishes a half-done commit under the exclusive lock, then lets it go.
 FolderAccess recover_exclusively() {
@@ -12,6 +25,7 @@ FolderAccess recover_exclusively() {
     // Without a lock file (none can be made here) the recovery is tried all
     // the same: in a folder that cannot be written it changes nothing.
     const int whole = run_files_recover();
+    collect_strangers();
     folder_lock_release(lock);
     return whole ? FolderAccess::granted : FolderAccess::incoherent;
 }
@@ -22,12 +36,14 @@ void tidy_if_alone() {
     FolderLock lock;
     if (folder_lock_try_exclusive(lock) != FolderLockStatus::held) return;
     run_files_recover();
+    collect_strangers();
     folder_lock_release(lock);
 }
 
 }  // namespace
 
 FolderAccess folder_read_begin(FolderLock& lock) {
+    found.clear();
     if (run_files_temporaries_present()) tidy_if_alone();
     // A journal seen under the shared lock was left by a run that died or
     // could not finish: no writer holds the lock meanwhile. A new journal
@@ -44,17 +60,32 @@ FolderAccess folder_read_begin(FolderLock& lock) {
 }
 
 FolderAccess folder_write_begin(FolderLock& lock) {
+    found.clear();
     switch (folder_lock_exclusive(lock)) {
         case FolderLockStatus::busy: return FolderAccess::busy;
         case FolderLockStatus::unusable: return FolderAccess::unusable;
         case FolderLockStatus::none:  // a folder that cannot be written: the run fails on its own
         case FolderLockStatus::held: break;
     }
-    if (!run_files_begin()) {
+    const int begun = run_files_begin();
+    collect_strangers();
+    if (begun != 1) {
         folder_lock_release(lock);
-        return FolderAccess::incoherent;
+        return begun < 0 ? FolderAccess::strangers : FolderAccess::incoherent;
     }
     return FolderAccess::granted;
 }
 
-void folder_recover_at_start() { tidy_if_alone(); }
+void folder_recover_at_start() {
+    found.clear();
+    tidy_if_alone();
+}
+
+const std::vector<std::string>& folder_strangers() { return found; }
+
+std::vector<std::string> folder_strangers_untold() {
+    std::vector<std::string> untold;
+    for (const std::string& text : found)
+        if (reported.insert(text).second) untold.push_back(text);
+    return untold;
+}

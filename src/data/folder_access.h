@@ -11,6 +11,9 @@
 
 #include "data/folder_lock.h"
 
+#include <string>
+#include <vector>
+
 // What a reader is told when a half-done commit cannot be finished.
 inline constexpr const char* FOLDER_INCOHERENT_TEXT = "fichiers incoherents: relancez la creation";
 // What a writer is told when the lock file's name holds something else.
@@ -21,6 +24,7 @@ enum class FolderAccess {
     busy,        // another process runs a creation and held the lock for the whole wait
     incoherent,  // a half-done commit could not be finished (its journal stays)
     unusable,    // (writer) the lock file's name holds a link, a directory or a pipe
+    strangers,   // (writer) a name the run writes holds a file not the user's own (folder_strangers)
 };
 
 // A reader's start: the shared lock, the folder whole. On any result but
@@ -35,3 +39,12 @@ FolderAccess folder_write_begin(FolderLock& lock);
 // files, when no other process holds the lock at that moment (one that does
 // is a creation run, which has done it).
 void folder_recover_at_start();
+
+// What the recoveries of the last begin (or start) left in place because it
+// is not the user's own plain file, one text a name ("fichier d'un autre
+// utilisateur: aeroports.commit"). A writer refused with strangers is told
+// all of them; a reader goes on with the files in place.
+const std::vector<std::string>& folder_strangers();
+// The same, less what this process has told already: each name is told
+// once (a search's line on standard error, the start's "Erreur" window).
+std::vector<std::string> folder_strangers_untold();

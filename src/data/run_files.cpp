@@ -38,10 +38,71 @@ bool is_run_output(const std::string& name) {
     return false;
 }
 
-// A plain file under that name, never a link followed to one.
-bool regular_file(const std::string& name) {
+std::vector<std::string> strangers;  // what the last recovery or commit left in place, as told
+
+// What a name of the folder holds. Recovery follows, renames or removes
+// only the user's own plain files: in a folder shared with others, a
+// journal or a temporary file of another user (or a link, a pipe, a file
+// with a second name) may have been put there to have the user's own
+// program install it.
+enum class Holder { none, own, stranger, odd };
+
+// Looked at through a descriptor, never through a link, never waiting on a
+// pipe or a device.
+Holder holder_of(const std::string& name, struct stat* seen = nullptr) {
     struct stat st;
-    return ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return Holder::none;
+        // A link (ELOOP), a file the user may not read: who owns the name.
+        if (::lstat(name.c_str(), &st) != 0) return errno == ENOENT ? Holder::none : Holder::odd;
+        return st.st_uid != ::geteuid() ? Holder::stranger : Holder::odd;
+    }
+    const bool known = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!known) return Holder::odd;
+    if (seen) *seen = st;
+    if (st.st_uid != ::geteuid()) return Holder::stranger;
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return Holder::odd;
+    return Holder::own;
+}
+
+void tell_stranger(const std::string& name, Holder holder) {
+    const std::string text = (holder == Holder::stranger ? RUN_STRANGER_TEXT : RUN_ODD_TEXT) + name;
+    for (const std::string& known : strangers)
+        if (known == text) return;
+    strangers.push_back(text);
+}
+
+// The user's own plain file under that name; anything else but nothing at
+// all is told and left alone.
+bool own_file(const std::string& name) {
+    const Holder holder = holder_of(name);
+    if (holder == Holder::stranger || holder == Holder::odd) tell_stranger(name, holder);
+    return holder == Holder::own;
+}
+
+// Removes name when it is the user's own plain file (a temporary file left
+// by a run); anything else is told and left.
+void remove_own(const std::string& name) {
+    if (own_file(name)) index_io_unlink(name.c_str());
+}
+
+// 1 when a rename over name must fail: a directory there, or another
+// user's file in a folder with the sticky bit (a shared /tmp-like folder)
+// that the user does not own. Told as what stands in the way.
+bool in_the_way(const std::string& name) {
+    struct stat st;
+    if (::lstat(name.c_str(), &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) {
+        tell_stranger(name, st.st_uid != ::geteuid() ? Holder::stranger : Holder::odd);
+        return true;
+    }
+    struct stat folder;
+    if (::geteuid() == 0 || st.st_uid == ::geteuid() || ::stat(".", &folder) != 0) return false;
+    if (!(folder.st_mode & S_ISVTX) || folder.st_uid == ::geteuid()) return false;
+    tell_stranger(name, Holder::stranger);
+    return true;
 }
 
 bool sync_directory() {
@@ -53,7 +114,7 @@ bool sync_directory() {
 }
 
 void remove_temporaries(const std::vector<std::string>& names) {
-    for (const std::string& name : names) index_io_unlink(temp_of(name).c_str());
+    for (const std::string& name : names) remove_own(temp_of(name));
 }
 
 // Writes the journal under its temporary name, syncs it and puts it in
@@ -83,17 +144,19 @@ bool write_journal(const std::vector<std::string>& names) {
 
 enum class Journal { absent, read, refused };
 
-// The names in the journal, the run's own only. A journal that is not a
-// plain file (a link, a pipe, which would block the open) or cannot be read
-// is refused: nothing can be finished from it.
+// The names in the journal, the run's own only. A journal that is not the
+// user's own plain file (another user's, a link, a pipe, which would block
+// the open, a directory) is refused, told and left in place: nothing is
+// followed from it. One that cannot be read is refused too.
 Journal read_journal(std::vector<std::string>& names) {
+    const int fd = ::open(RUN_JOURNAL_FILE, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return Journal::absent;
     struct stat st;
-    if (::lstat(RUN_JOURNAL_FILE, &st) != 0) return errno == ENOENT ? Journal::absent : Journal::refused;
-    if (!S_ISREG(st.st_mode)) return Journal::refused;
-    const int fd = ::open(RUN_JOURNAL_FILE, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Journal::refused;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        if (fd >= 0) ::close(fd);
+        const Holder holder = holder_of(RUN_JOURNAL_FILE);
+        if (holder == Holder::none) return Journal::absent;
+        tell_stranger(RUN_JOURNAL_FILE, holder == Holder::own ? Holder::odd : holder);
         return Journal::refused;
     }
     char buffer[JOURNAL_MAX];
@@ -114,12 +177,14 @@ Journal read_journal(std::vector<std::string>& names) {
 
 // Renames every temporary file still there over its name; true when none is
 // left. The directory is synced after, but the files are in place whether
-// or not that succeeds.
+// or not that succeeds. Only the user's own files are renamed: another one
+// under a temporary name is told and left (the run's own was put in place
+// already, or the name could not have been taken from it).
 bool finish_renames(const std::vector<std::string>& names) {
     bool ok = true;
     for (const std::string& name : names) {
         const std::string temp = temp_of(name);
-        if (!regular_file(temp)) continue;  // put in place already
+        if (!own_file(temp)) continue;  // put in place already
         if (index_io_rename(temp.c_str(), name.c_str()) != 0) ok = false;
     }
     sync_directory();
@@ -129,9 +194,9 @@ bool finish_renames(const std::vector<std::string>& names) {
 }  // namespace
 
 int run_files_recover() {
+    strangers.clear();
     std::vector<std::string> names;
     const Journal journal = read_journal(names);
-    if (journal == Journal::refused) return 0;
     if (journal == Journal::read) {
         // The journal stays until every rename is done, for the next try; a
         // run must not start meanwhile, or its own unfinished files would be
@@ -140,20 +205,20 @@ int run_files_recover() {
         if (index_io_unlink(RUN_JOURNAL_FILE) != 0 && errno != ENOENT) return 0;
         sync_directory();
     }
-    index_io_unlink(temp_of(RUN_JOURNAL_FILE).c_str());
-    // No commit under way: any temporary file is what a killed run left.
-    for (const char* name : RUN_OUTPUTS) index_io_unlink(temp_of(name).c_str());
+    // No commit of the user's under way: any temporary file of theirs is
+    // what a killed run left; anything else stays where it is.
+    remove_own(temp_of(RUN_JOURNAL_FILE));
+    for (const char* name : RUN_OUTPUTS) remove_own(temp_of(name));
     return 1;
 }
 
-int run_files_journal_present() {
-    struct stat st;
-    return ::lstat(RUN_JOURNAL_FILE, &st) == 0 || errno != ENOENT;
-}
+const std::vector<std::string>& run_files_strangers() { return strangers; }
+
+int run_files_journal_present() { return holder_of(RUN_JOURNAL_FILE) == Holder::own; }
 
 int run_files_temporaries_present() {
     struct stat st;
-    if (::lstat(temp_of(RUN_JOURNAL_FILE).c_str(), &st) == 0) return 1;
+    if (::lstat(RUN_JOURNAL_FILE, &st) == 0 || ::lstat(temp_of(RUN_JOURNAL_FILE).c_str(), &st) == 0) return 1;
     for (const char* name : RUN_OUTPUTS)
         if (::lstat(temp_of(name).c_str(), &st) == 0) return 1;
     return 0;
@@ -165,6 +230,9 @@ int run_files_begin() {
     failed = 0;
     run_error = 0;
     if (!run_files_recover()) return 0;
+    // Another user's file under a name the run writes: the run could not
+    // replace it, or would install it. Left, and the run refused.
+    if (!strangers.empty()) return -1;
     active = 1;
     index_keep_temporaries(1);
     return 1;
@@ -215,16 +283,27 @@ int run_files_commit() {
         return 0;
     }
     if (names.empty()) return 1;
+    strangers.clear();
     // Once the journal is written, a temporary file that is not there reads
-    // as put in place already: every one must be there before, as written.
+    // as put in place already: every one must be there before, the user's
+    // own, as written. And no rename may be bound to fail after it.
     for (size_t i = 0; i < names.size(); ++i) {
-        struct stat st;
+        struct stat st{};
         const std::string temp = temp_of(names[i]);
-        if (::lstat(temp.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != sizes[i]) {
-            if (run_error == 0) run_error = ENOENT;
+        const Holder holder = holder_of(temp, &st);
+        if (holder != Holder::own || st.st_size != sizes[i]) {
+            if (holder == Holder::stranger || holder == Holder::odd) tell_stranger(temp, holder);
+            if (run_error == 0) run_error = holder == Holder::none || holder == Holder::own ? ENOENT : EPERM;
             remove_temporaries(names);
             return 0;
         }
+    }
+    bool blocked = false;
+    for (const std::string& name : names) blocked = in_the_way(name) || blocked;
+    if (blocked) {
+        if (run_error == 0) run_error = EPERM;
+        remove_temporaries(names);
+        return 0;
     }
     if (!write_journal(names)) {
         if (run_error == 0) run_error = index_io_last_error();

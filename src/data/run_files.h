@@ -15,13 +15,30 @@
 // Recovery removes temporary files, so it runs only under the folder's
 // exclusive lock (folder_access.h): never while another process's run is
 // still writing them.
+//
+// In a folder shared with other users, recovery follows a journal, and
+// renames or removes a temporary file, only when it is the user's own plain
+// file (one link, checked with fstat on a descriptor opened without
+// following a link or waiting on a pipe). Anything else is left in place
+// and told (run_files_strangers): a search goes on with the files in place,
+// a run does not start.
 #pragma once
+
+#include <string>
+#include <vector>
 
 // The journal of a commit under way.
 inline constexpr const char* RUN_JOURNAL_FILE = "aeroports.commit";
 
-// Recovers what a killed run left (see above), then opens a run. 0 when the
-// recovery cannot be finished (the run must then not go on).
+// How a name left in place is told: another user's file, or the user's own
+// that is not a plain file with one name (a link, a pipe, a directory).
+inline constexpr const char* RUN_STRANGER_TEXT = "fichier d'un autre utilisateur: ";
+inline constexpr const char* RUN_ODD_TEXT = "fichier inattendu: ";
+
+// Recovers what a killed run left (see above), then opens a run. 1 when the
+// run is open; 0 when the recovery cannot be finished; -1 when a name the
+// run writes holds a file that is not the user's own (run_files_strangers
+// tells which). On 0 and -1 no run is open and the run must not go on.
 int run_files_begin();
 // 1 while a run is open: new files are then enrolled rather than put in place.
 int run_files_active();
@@ -42,20 +59,27 @@ void run_files_note_error(int errnum);
 int run_files_error();
 // Puts every enrolled file in place together and closes the run. 1 on
 // success (also with nothing enrolled); 0 when the run was marked failed, an
-// enrolled temporary file is gone or the journal cannot be written (nothing
-// is replaced and the temporary files are removed); -1 when renames
+// enrolled temporary file is gone or not the user's own any more, a rename
+// is bound to fail (a directory under a name, another user's file in a
+// sticky folder: run_files_strangers tells it), or the journal cannot be
+// written (nothing is replaced and the temporary files are removed); -1 when renames
 // still fail after it (the journal stays, and the next recovery, at the next
 // run or start of the program, finishes the job).
 int run_files_commit();
 // Closes the run without replacing anything: the temporary files go.
 void run_files_abandon();
 // Finishes a commit that a killed run left half done, or removes the stray
-// temporary files of a run killed before its commit. 1 when nothing is left
-// to do; 0 when a commit is still half done (its journal stays), or when the
-// journal is not a plain file (it is then left alone).
+// temporary files of a run killed before its commit. 1 when nothing of the
+// user's is left to do (names that are not the user's own plain files may
+// stand in place: run_files_strangers); 0 when a commit is still half done
+// (its journal stays).
 int run_files_recover();
-// 1 when anything stands under the journal's name: a commit is half done.
+// What the last recovery, run start or commit left in place because it is
+// not the user's own plain file: one text a name ("fichier d'un autre
+// utilisateur: aeroports.commit").
+const std::vector<std::string>& run_files_strangers();
+// 1 when the user's own journal stands in the folder: a commit is half done.
 int run_files_journal_present();
-// 1 when a temporary file of a run (or of its journal) stands in the folder:
-// a run is under way, or one was killed.
+// 1 when anything stands under the journal's name or a temporary name: a
+// run is under way, or one was killed, or someone put a file there.
 int run_files_temporaries_present();

@@ -94,7 +94,7 @@ std::string import_country_list_text(const ImportedLists& lists) {
 
 int import_write_lists(const ImportedLists& lists) {
     const bool own_run = !run_files_active();
-    if (own_run && !run_files_begin()) return 0;
+    if (own_run && run_files_begin() != 1) return 0;
     bool ok = write_file(STATION_LIST_FILE, import_station_list_text(lists)) &&
               write_file(COUNTRY_FILE, import_country_list_text(lists));
     if (own_run) {

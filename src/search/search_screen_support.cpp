@@ -46,7 +46,8 @@ void search_set_main_menu_return(int32_t (*action)()) { main_menu_return = actio
 ScreenQueryLock::ScreenQueryLock(int slot) : ok(true) {
     switch (folder_read_begin(screen_lock)) {
         case FolderAccess::granted:
-        case FolderAccess::unusable: return;
+        case FolderAccess::unusable:
+        case FolderAccess::strangers: return;
         case FolderAccess::busy: refuse_folder(slot, FOLDER_BUSY_TEXT); break;
         case FolderAccess::incoherent: refuse_folder(slot, FOLDER_INCOHERENT_TEXT); break;
     }

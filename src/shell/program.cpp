@@ -9,6 +9,26 @@
 #include "windows/window_find.h"
 #include "windows/windows.h"
 
+namespace {
+
+// The "Erreur" window under the main menu that tells, once, the files that
+// the start's recovery left in place because they are not the user's own
+// plain files ("fichier d'un autre utilisateur: aeroports.commit"). The
+// program goes on with the files in place.
+void show_strangers() {
+    const std::vector<std::string> untold = folder_strangers_untold();
+    if (untold.empty()) return;
+    const int shown = untold.size() < 5 ? static_cast<int>(untold.size()) : 5;
+    window_open(1, 10, 70, 17, 19 + shown, "Erreur", 0);
+    window_add_line(" ", 1, 0, 1);
+    console_set_colors(0x74);  // red on light grey, as a run's errors
+    for (int i = 0; i < shown; ++i) window_add_line(untold[i].c_str(), 1, 0, 1);
+    console_set_colors(0x07);
+    window_activate(0);  // the keys act on the main menu again
+}
+
+}  // namespace
+
 void main_loop() {
     for (;;) {
         // A long list's find takes "/", "n" and F3 there, and gives every
@@ -38,6 +58,7 @@ int program_run() {
         folder_recover_at_start();
         windows_reset();
         main_menu_show();
+        show_strangers();
         main_loop();
     }
     // Both ways out leave a blank console in its usual colours.

@@ -1,7 +1,12 @@
 // The start of the program finishes a commit that a creation run left half
 // done: after the password (never before it), the new files the journal
-// names are all put in place and the journal goes.
+// names are all put in place and the journal goes. A journal of another
+// user is never followed: the start says so and goes on with the files in
+// place.
 #include "harness.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -73,6 +78,46 @@ TEST(RecoveryE2e, TheStartFinishesAnInterruptedCommitAfterThePassword) {
     EXPECT_FALSE(dir.exists("aeroports.commit"));
     for (const char* name : OUTPUTS) EXPECT_FALSE(dir.exists(std::string(name) + ".tmp")) << name;
 
+    t.press(Key::Down);
+    ASSERT_TRUE(t.wait_until([&] { return t.attr(30, 11) == 0x73; }, "highlight on the search entry"));
+    t.press(Key::Down);
+    ASSERT_TRUE(t.wait_until([&] { return t.attr(37, 13) == 0x73; }, "highlight on Quitter"));
+    t.send(e2e::ENTER);
+    const e2e::ExitResult end = t.wait_exit();
+    EXPECT_TRUE(end.exited_with(0)) << end.describe();
+}
+
+TEST(RecoveryE2e, AnotherUsersJournalIsToldAfterThePasswordAndLeftInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the planted files to another user";
+    e2e::TempDir dir;
+    ASSERT_TRUE(dir.copy_sample({"aeroports_base.txt", "pays.txt"}));
+    ASSERT_TRUE(creer(dir));
+    const auto files = outputs_of(dir);
+    // Another user's journal and temporary file, naming the airport file.
+    std::string forged = files.at("aeroports.txt");
+    const std::string name = "CHARLES DE GAULL";
+    forged.replace(forged.find(name), name.size(), "PWNED BY MALLORY");
+    ASSERT_TRUE(dir.write_file("aeroports.txt.tmp", forged));
+    ASSERT_TRUE(dir.write_file("aeroports.commit", "aeroports.txt\n"));
+    for (const char* planted : {"aeroports.txt.tmp", "aeroports.commit"})
+        ASSERT_EQ(::chown(dir.file(planted).c_str(), 64002, 64002), 0);
+    ASSERT_TRUE(e2e::use_test_password(dir));
+
+    Terminal t;
+    ASSERT_TRUE(t.start(e2e::program_path(), {}, dir.path()));
+    ASSERT_TRUE(e2e::reach_main_menu(t, e2e::TEST_PASSWORD));
+    ASSERT_TRUE(t.wait_until(
+        [&] {
+            const std::string screen = t.screen_text();
+            return screen.find("|Erreur|") != std::string::npos &&
+                   screen.find("fichier d'un autre utilisateur: aeroports.commit") != std::string::npos &&
+                   screen.find("fichier d'un autre utilisateur: aeroports.txt.tmp") != std::string::npos;
+        },
+        "the Erreur window naming both planted files"));
+    EXPECT_TRUE(outputs_of(dir) == files);
+    EXPECT_TRUE(dir.exists("aeroports.commit"));
+    EXPECT_TRUE(dir.exists("aeroports.txt.tmp"));
+    // The main menu still takes its keys.
     t.press(Key::Down);
     ASSERT_TRUE(t.wait_until([&] { return t.attr(30, 11) == 0x73; }, "highlight on the search entry"));
     t.press(Key::Down);

@@ -130,15 +130,44 @@ TEST_F(FolderLockTest, ANameThatIsNotAPlainFileIsRefusedWithoutWaiting) {
     }
 }
 
-TEST_F(FolderLockTest, AJournalThatIsNotAPlainFileIsRefusedWithoutWaiting) {
-    write_whole_file(std::string(CODE_INDEX_FILE) + ".tmp", "new");
-    write_whole_file(CODE_INDEX_FILE, "old");
-    ASSERT_EQ(::mkfifo(RUN_JOURNAL_FILE, 0644), 0);
-    EXPECT_EQ(run_files_recover(), 0);  // would block in open on a pipe without a writer
-    FolderLock lock;
-    EXPECT_EQ(folder_read_begin(lock), FolderAccess::incoherent);
-    EXPECT_EQ(folder_write_begin(lock), FolderAccess::incoherent);
-    EXPECT_EQ(read_whole_file(CODE_INDEX_FILE), "old");
+// A journal that is not a plain file (a pipe would block the open without
+// a writer): never followed, left in place and told; a search reads the
+// files in place, a run does not start.
+TEST_F(FolderLockTest, AJournalThatIsNotAPlainFileIsLeftAndToldWithoutWaiting) {
+    const struct {
+        const char* what;
+        void (*make)();
+    } cases[] = {
+        {"a pipe", [] { ASSERT_EQ(::mkfifo(RUN_JOURNAL_FILE, 0644), 0); }},
+        {"a directory", [] { std::filesystem::create_directory(RUN_JOURNAL_FILE); }},
+        {"a link to a journal", [] {
+             write_whole_file("ailleurs", std::string(CODE_INDEX_FILE) + "\n");
+             std::filesystem::create_symlink("ailleurs", RUN_JOURNAL_FILE);
+         }},
+        {"a journal with a second name", [] {
+             write_whole_file("ailleurs", std::string(CODE_INDEX_FILE) + "\n");
+             std::filesystem::create_hard_link("ailleurs", RUN_JOURNAL_FILE);
+         }},
+    };
+    const std::string told = std::string(RUN_ODD_TEXT) + RUN_JOURNAL_FILE;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(RUN_JOURNAL_FILE);
+        write_whole_file(std::string(CODE_INDEX_FILE) + ".tmp", "new");
+        write_whole_file(CODE_INDEX_FILE, "old");
+        c.make();
+        EXPECT_EQ(run_files_recover(), 1);
+        EXPECT_EQ(run_files_strangers(), std::vector<std::string>{told});
+        FolderLock lock;
+        EXPECT_EQ(folder_read_begin(lock), FolderAccess::granted);
+        EXPECT_EQ(folder_strangers(), std::vector<std::string>{told});
+        folder_lock_release(lock);
+        EXPECT_EQ(folder_write_begin(lock), FolderAccess::strangers);
+        EXPECT_EQ(run_files_active(), 0);
+        EXPECT_EQ(lock.fd, -1);
+        EXPECT_EQ(read_whole_file(CODE_INDEX_FILE), "old");
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(RUN_JOURNAL_FILE)));
+    }
 }
 
 // In a child that has dropped root for "nobody": a folder of root's that
