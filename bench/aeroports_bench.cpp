@@ -4,7 +4,8 @@
 // queries, the nearest-three scan against the plain loop that is its limit,
 // and, on the real program in a pseudo-terminal, the searches, the full
 // listing (against SQLite producing the same text), its scroll steps and the
-// start; then the peak memory of the listings against their bound. Timings
+// start; the peak memory of the listings against their bound; the open
+// data importer against the SQLite shell's CSV import. Timings
 // are figures to read, never a pass or a failure: the program exits 0
 // whatever the targets say (2 when a measurement itself failed).
 //
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
         bench::lookup_rows(w, rows);
         bench::scan_rows(w, rows);
         bench::screen_rows(w, rows);
+        bench::import_rows(w, rows);
         bench::memory_rows(w, rows);
     }
     print_table(rows, !w.quick);

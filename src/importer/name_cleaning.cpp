@@ -23,6 +23,8 @@ const icu::Transliterator* transliterator() {
     return made.get();
 }
 
+long transliterated = 0;
+
 bool ascii(std::string_view text) {
     for (unsigned char c : text)
         if (c >= 0x80) return false;
@@ -58,6 +60,7 @@ std::string keep_station_characters(std::string_view text) {
 
 std::string clean_name(std::string_view utf8) {
     if (ascii(utf8)) return keep_station_characters(utf8);
+    ++transliterated;
     const icu::Transliterator* t = transliterator();
     if (!t) return keep_station_characters(utf8);  // the bytes beyond ASCII become blanks
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
@@ -67,6 +70,8 @@ std::string clean_name(std::string_view utf8) {
     text.toUTF8String(latin);
     return keep_station_characters(latin);
 }
+
+long clean_name_transliterated() { return transliterated; }
 
 std::string cut_name(const std::string& name, size_t width) {
     std::string out = name.substr(0, width);

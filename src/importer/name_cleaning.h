@@ -17,6 +17,10 @@ constexpr size_t COUNTRY_NAME_MAX = 84;    // a line of "pays.txt": name, blank,
 // Bytes that are not UTF-8 count as characters to blank.
 std::string clean_name(std::string_view utf8);
 
+// How many names clean_name has handed to the transliteration so far (the
+// ASCII ones never are).
+long clean_name_transliterated();
+
 // The first width characters of a cleaned name, trailing blanks dropped.
 std::string cut_name(const std::string& name, size_t width);
 

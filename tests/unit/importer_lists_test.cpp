@@ -1,4 +1,5 @@
-// The importer on the fixture CSV files of tests/data/import: which rows are
+// The importer on the fixture CSV files of tests/data/import (the country
+// file with CR LF line ends, the others with a byte-order mark): which rows are
 // kept and why the others are not, the station list and the country list
 // as the builders read them, and both lists replaced together or not at all.
 #include <gtest/gtest.h>

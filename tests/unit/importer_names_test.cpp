@@ -34,6 +34,16 @@ TEST(ImporterNames, TransliteratesAndKeepsOnlyTheListsCharacters) {
     for (const NameCase& c : cases) EXPECT_EQ(clean_name(c.input), c.cleaned) << c.input;
 }
 
+// Most names of the data set are ASCII already: they never reach ICU.
+TEST(ImporterNames, AsciiNamesSkipTheTransliteration) {
+    const long before = clean_name_transliterated();
+    for (const char* name : {"Kennedy Intl", "St. John's (Harbour) & Co. 12/34", "", "tab\there", "\x7F del"})
+        clean_name(name);
+    EXPECT_EQ(clean_name_transliterated(), before);
+    EXPECT_EQ(clean_name("Zürich"), "ZURICH");
+    EXPECT_EQ(clean_name_transliterated(), before + 1);
+}
+
 TEST(ImporterNames, CutDropsTrailingBlanks) {
     EXPECT_EQ(cut_name("CHARLES DE GAULLE INTERNATIONAL", 16), "CHARLES DE GAULL");
     EXPECT_EQ(cut_name("ABCDEFGHIJKLMNO PQRS", 16), "ABCDEFGHIJKLMNO");

@@ -1,0 +1,192 @@
+// The importer against the SQLite shell: the large station list written out
+// as the open data set's three CSV files (every column of airports.csv, the
+// names quoted, one name in ten with a letter beyond ASCII so that the
+// transliteration is paid where real data pays it), then
+// "aeroports-cherche importer --sans-creer" on them against "sqlite3" with
+// ".import --csv" of the same three files into a new database, each a whole
+// process, both durable.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "bench_common.h"
+
+extern char** environ;
+
+namespace bench {
+
+namespace {
+
+// "24 32N" or "054 58E" as decimal degrees.
+std::string decimal(const std::string& field) {
+    const int degrees = std::atoi(field.substr(0, field.size() - 4).c_str());
+    const int minutes = std::atoi(field.substr(field.size() - 3, 2).c_str());
+    const char hemisphere = field.back();
+    double value = degrees + minutes / 60.0;
+    if (hemisphere == 'S' || hemisphere == 'W') value = -value;
+    return format("%.6f", value);
+}
+
+std::string trimmed(const std::string& text) {
+    size_t begin = text.find_first_not_of(' '), end = text.find_last_not_of(' ');
+    return begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// Writes airports.csv, countries.csv and regions.csv into folder from the
+// lists of data; the number of airport rows.
+long write_csv(const std::string& data, const std::string& folder) {
+    std::ifstream stations(data + "/aeroports_base.txt");
+    std::ofstream airports(folder + "/airports.csv"), regions(folder + "/regions.csv");
+    airports << "\"id\",\"ident\",\"type\",\"name\",\"latitude_deg\",\"longitude_deg\",\"elevation_ft\",\"continent\","
+                "\"iso_country\",\"iso_region\",\"municipality\",\"scheduled_service\",\"icao_code\",\"iata_code\","
+                "\"gps_code\",\"local_code\",\"home_link\",\"wikipedia_link\",\"keywords\"\n";
+    regions << "\"id\",\"code\",\"local_code\",\"name\",\"continent\",\"iso_country\",\"wikipedia_link\",\"keywords\"\n";
+    long rows = 0, region_rows = 0;
+    std::string region = "";
+    for (std::string line; std::getline(stations, line);) {
+        if (line.empty() || line[0] == '!' || line.rfind("CD  ", 0) == 0) continue;
+        if (line.size() < 83) {
+            // A heading: "NAME (18)  CC" or "NAME (18)  CC-SS".
+            const std::string code = trimmed(line.substr(std::min<size_t>(20, line.size())));
+            region = code.size() == 5 ? code : code + "-U-A";
+            regions << ++region_rows << "," << quoted(region) << "," << quoted(region.substr(3)) << ","
+                    << quoted(trimmed(line.substr(0, 18))) << ",\"EU\"," << quoted(code.substr(0, 2))
+                    << ",\"https://en.wikipedia.org/wiki/X\",\n";
+            continue;
+        }
+        ++rows;
+        std::string name = trimmed(line.substr(3, 16));
+        // In mixed case as the data set writes names.
+        for (size_t i = 1; i < name.size(); ++i)
+            if (name[i] >= 'A' && name[i] <= 'Z' && name[i - 1] != ' ') name[i] = static_cast<char>(name[i] - 'A' + 'a');
+        if (rows % 10 == 0) {
+            const size_t e = name.find('e');
+            if (e != std::string::npos) name.replace(e, 1, "\xC3\xA9");  // e acute
+        }
+        const std::string code = line.substr(20, 4), iata = trimmed(line.substr(26, 3));
+        airports << rows << "," << quoted(code) << ",\"small_airport\"," << quoted(name + " Airport") << ","
+                 << decimal(trimmed(line.substr(39, 6))) << "," << decimal(trimmed(line.substr(47, 7))) << ","
+                 << trimmed(line.substr(57, 5)) << ",\"EU\"," << quoted(line.substr(81, 2)) << "," << quoted(region)
+                 << ",\"Somewhere\",\"no\"," << quoted(code) << "," << quoted(iata) << "," << quoted(code)
+                 << ",,\"\",\"https://en.wikipedia.org/wiki/" << code << "\",\"\"\n";
+    }
+    std::ifstream countries_in(data + "/pays.txt");
+    std::ofstream countries(folder + "/countries.csv");
+    countries << "\"id\",\"code\",\"name\",\"continent\",\"wikipedia_link\",\"keywords\"\n";
+    long country_rows = 0;
+    for (std::string line; std::getline(countries_in, line);) {
+        line = trimmed(line);
+        if (line.size() < 4) continue;
+        countries << ++country_rows << "," << quoted(line.substr(line.size() - 2)) << ","
+                  << quoted(trimmed(line.substr(0, line.size() - 3))) << ",\"EU\",\"\",\"\"\n";
+    }
+    return rows;
+}
+
+// Runs program with args in folder, its output to /dev/null; ms from spawn
+// to exit, or -1 when it did not end with status 0; its peak memory (KB)
+// in peak_kb.
+double timed_run(const std::string& folder, const std::vector<std::string>& args, long& peak_kb) {
+    std::vector<std::string> all = args;
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int status = 0;
+    rusage usage{};
+    if (spawned == 0) ::wait4(pid, &status, 0, &usage);
+    peak_kb = std::max(peak_kb, usage.ru_maxrss);
+    const double ms = ms_since(start);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+bool on_path(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    size_t at = 0;
+    while (at <= dirs.size()) {
+        const size_t colon = std::min(dirs.find(':', at), dirs.size());
+        if (::access((dirs.substr(at, colon - at) + "/" + program).c_str(), X_OK) == 0) return true;
+        at = colon + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+void import_rows(const Workplace& w, std::vector<Row>& rows) {
+    Row row;
+    row.action = "import of the station list as open data CSV";
+    row.peer_name = "sqlite3 shell .import --csv, same files";
+    row.target = "<= 1 x";
+    if (!on_path("sqlite3")) {
+        row.ours = row.peer = "-";
+        row.note = "the sqlite3 shell is not installed (apt-get install sqlite3): not measured";
+        rows.push_back(row);
+        return;
+    }
+    const std::string csv = w.scratch + "/import-csv", ours_dir = w.scratch + "/import-ours",
+                      theirs_dir = w.scratch + "/import-sqlite";
+    for (const std::string& d : {csv, ours_dir, theirs_dir}) std::filesystem::create_directories(d);
+    const long airport_rows = write_csv(w.data, csv);
+    const std::string cherche = std::string(AEROPORTS_BINARY_DIR) + "/aeroports-cherche";
+    const std::vector<std::string> ours_args = {cherche, "importer", "--sans-creer", csv + "/airports.csv",
+                                                csv + "/countries.csv", csv + "/regions.csv"};
+    const std::vector<std::string> theirs_args = {"sqlite3", "import.db", ".import --csv " + csv + "/airports.csv airports",
+                                                  ".import --csv " + csv + "/countries.csv countries",
+                                                  ".import --csv " + csv + "/regions.csv regions"};
+    const int rounds = w.quick ? 1 : 11;
+    double ours = 1e18, theirs = 1e18;
+    long ours_kb = 0, theirs_kb = 0;
+    for (int r = 0; r < rounds; ++r) {
+        // Each side starts from nothing: no lists, no database.
+        std::filesystem::remove(ours_dir + "/aeroports_base.txt");
+        std::filesystem::remove(ours_dir + "/pays.txt");
+        std::filesystem::remove(theirs_dir + "/import.db");
+        const double a = timed_run(ours_dir, ours_args, ours_kb), b = timed_run(theirs_dir, theirs_args, theirs_kb);
+        if (a < 0 || b < 0) {
+            std::fprintf(stderr, "aeroports_bench: the %s failed\n", a < 0 ? "import" : "sqlite3 .import");
+            std::exit(2);
+        }
+        ours = std::min(ours, a);
+        theirs = std::min(theirs, b);
+    }
+    long stations = 0;
+    {
+        std::ifstream in(ours_dir + "/aeroports_base.txt");
+        for (std::string line; std::getline(in, line);) stations += line.size() == 83;
+    }
+    row.ours = format("%.2f ms", ours);
+    row.peer = format("%.2f ms", theirs);
+    row.ratio = ours / theirs;
+    row.met = row.ratio <= 1;
+    row.note = format("best of %d whole processes; %ld airport rows read, %ld stations written; peak memory %ld KB, "
+                      "sqlite3 %ld KB",
+                      rounds, airport_rows, stations, ours_kb, theirs_kb);
+    rows.push_back(row);
+}
+
+}  // namespace bench
