@@ -1,6 +1,7 @@
 // Statistics, child processes and the data folder of the one-table benchmark.
 #include "bench_common.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -106,9 +107,27 @@ double whole_process(const Workplace& w, const std::vector<std::string>& args, l
     return ms;
 }
 
+int peak_of_main(int argc, char** argv) {
+    if (argc < 4) return 2;
+    const pid_t pid = ::fork();
+    if (pid < 0) return 2;
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null < 0 || ::dup2(null, 1) < 0 || ::chdir(argv[2]) != 0) ::_exit(127);
+        ::execv(argv[3], argv + 3);
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) return 2;
+    std::printf("%ld\n", usage.ru_maxrss);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
+}
+
 int child_main(int argc, char** argv) {
     if (argc < 3) return -1;
     const std::string mode = argv[1];
+    if (mode == "--peak-of") return peak_of_main(argc, argv);
     if (mode != "--sqlite-creations" && mode != "--sqlite-listing") return -1;
     if (::chdir(argv[2]) != 0) return 2;
     if (mode == "--sqlite-creations") {

@@ -80,7 +80,12 @@ void sqlite_listing_setup(const char* db_name);
 // Produces the full listing's text from db_name; its line count in lines. ms.
 double sqlite_listing(const char* db_name, long* lines, std::string* text = nullptr);
 
-// Entry points of the child modes ("--sqlite-..." arguments); 0 when args name none.
+// Entry points of the child modes ("--sqlite-..." and "--peak-of"
+// arguments); -1 when args name none.
 int child_main(int argc, char** argv);
+// "--peak-of FOLDER PROGRAM ARGS...": runs PROGRAM in FOLDER, its output
+// thrown away, and prints its peak resident memory in KB; the status is
+// the program's.
+int peak_of_main(int argc, char** argv);
 
 }  // namespace bench

@@ -8,8 +8,6 @@
 // The million lines take one state group a line, the largest listing for the
 // size of its file: each station gets a state heading, its entry, the
 // state's total and a blank line, four window lines for one line of the file.
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,32 +28,41 @@ constexpr long MILLION = 1000000;
 
 const std::string CHERCHE = AEROPORTS_BINARY_DIR "/aeroports-cherche";
 
-// Runs aeroports-cherche with args in folder, its output to /dev/null; its
-// peak resident memory in KB. Exits on a failed run.
-long cherche_peak_kb(const std::string& folder, const std::vector<std::string>& args) {
-    std::vector<std::string> all = {CHERCHE};
+// Runs aeroports-cherche with args in folder, its output thrown away; its
+// peak resident memory in KB. Exits on a failed run. The peak of a process
+// counts the memory of the process it was forked from, so the run is
+// forked from a fresh, small process of this program ("--peak-of"), not
+// from this one, which holds the figures of the rows before.
+long cherche_peak_kb(const Workplace& w, const std::string& folder, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {w.self, "--peak-of", folder, CHERCHE};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
+    int fds[2];
+    if (::pipe(fds) != 0) std::exit(2);
     std::fflush(stdout);
     const pid_t pid = ::fork();
     if (pid < 0) std::exit(2);
     if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null < 0 || ::dup2(null, 1) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
+        ::close(fds[0]);
+        if (::dup2(fds[1], 1) < 0) ::_exit(127);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    ::close(fds[1]);
+    std::string figure;
+    char buffer[64];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) figure.append(buffer, static_cast<size_t>(n));
+    ::close(fds[0]);
     int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || figure.empty()) {
         std::fprintf(stderr, "aeroports_bench: aeroports-cherche %s failed in %s\n", args.back().c_str(),
                      folder.c_str());
         std::exit(2);
     }
-    return usage.ru_maxrss;
+    return std::atol(figure.c_str());
 }
 
 // The station lines of a list: 83 characters, not a comment nor a column heading.
@@ -109,11 +116,11 @@ void memory_row(std::vector<Row>& rows, const std::string& action, long peak_kb,
 }
 
 // The three rows of one list, its files built in folder.
-void list_rows(std::vector<Row>& rows, const std::string& folder, const std::string& name) {
-    cherche_peak_kb(folder, {"creer"});  // the files that the listings read
+void list_rows(const Workplace& w, std::vector<Row>& rows, const std::string& folder, const std::string& name) {
+    cherche_peak_kb(w, folder, {"creer"});  // the files that the listings read
     const long long airport_bytes = static_cast<long long>(std::filesystem::file_size(folder + "/aeroports.txt"));
-    memory_row(rows, "peak memory: cherche tous, " + name, cherche_peak_kb(folder, {"tous"}), airport_bytes);
-    memory_row(rows, "peak memory: cherche --json tous, " + name, cherche_peak_kb(folder, {"--json", "tous"}),
+    memory_row(rows, "peak memory: cherche tous, " + name, cherche_peak_kb(w, folder, {"tous"}), airport_bytes);
+    memory_row(rows, "peak memory: cherche --json tous, " + name, cherche_peak_kb(w, folder, {"--json", "tous"}),
                airport_bytes);
     memory_row(rows, "peak memory: screens' full listing, " + name, screens_listing_peak_kb(folder), airport_bytes);
 }
@@ -123,12 +130,12 @@ void list_rows(std::vector<Row>& rows, const std::string& folder, const std::str
 void memory_rows(const Workplace& w, std::vector<Row>& rows) {
     const std::string data_folder = w.scratch + "/memory-data";
     fresh_folder(data_folder, w.data);
-    list_rows(rows, data_folder, "data set");
+    list_rows(w, rows, data_folder, "data set");
     // The million lines are left out of a quick run.
     if (w.quick) return;
     const std::string million = w.scratch + "/memory-million";
     write_million_list(million, w.data, MILLION);
-    list_rows(rows, million, "1M lines");
+    list_rows(w, rows, million, "1M lines");
     rows[rows.size() - 3].note = format("%ld station lines made by the benchmark, one state group a line", MILLION);
     std::filesystem::remove_all(million);
 }

@@ -72,18 +72,18 @@ PrintableBuffer::int_type PrintableBuffer::overflow(int_type c) {
 }
 
 std::streamsize PrintableBuffer::xsputn(const char* s, std::streamsize n) {
-    const std::string_view text(s, static_cast<size_t>(n));
-    size_t from = 0;
-    while (from < text.size()) {
-        const size_t feed = text.find('\n', from);
-        const size_t end = feed == std::string_view::npos ? text.size() : feed;
-        if (end > from) {
-            const std::string shown = printable_text(text.substr(from, end - from), form_);
-            target_.write(shown.data(), static_cast<std::streamsize>(shown.size()));
-        }
-        if (feed != std::string_view::npos) target_.put('\n');
-        from = end + 1;
+    // Runs of printable ASCII and line feeds go through as they are; each
+    // other byte in its form.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(s);
+    std::streamsize from = 0;
+    for (std::streamsize i = 0; i < n; ++i) {
+        if (printable_ascii(bytes[i]) || bytes[i] == '\n') continue;
+        if (i > from) target_.write(s + from, i - from);
+        const std::string shown = printable_text(std::string_view(s + i, 1), form_);
+        target_.write(shown.data(), static_cast<std::streamsize>(shown.size()));
+        from = i + 1;
     }
+    if (n > from) target_.write(s + from, n - from);
     return target_ ? n : 0;
 }
 
