@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,6 +102,39 @@ inline Outcome run_here(const fs::path& folder, const std::vector<std::string>& 
     return {status, out.str(), err.str()};
 }
 
+// The built program's path for a child that runs as another user: the build
+// folder's own when every user may reach it, else a copy in a folder that
+// every user may enter, made once a test process and removed at its end.
+// (A clone in root's home, mode 0700, is out of the other users' reach.)
+inline std::string program_for_any_user(const std::string& program) {
+    const fs::path built = fs::path(AEROPORTS_BINARY_DIR) / program;
+    bool reachable = true;
+    for (fs::path p = built; reachable; p = p.parent_path()) {
+        struct stat st {};
+        reachable = ::stat(p.c_str(), &st) == 0 && (st.st_mode & S_IXOTH);
+        if (p == p.root_path() || p.empty()) break;
+    }
+    if (reachable) return built.string();
+    struct Copies {
+        fs::path dir;
+        ~Copies() {
+            std::error_code ignored;
+            if (!dir.empty()) fs::remove_all(dir, ignored);
+        }
+    };
+    static Copies copies;
+    if (copies.dir.empty()) {
+        std::string name = (fs::temp_directory_path() / "aeroports-programs-XXXXXX").string();
+        if (!::mkdtemp(name.data()) || ::chmod(name.c_str(), 0755) != 0) return built.string();
+        copies.dir = name;
+    }
+    const fs::path copy = copies.dir / program;
+    std::error_code failed;
+    if (!fs::exists(copy) && (!fs::copy_file(built, copy, failed) || ::chmod(copy.c_str(), 0755) != 0))
+        return built.string();
+    return copy.string();
+}
+
 // The built program as a child process in folder, its outputs caught in
 // files. unprivileged: run as "nobody" when the tests run as root, so that
 // the folder's permissions hold for the program as for any user. stdout_to:
@@ -110,7 +144,8 @@ inline Outcome run_program(const fs::path& folder, const std::vector<std::string
                            const char* stdout_to = nullptr) {
     TempFolder catcher;
     const fs::path out_file = catcher.path() / "out", err_file = catcher.path() / "err";
-    const std::string binary = (fs::path(AEROPORTS_BINARY_DIR) / program).string();
+    const std::string binary = unprivileged && ::geteuid() == 0 ? program_for_any_user(program)
+                                                                 : (fs::path(AEROPORTS_BINARY_DIR) / program).string();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
