@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -102,19 +103,18 @@ inline Outcome run_here(const fs::path& folder, const std::vector<std::string>& 
     return {status, out.str(), err.str()};
 }
 
-// The built program's path for a child that runs as another user: the build
-// folder's own when every user may reach it, else a copy in a folder that
-// every user may enter, made once a test process and removed at its end.
-// (A clone in root's home, mode 0700, is out of the other users' reach.)
-inline std::string program_for_any_user(const std::string& program) {
-    const fs::path built = fs::path(AEROPORTS_BINARY_DIR) / program;
+// A file for a child that runs as another user: the file itself when every
+// user may reach and read it, else a copy that every user may read (and run),
+// made once a test process in a folder of its own and removed at its end. A
+// clone in root's home (mode 0700) is out of the other users' reach.
+inline fs::path for_any_user(const fs::path& file) {
     bool reachable = true;
-    for (fs::path p = built; reachable; p = p.parent_path()) {
+    for (fs::path p = file; reachable; p = p.parent_path()) {
         struct stat st {};
-        reachable = ::stat(p.c_str(), &st) == 0 && (st.st_mode & S_IXOTH);
+        reachable = ::stat(p.c_str(), &st) == 0 && (st.st_mode & (p == file ? S_IROTH : S_IXOTH));
         if (p == p.root_path() || p.empty()) break;
     }
-    if (reachable) return built.string();
+    if (reachable) return file;
     struct Copies {
         fs::path dir;
         ~Copies() {
@@ -124,15 +124,26 @@ inline std::string program_for_any_user(const std::string& program) {
     };
     static Copies copies;
     if (copies.dir.empty()) {
-        std::string name = (fs::temp_directory_path() / "aeroports-programs-XXXXXX").string();
-        if (!::mkdtemp(name.data()) || ::chmod(name.c_str(), 0755) != 0) return built.string();
+        std::string name = (fs::temp_directory_path() / "aeroports-for-all-XXXXXX").string();
+        if (!::mkdtemp(name.data()) || ::chmod(name.c_str(), 0755) != 0) return file;
         copies.dir = name;
     }
-    const fs::path copy = copies.dir / program;
+    // One folder a source folder, so that files of the same name stay apart.
+    const fs::path folder = copies.dir / std::to_string(std::hash<std::string>{}(file.parent_path().string()));
+    const fs::path copy = folder / file.filename();
     std::error_code failed;
-    if (!fs::exists(copy) && (!fs::copy_file(built, copy, failed) || ::chmod(copy.c_str(), 0755) != 0))
-        return built.string();
-    return copy.string();
+    if (!fs::exists(copy)) {
+        fs::create_directories(folder, failed);
+        if (failed || ::chmod(folder.c_str(), 0755) != 0 || !fs::copy_file(file, copy, failed) ||
+            ::chmod(copy.c_str(), 0755) != 0)
+            return file;
+    }
+    return copy;
+}
+
+// The built program's path for a child that runs as another user.
+inline std::string program_for_any_user(const std::string& program) {
+    return for_any_user(fs::path(AEROPORTS_BINARY_DIR) / program).string();
 }
 
 // The built program as a child process in folder, its outputs caught in
