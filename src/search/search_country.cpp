@@ -1,5 +1,6 @@
 // The search by country: a country code, and the country's airports listed
-// in slot 2 by state, with a total per state and for the country.
+// in slot 2 by state, with a total per state and for the country, written
+// as the airport file is read.
 #include "search/search_screen_support.h"
 
 #include "console/console.h"
@@ -27,8 +28,8 @@ void search_by_country() {
 
         const ScreenQueryLock lock(2);
         if (!lock.ok) continue;
-        CountryGroup group;
-        const QueryStatus status = query_country_airports(code, group);
+        ListingReader reader;
+        const QueryStatus status = listing_open_country(reader, code);
         if (status == QUERY_FILE_MISSING) {
             show_missing_files(2, 0);
             return;
@@ -38,11 +39,14 @@ void search_by_country() {
             continue;
         }
         close_answer_windows();
-        // The country's name as the query found it.
-        const std::string name = shown_name(country_name_text(group.name_status, group.name));
+        // The country's name as the listing's heading found it; the lines
+        // go to the window as they are read.
+        ListingStep step;
+        listing_next(reader, step);
+        const std::string name = shown_name(country_name_text(step.name_status, step.name));
         window_open(2, 33, 78, 9, 23, format_text("Liste pour %s", name.c_str()).c_str(), 1);
-        if (!write_state_groups(group.states, 2)) return;
-        add(format_text("Total pour %s: %d", name.c_str(), group.total), 1);
+        if (!write_listing_groups(reader, step, 2)) return;
+        add(format_text("Total pour %s: %d", name.c_str(), step.count), 1);
         return;
     }
 }

@@ -4,7 +4,6 @@
 // at a time, and the window its lines (window_store.h).
 #include "search/search_screen_support.h"
 
-#include "search/listing_reader.h"
 #include "windows/windows.h"
 
 namespace {
@@ -26,34 +25,11 @@ void list_all_airports() {
     }
     window_open(LIST_SLOT, 33, 78, 2, 23, "Listing de tous les aeroports", 1);
     ListingStep step;
-    bool in_state = false;
-    for (listing_next(reader, step); step.kind != LISTING_END; listing_next(reader, step)) {
-        switch (step.kind) {
-            case LISTING_COUNTRY:
-                add(format_text("Pays: %s", shown_name(country_name_text(step.name_status, step.name)).c_str()), 1);
-                break;
-            case LISTING_STATE:
-                in_state = step.in_state;
-                if (in_state) {
-                    bool leave = false;
-                    const std::string name = state_name_text(step.name_status, step.name, leave);
-                    if (leave) return;
-                    add(format_text("Etat: %s (%s)", name.c_str(), step.state), 0);
-                }
-                break;
-            case LISTING_AIRPORT: add(airport_entry(step.airport), 1); break;
-            case LISTING_STATE_END:
-                if (in_state) {
-                    add(format_text("Total pour l'etat: %d", step.count), 0);
-                    add(" ", 1);
-                }
-                break;
-            case LISTING_COUNTRY_END:
-                add(format_text("Total pour le pays: %d", step.count), 1);
-                add(" ", 1);
-                break;
-            case LISTING_END: break;
-        }
+    for (listing_next(reader, step); step.kind == LISTING_COUNTRY; listing_next(reader, step)) {
+        add(format_text("Pays: %s", shown_name(country_name_text(step.name_status, step.name)).c_str()), 1);
+        if (!write_listing_groups(reader, step, LIST_SLOT)) return;
+        add(format_text("Total pour le pays: %d", step.count), 1);
+        add(" ", 1);
     }
     // An empty airport file lists nothing but its total.
     add(format_text("Total tous pays: %d", step.count), 0);

@@ -203,19 +203,29 @@ std::string lookup_country_name(const char* code) {
     return country_name_text(status, name);
 }
 
-bool write_state_groups(const std::vector<StateGroup>& states, int slot) {
+bool write_listing_groups(ListingReader& reader, ListingStep& step, int slot) {
     auto add = [slot](const std::string& text, int centred) { window_add_line(text.c_str(), centred, 0, slot); };
-    for (const StateGroup& state : states) {
-        if (state.in_state) {
-            bool leave = false;
-            const std::string name = state_name_text(state.name_status, state.name, leave);
-            if (leave) return false;
-            add(format_text("Etat: %s (%s)", name.c_str(), state.state), 0);
-        }
-        for (const AirportLine& airport : state.airports) add(airport_entry(airport), 1);
-        if (state.in_state) {
-            add(format_text("Total pour l'etat: %d", static_cast<int>(state.airports.size())), 0);
-            add(" ", 1);
+    bool in_state = false;
+    for (listing_next(reader, step); step.kind != LISTING_COUNTRY_END && step.kind != LISTING_END;
+         listing_next(reader, step)) {
+        switch (step.kind) {
+            case LISTING_STATE:
+                in_state = step.in_state;
+                if (in_state) {
+                    bool leave = false;
+                    const std::string name = state_name_text(step.name_status, step.name, leave);
+                    if (leave) return false;
+                    add(format_text("Etat: %s (%s)", name.c_str(), step.state), 0);
+                }
+                break;
+            case LISTING_AIRPORT: add(airport_entry(step.airport), 1); break;
+            case LISTING_STATE_END:
+                if (in_state) {
+                    add(format_text("Total pour l'etat: %d", step.count), 0);
+                    add(" ", 1);
+                }
+                break;
+            default: break;
         }
     }
     return true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "search/listing_reader.h"
 #include "search/search_screens.h"
 
 // Colours of the search screens.
@@ -83,10 +84,11 @@ std::string state_name_text(QueryStatus status, const std::string& name, bool& l
 // The text lookup_country_name gives for a country name answered with status.
 std::string country_name_text(QueryStatus status, const std::string& name);
 
-// Writes the groups of a country into slot: a real state's heading, the
-// entries, then its total and a blank line. false when a missing-files
-// window asks the screen to leave.
-bool write_state_groups(const std::vector<StateGroup>& states, int slot);
+// Writes the groups of a country into slot as the listing reads them, from
+// the step after the country's heading to the country's end (left in step):
+// a real state's heading, the entries, then its total and a blank line.
+// false when a missing-files window asks the screen to leave.
+bool write_listing_groups(ListingReader& reader, ListingStep& step, int slot);
 
 // The name as a window line shows it: the missing-file marker of "pays.txt"
 // (a blank and a line feed) is shown as its blank, so no line feed reaches a

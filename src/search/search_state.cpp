@@ -47,8 +47,8 @@ void search_by_state() {
             show_missing_files(2, 0);
             return;
         }
-        StateGroup group;
-        const QueryStatus status = query_state_airports(country, state, group);
+        ListingReader reader;
+        const QueryStatus status = listing_open_state(reader, country, state);
         if (status == QUERY_NOT_FOUND) {
             refuse_query("Etat non trouve");
             continue;
@@ -58,13 +58,16 @@ void search_by_state() {
             show_missing_files(2, 0);
             return;
         }
+        // The state's heading, then its airports as they are read.
+        ListingStep step;
+        listing_next(reader, step);
         bool leave = false;
-        const std::string name = state_name_text(group.name_status, group.name, leave);
+        const std::string name = state_name_text(step.name_status, step.name, leave);
         if (leave) return;
         window_open(2, 33, 78, 9, 23, format_text("Liste pour %s", name.c_str()).c_str(), 1);
-        for (const AirportLine& airport : group.airports) window_add_line(airport_entry(airport).c_str(), 1, 0, 2);
-        window_add_line(format_text("Total pour l'etat: %d", static_cast<int>(group.airports.size())).c_str(), 0, 0,
-                        2);
+        for (listing_next(reader, step); step.kind == LISTING_AIRPORT; listing_next(reader, step))
+            window_add_line(airport_entry(step.airport).c_str(), 1, 0, 2);
+        window_add_line(format_text("Total pour l'etat: %d", step.count).c_str(), 0, 0, 2);
         return;
     }
 }

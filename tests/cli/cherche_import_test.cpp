@@ -6,10 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/file.h>
+
 #include <cmath>
 #include <cstdio>
 #include <set>
 
+#include "data/folder_lock.h"
 #include "importer/csv_reader.h"
 #include "importer/name_cleaning.h"
 
@@ -258,6 +261,29 @@ TEST_F(ChercheImportErrors, AFolderThatCannotBeWrittenIsStatusFour) {
     fs::permissions(locked.path(), fs::perms::owner_all);
     EXPECT_EQ(got.status, 4) << got.err;
     EXPECT_TRUE(folder_snapshot(locked.path()) == before);
+}
+
+// The import is a creation run: while another process holds the folder's
+// lock, it waits its bound, says so and changes nothing.
+TEST_F(ChercheImportErrors, WhileTheFolderIsLockedNothingIsImported) {
+    TempFolder copy;
+    for (const auto& [name, content] : folder_snapshot(folder())) std::ofstream(copy.path() / name) << content;
+    const int fd = ::open((copy.path() / FOLDER_LOCK_FILE).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const auto before = folder_snapshot(copy.path());
+    const Outcome got = run_program(copy.path(), import_args(fixture("airports.csv"), fixture("countries.csv"),
+                                                             fixture("regions.csv")));
+    ::close(fd);
+    EXPECT_EQ(got.status, 4) << got.err;
+    EXPECT_NE(got.err.find(FOLDER_BUSY_TEXT), std::string::npos) << got.err;
+    EXPECT_EQ(got.out, "");
+    EXPECT_TRUE(folder_snapshot(copy.path()) == before) << "a file of the folder changed";
+    // Released, the same import goes through.
+    EXPECT_EQ(run_program(copy.path(), import_args(fixture("airports.csv"), fixture("countries.csv"),
+                                                   fixture("regions.csv")))
+                  .status,
+              0);
 }
 
 TEST_F(ChercheImportErrors, ABuildThatFailsLeavesTheOldListsAndFiles) {

@@ -3,7 +3,8 @@
 // restored, status 1), says why and how to mend it, and changes nothing;
 // once mended, the same folder starts. Then the attack itself with two real
 // users: a teammate writes a hash of their own through the group's write
-// bit, and the victim's start refuses it.
+// bit, and the victim's start refuses it; a teammate's pipe under the
+// setting's name ends the victim's start at once (it used to wait on it).
 #include "harness.h"
 
 #include <sys/stat.h>
@@ -112,6 +113,32 @@ TEST(SettingExposedE2e, ATeammatesHashWrittenThroughTheGroupBitIsNeverTaken) {
                    {std::string("--reuid=") + VICTIM, std::string("--regid=") + VICTIM,
                     std::string("--groups=") + TEAM, e2e::program_path()},
                    dir.path(), "ses droits 0660 le laissent modifiable par le groupe", "chmod 600 aeroports.conf");
+    chmod(dir.path().c_str(), 0755);
+}
+
+TEST(SettingExposedE2e, APipePlantedAsTheSettingEndsTheStartAtOnce) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the two sides as two users";
+    e2e::TempDir dir;
+    ASSERT_EQ(chown(dir.path().c_str(), 65534, 65530), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 03775), 0);
+    std::string output;
+    ASSERT_EQ(e2e::run_captured("/usr/bin/setpriv",
+                                {"--reuid=65533", "--regid=65533", "--groups=65530", "/usr/bin/mkfifo", "aeroports.conf"},
+                                dir.path(), "", &output),
+              0)
+        << output;
+    e2e::Terminal t;
+    ASSERT_TRUE(t.start("/usr/bin/setpriv",
+                        {"--reuid=65534", "--regid=65534", "--groups=65530", e2e::program_path()}, dir.path()));
+    const e2e::ExitResult end = t.wait_exit();
+    EXPECT_TRUE(end.exited_with(1)) << end.describe() << "\n" << t.screen_text();
+    EXPECT_TRUE(t.terminal_restored());
+    const std::string screen = t.screen_text();
+    EXPECT_NE(screen.find("aeroports.conf ne peut pas etre lu"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("pas un fichier ordinaire"), std::string::npos) << screen;
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file("aeroports.conf").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
     chmod(dir.path().c_str(), 0755);
 }
 
