@@ -1,6 +1,7 @@
 // The in-memory console: every console operation acts on this model, and the
 // backend shows it (or, headless, lets the tests read it back).
 #include "console/console_backend.h"
+#include "console/console_palette.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -66,8 +67,8 @@ const ConsoleScreen& console_screen() { return screen; }
 
 void console_reset_screen() {
     for (auto& row : screen.cells)
-        for (auto& c : row) c = {' ', 0x07};
-    screen.attribute = 0x07;
+        for (auto& c : row) c = {' ', COLORS_PLAIN};
+    screen.attribute = COLORS_PLAIN;
     screen.cursor_x = 1;
     screen.cursor_y = 1;
     screen.cursor_visible = 1;
@@ -138,7 +139,7 @@ int console_save_box(int left, int top, int right, int bottom, unsigned char* bo
     const int h = bottom - top + 1;
     if (w <= 0 || h <= 0) return 0;
     // One block read into a temporary array, then the box layout.
-    std::vector<ConsoleCell> block(static_cast<size_t>(w) * h, ConsoleCell{' ', 0x07});
+    std::vector<ConsoleCell> block(static_cast<size_t>(w) * h, ConsoleCell{' ', COLORS_PLAIN});
     bool any = false;
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/console_palette.h"
 #include "data/builders.h"
 #include "data/folder_access.h"
 #include "data/output_file.h"
@@ -19,9 +20,6 @@
 #include "windows/windows.h"
 
 namespace {
-
-constexpr int COLORS_ERROR = 0x74;  // red on light grey
-constexpr int COLORS_PLAIN = 0x07;  // light grey on black
 
 // Frame of a window, columns left..right and rows top..bottom.
 struct Frame {

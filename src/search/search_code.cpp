@@ -3,6 +3,7 @@
 #include "search/search_screen_support.h"
 
 #include "console/console.h"
+#include "console/console_palette.h"
 #include "windows/windows.h"
 
 namespace {

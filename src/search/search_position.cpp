@@ -7,6 +7,7 @@
 
 #include "commands/commands.h"
 #include "console/console.h"
+#include "console/console_palette.h"
 #include "windows/windows.h"
 
 namespace {

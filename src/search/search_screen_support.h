@@ -9,10 +9,6 @@
 #include "search/listing_reader.h"
 #include "search/search_screens.h"
 
-// Colours of the search screens.
-constexpr int COLORS_FIELD = 0x8E;        // yellow on dark grey: input fields
-constexpr int COLORS_WINDOW_TEXT = 0x70;  // black on light grey
-
 // How the reading of a field ended.
 enum FieldEnd {
     FIELD_ENTER,   // Enter with the field full

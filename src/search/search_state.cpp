@@ -3,6 +3,7 @@
 #include "search/search_screen_support.h"
 
 #include "console/console.h"
+#include "console/console_palette.h"
 #include "data/builders.h"
 #include "data/text_lines.h"
 #include "windows/windows.h"
@@ -29,7 +30,7 @@ void search_by_state() {
                                                                  : "Le pays ne comporte aucun etat");
                 continue;
             }
-            console_set_colors(COLORS_WINDOW_TEXT);
+            console_set_colors(COLORS_TEXT);
             window_add_line(format_text("Pays: %s", shown_name(lookup_country_name(country)).c_str()).c_str(), 1,
                             0, 1);
         }

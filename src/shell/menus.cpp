@@ -2,6 +2,7 @@
 #include "shell/menus.h"
 
 #include "console/console.h"
+#include "console/console_palette.h"
 #include "data/creation.h"
 #include "search/search_screens.h"
 #include "commands/shell_state.h"
@@ -20,11 +21,11 @@ void install_search_screens() {
 }
 
 void main_menu_show() {
-    console_set_background(3);
+    console_set_background(DESKTOP_BACKGROUND);
     console_blank_box(1, 1, CONSOLE_WIDTH, CONSOLE_HEIGHT);
-    console_set_colors(0x0F);
+    console_set_colors(COLORS_BAR);
     console_blank_box(1, 1, CONSOLE_WIDTH, 1);
-    print_centered(MAIN_MENU_BANNER, 15, 0, 1, 1, 80);
+    print_centered(MAIN_MENU_BANNER, attribute_foreground(COLORS_BAR), attribute_background(COLORS_BAR), 1, 1, 80);
     window_open(0, 15, 65, 8, 15, "MENU PRINCIPAL", 1);
     window_add_line(" ", 1, 0, 0);
     window_add_line("Creer fichiers aeroports/etats et index", 1, 1, 0);
@@ -49,7 +50,7 @@ void creation_menu_show() {
 
 void search_menu_show() {
     status_bar_show("<F12> - Menu Principal");
-    console_set_colors(0x70);
+    console_set_colors(COLORS_TEXT);
     window_open(0, 1, 31, 2, 10, "Recherche", 1);
     window_add_line("par code OACI", 1, 1, 0);
     window_add_line("par pays", 1, 1, 0);
@@ -92,7 +93,7 @@ int32_t enter_main_menu() {
             search_menu_show();
             break;
         case 4:
-            console_set_colors(0x07);
+            console_set_colors(COLORS_PLAIN);
             return 0;
         default:
             break;

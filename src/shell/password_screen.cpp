@@ -2,6 +2,7 @@
 #include "shell/password_screen.h"
 
 #include "console/console.h"
+#include "console/console_palette.h"
 #include "windows/windows.h"
 
 #include <sodium.h>
@@ -68,9 +69,9 @@ int prompt_column(const char* prompt) {
 // window only shows the message, with the cursor hidden.
 void draw_window(const char* message, const char* prompt, const char* hint) {
     window_close(0);
-    console_set_background(3);
+    console_set_background(DESKTOP_BACKGROUND);
     console_blank_box(1, 1, 80, 25);
-    console_set_colors(0x70);
+    console_set_colors(COLORS_TEXT);
     status_bar_show(STATUS_HINT);
     window_open(0, 20, 60, 7, 14, WINDOW_TITLE, 1);
     window_add_line(" ", 1, 0, 0);
@@ -117,7 +118,7 @@ EntryEnd read_entry(Entry& e) {
                 console_blank_box(x - 1, y, x - 1, y);
             }
         } else if (b == KEY_CTRL_E || (b == KEY_EXTENDED && code == KEY_F12_CODE)) {
-            console_set_colors(0x07);
+            console_set_colors(COLORS_PLAIN);
             return ENTRY_LEFT;
         } else if (b == KEY_ENTER) {
             return ENTRY_ENTER;
@@ -129,7 +130,7 @@ EntryEnd read_entry(Entry& e) {
 // Ends the process with status 1: the console left blank, the message shown
 // on standard error once the terminal is restored.
 [[noreturn]] void fatal(const std::string& message) {
-    console_set_colors(0x07);
+    console_set_colors(COLORS_PLAIN);
     console_clear_all();
     console_echo_on_exit(message.c_str());
     std::exit(1);

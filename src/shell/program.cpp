@@ -2,6 +2,7 @@
 #include "shell/program.h"
 
 #include "console/console.h"
+#include "console/console_palette.h"
 #include "commands/commands.h"
 #include "data/folder_access.h"
 #include "shell/menus.h"
@@ -21,9 +22,9 @@ void show_strangers() {
     const int shown = untold.size() < 5 ? static_cast<int>(untold.size()) : 5;
     window_open(1, 10, 70, 17, 19 + shown, "Erreur", 0);
     window_add_line(" ", 1, 0, 1);
-    console_set_colors(0x74);  // red on light grey, as a run's errors
+    console_set_colors(COLORS_ERROR);  // as a run's errors
     for (int i = 0; i < shown; ++i) window_add_line(untold[i].c_str(), 1, 0, 1);
-    console_set_colors(0x07);
+    console_set_colors(COLORS_PLAIN);
     window_activate(0);  // the keys act on the main menu again
 }
 
@@ -62,7 +63,7 @@ int program_run() {
         main_loop();
     }
     // Both ways out leave a blank console in its usual colours.
-    console_set_colors(0x07);
+    console_set_colors(COLORS_PLAIN);
     console_clear_all();
     return 0;
 }

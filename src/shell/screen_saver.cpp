@@ -2,6 +2,7 @@
 #include "shell/screen_saver.h"
 
 #include "console/console.h"
+#include "console/console_palette.h"
 #include "commands/shell_state.h"
 #include "windows/windows.h"
 
@@ -42,10 +43,10 @@ void screen_saver() {
         const int y = r + 2;  // rows 1 and 25 are never painted
         console_move_cursor(x, y);
         if (y >= SPLASH_TOP && y <= SPLASH_BOTTOM && x >= SPLASH_LEFT && x <= SPLASH_RIGHT) {
-            console_set_colors(0x0F);
+            console_set_colors(COLORS_SPLASH);
             console_write_char(static_cast<unsigned char>(splash_rows[y - SPLASH_TOP][x - SPLASH_LEFT]));
         } else {
-            console_set_background(std::rand() % 8);
+            console_set_background(std::rand() % SAVER_BACKGROUNDS);
             console_write_char(' ');
         }
         console_pause(STEP_MS);
@@ -53,7 +54,7 @@ void screen_saver() {
 
     // A search window is active: typing goes on in the input field colours.
     if (menu_level == 2 && active_window != 0) {
-        console_set_colors(0x8E);
+        console_set_colors(COLORS_FIELD);
         console_show_cursor(1);
     }
     console_restore_box(1, 1, CONSOLE_WIDTH, CONSOLE_HEIGHT, copy);

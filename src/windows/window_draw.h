@@ -11,13 +11,6 @@ constexpr int GLYPH_SIDE = 186;    // double vertical line
 constexpr int GLYPH_EDGE = 205;    // double horizontal line
 constexpr int GLYPH_CORNER = 254;  // small filled square
 
-// Colour attributes of the window layer.
-constexpr int COLORS_NEW_WINDOW = 0x78;  // new interior; inactive frame and title
-constexpr int COLORS_ACTIVE = 0x7F;      // active frame
-constexpr int COLORS_TEXT = 0x70;        // line text
-constexpr int COLORS_HIGHLIGHT = 0x73;   // highlighted menu line
-constexpr int DESKTOP_BACKGROUND = 3;    // cyan
-
 // The title as it sits on the top edge of a frame n = R - L columns wide:
 // "|title|" when the title has at most n characters, else "|" + its first
 // n - 2 characters + "|" (n characters).

@@ -7,6 +7,7 @@
 #include "windows/windows.h"
 
 #include "console/console.h"
+#include "console/console_palette.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,7 +17,6 @@ namespace {
 
 constexpr int STATUS_ROW = 25;
 constexpr int FIELD_COLUMN = 2;  // where "Chercher: " starts
-constexpr int COLORS_STATUS = 0x0F;  // the status bar's white on black
 constexpr const char* FIELD_LABEL = "Chercher: ";
 // What the field takes besides the letters and digits.
 constexpr const char* FIELD_PUNCTUATION = " -/.'";
@@ -151,7 +151,7 @@ bool field_takes(CommandCode code) {
 // Reads the field on row 25 into typed. Returns the key that ended it:
 // CMD_ENTER (with at least one character), CMD_ESCAPE, CMD_F12 or CMD_TAB.
 CommandCode read_field(std::string& typed) {
-    console_set_colors(COLORS_STATUS);
+    console_set_colors(COLORS_BAR);
     console_blank_box(1, STATUS_ROW, CONSOLE_WIDTH, STATUS_ROW);
     console_move_cursor(FIELD_COLUMN, STATUS_ROW);
     console_write_text(FIELD_LABEL);

@@ -3,6 +3,7 @@
 #include "windows/windows.h"
 
 #include "console/console.h"
+#include "console/console_palette.h"
 #include "commands/shell_state.h"
 
 namespace {

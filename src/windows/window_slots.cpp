@@ -5,6 +5,7 @@
 #include "windows/windows.h"
 
 #include "console/console.h"
+#include "console/console_palette.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -97,15 +98,15 @@ const char* window_line_text(int slot, int32_t index) { return window_line(slot,
 void print_centered(const char* text, int foreground, int background, int row, int left, int right) {
     const char* t = text ? text : "";
     const int len = static_cast<int>(std::strlen(t));
-    console_set_colors(background * 16 + foreground);
+    console_set_colors(console_attribute(foreground, background));
     console_move_cursor(left + (right - left) / 2 - len / 2, row);
     for (const char* c = t; *c != '\0'; ++c) write_text_byte(static_cast<unsigned char>(*c));
 }
 
 void status_bar_show(const char* text) {
-    console_set_background(0);
+    console_set_background(attribute_background(COLORS_BAR));
     console_blank_box(1, 25, 80, 25);
-    print_centered(text, 15, 0, 25, 2, 79);
+    print_centered(text, attribute_foreground(COLORS_BAR), attribute_background(COLORS_BAR), 25, 2, 79);
     console_move_cursor(1, 1);
 }
 
@@ -120,7 +121,8 @@ void window_open(int slot, int left, int right, int top, int bottom, const char*
     w.bottom = bottom - 1;
     window_draw_frame(left, right, top, bottom);
     w.title = window_framed_title(title, right - left);
-    print_centered(w.title.c_str(), 8, 7, top, left, right);
+    print_centered(w.title.c_str(), attribute_foreground(COLORS_NEW_WINDOW), attribute_background(COLORS_NEW_WINDOW), top,
+                   left, right);
     console_set_colors(COLORS_TEXT);
     w.is_open = 1;
     ++w.changes;
@@ -173,13 +175,14 @@ void window_activate(int slot) {
         const bool active = i == slot;
         // The shadow, one cell right of and below the frame: black for the
         // active window, desktop-coloured for the others.
-        console_set_background(active ? 0 : DESKTOP_BACKGROUND);
+        console_set_background(active ? SHADOW_BACKGROUND : DESKTOP_BACKGROUND);
         console_blank_box(w.left, w.bottom + 2, w.right + 2, w.bottom + 2);
         console_blank_box(w.right + 2, w.top, w.right + 2, w.bottom + 2);
-        console_set_colors(active ? COLORS_ACTIVE : COLORS_NEW_WINDOW);
+        const int frame = active ? COLORS_ACTIVE : COLORS_NEW_WINDOW;
+        console_set_colors(frame);
         const int left = w.left - 1, right = w.right + 1, top = w.top - 1, bottom = w.bottom + 1;
         window_draw_frame(left, right, top, bottom);
-        print_centered(w.title.c_str(), active ? 15 : 8, 7, top, left, right);
+        print_centered(w.title.c_str(), attribute_foreground(frame), attribute_background(frame), top, left, right);
     }
     if (valid_slot(slot) && window_slots[slot].is_open) {
         console_show_cursor(0);

@@ -83,7 +83,8 @@ void window_scroll(int direction, int count);
 void window_scroll_to(int32_t offset);
 // Writes line index of the active window again on its inner row in colors,
 // the rest of the row blank in the line colours: the highlight of a line
-// (0x73), or its plain look back (0x70). Nothing for a line not shown.
+// (COLORS_HIGHLIGHT), or its plain look back (COLORS_TEXT). Nothing for a
+// line not shown.
 void window_paint_line(int32_t index, int colors);
 // Arrow keys: highlight move in slot 0, one-line scroll elsewhere (0 down, 1 up).
 void window_arrow(int direction);
