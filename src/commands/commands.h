@@ -1,10 +1,13 @@
 // Command codes: what read_command returns for one key, and the reader itself.
 //
-// Key bytes are those of console_read_key: a plain key is one byte; an
-// extended key is a prefix byte (0 or 224) followed by a code byte.
+// Key bytes are those of console_read_key (console/key_bytes.h): a plain
+// key is one byte; an extended key is a prefix byte (0 or 224) followed by a
+// code byte. The comment beside each code gives its key bytes.
 #pragma once
 
 #include <cstdint>
+
+#include "console/key_bytes.h"
 
 using CommandCode = int32_t;
 
@@ -33,7 +36,10 @@ constexpr CommandCode CMD_PAGE_DOWN = 1241;   // 224, 81
 
 // The slash, which read_command_with gives when it is asked for it (the find
 // of a long list): its character code, as digits and letters have theirs.
-constexpr CommandCode CMD_SLASH = '/';
+constexpr CommandCode CMD_SLASH = KEY_BYTE_SLASH;
+// The code of "n" (and "N"): a letter's code is its capital. The find of a
+// long list takes it for its next line.
+constexpr CommandCode CMD_N = 'N';
 
 // Marks a key that has no code and is skipped.
 constexpr CommandCode CMD_NONE = -1;

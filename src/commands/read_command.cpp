@@ -2,6 +2,7 @@
 #include "commands/commands.h"
 
 #include "console/console.h"
+#include "console/key_bytes.h"
 
 #include <cstring>
 
@@ -14,10 +15,10 @@ void (*idle_action)() = nullptr;
 
 CommandCode command_for_byte(int byte) {
     switch (byte) {
-        case 27: return CMD_ESCAPE;
-        case 8: return CMD_BACKSPACE;
-        case 13: return CMD_ENTER;
-        case 9: return CMD_TAB;
+        case KEY_BYTE_ESCAPE: return CMD_ESCAPE;
+        case KEY_BYTE_BACKSPACE: return CMD_BACKSPACE;
+        case KEY_BYTE_ENTER: return CMD_ENTER;
+        case KEY_BYTE_TAB: return CMD_TAB;
         default: break;
     }
     if (byte >= '0' && byte <= '9') return byte;
@@ -27,20 +28,20 @@ CommandCode command_for_byte(int byte) {
 }
 
 CommandCode command_for_extended(int prefix, int code) {
-    if (prefix == 0) {
-        if (code >= 59 && code <= 68) return CMD_F1 + (code - 59);  // F1..F10
+    if (prefix == KEY_PREFIX_FUNCTION) {
+        if (code >= KEY_CODE_F1 && code <= KEY_CODE_F10) return CMD_F1 + (code - KEY_CODE_F1);  // F1..F10
         return CMD_NONE;
     }
-    if (prefix != 224) return CMD_NONE;
+    if (prefix != KEY_PREFIX_EXTENDED) return CMD_NONE;
     switch (code) {
-        case 133: return CMD_F11;
-        case 134: return CMD_F12;
-        case 72: return CMD_UP;
-        case 80: return CMD_DOWN;
-        case 75: return CMD_LEFT;
-        case 77: return CMD_RIGHT;
-        case 73: return CMD_PAGE_UP;
-        case 81: return CMD_PAGE_DOWN;
+        case KEY_CODE_F11: return CMD_F11;
+        case KEY_CODE_F12: return CMD_F12;
+        case KEY_CODE_UP: return CMD_UP;
+        case KEY_CODE_DOWN: return CMD_DOWN;
+        case KEY_CODE_LEFT: return CMD_LEFT;
+        case KEY_CODE_RIGHT: return CMD_RIGHT;
+        case KEY_CODE_PAGE_UP: return CMD_PAGE_UP;
+        case KEY_CODE_PAGE_DOWN: return CMD_PAGE_DOWN;
         default: return CMD_NONE;
     }
 }
@@ -70,13 +71,13 @@ CommandCode read_command_with(const char* extra) {
     for (;;) {
         int byte = console_read_key();
         CommandCode code = CMD_NONE;
-        if (byte == 0 || byte == 224)
+        if (byte == KEY_PREFIX_FUNCTION || byte == KEY_PREFIX_EXTENDED)
             code = command_for_extended(byte, console_read_key());
         else
             code = command_for_byte(byte);
         // A byte asked for by the caller: never NUL, whose strchr match is
         // the terminator.
-        if (code == CMD_NONE && extra && byte != 0 && std::strchr(extra, byte)) code = byte;
+        if (code == CMD_NONE && extra && byte != '\0' && std::strchr(extra, byte)) code = byte;
         if (code != CMD_NONE) return code;
     }
 }

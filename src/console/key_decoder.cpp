@@ -1,28 +1,16 @@
 // The key decoder (see key_decoder.h).
 #include "console/key_decoder.h"
 
+#include "console/key_bytes.h"
+
 #include <cstring>
 
 namespace {
 
-constexpr unsigned char ESC = 27;
-
-// Console key bytes of the named keys.
-enum : unsigned char {
-    CODE_F1 = 59,       // F1..F10: 59..68 after prefix 0
-    CODE_F11 = 133,     // after prefix 224, as all the codes below
-    CODE_F12 = 134,
-    CODE_HOME = 71,
-    CODE_UP = 72,
-    CODE_PAGE_UP = 73,
-    CODE_LEFT = 75,
-    CODE_RIGHT = 77,
-    CODE_END = 79,
-    CODE_DOWN = 80,
-    CODE_PAGE_DOWN = 81,
-    CODE_INSERT = 82,
-    CODE_DELETE = 83,
-};
+constexpr unsigned char ESC = KEY_BYTE_ESCAPE;  // also what every sequence starts with
+// Bytes of a terminal that stand for console key bytes of their own.
+constexpr unsigned char TERMINAL_DELETE = 127;    // Backspace on most terminals
+constexpr unsigned char TERMINAL_LINE_FEED = 10;  // Enter where the terminal sends it
 
 KeyDecodeResult need_more() { return {0, true, 0, {0, 0}}; }
 KeyDecodeResult swallow(size_t n) { return {n, false, 0, {0, 0}}; }
@@ -33,23 +21,24 @@ KeyDecodeResult two(size_t n, unsigned char prefix, unsigned char code) {
 
 // Function key 1..12 as its console bytes.
 KeyDecodeResult function_key(size_t n, int number) {
-    if (number >= 1 && number <= 10) return two(n, 0, static_cast<unsigned char>(CODE_F1 + number - 1));
-    if (number == 11) return two(n, 224, CODE_F11);
-    if (number == 12) return two(n, 224, CODE_F12);
+    if (number >= 1 && number <= 10)
+        return two(n, KEY_PREFIX_FUNCTION, static_cast<unsigned char>(KEY_CODE_F1 + number - 1));
+    if (number == 11) return two(n, KEY_PREFIX_EXTENDED, KEY_CODE_F11);
+    if (number == 12) return two(n, KEY_PREFIX_EXTENDED, KEY_CODE_F12);
     return swallow(n);
 }
 
-KeyDecodeResult extended(size_t n, unsigned char code) { return two(n, 224, code); }
+KeyDecodeResult extended(size_t n, unsigned char code) { return two(n, KEY_PREFIX_EXTENDED, code); }
 
 // A plain byte below 128.
 KeyDecodeResult plain(unsigned char b) {
     switch (b) {
-    case 0:  // would read as the prefix of an extended key
+    case KEY_PREFIX_FUNCTION:  // would read as the prefix of a two-byte key
         return swallow(1);
-    case 127:
-        return one(1, 8);
-    case 10:
-        return one(1, 13);
+    case TERMINAL_DELETE:
+        return one(1, KEY_BYTE_BACKSPACE);
+    case TERMINAL_LINE_FEED:
+        return one(1, KEY_BYTE_ENTER);
     default:
         return one(1, b);
     }
@@ -82,12 +71,12 @@ bool is_final(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 // Home, End and F1-F4. Sets key and returns true when f is one of them.
 bool letter_key(unsigned char f, size_t n, KeyDecodeResult& key) {
     switch (f) {
-    case 'A': key = extended(n, CODE_UP); return true;
-    case 'B': key = extended(n, CODE_DOWN); return true;
-    case 'C': key = extended(n, CODE_RIGHT); return true;
-    case 'D': key = extended(n, CODE_LEFT); return true;
-    case 'H': key = extended(n, CODE_HOME); return true;
-    case 'F': key = extended(n, CODE_END); return true;
+    case 'A': key = extended(n, KEY_CODE_UP); return true;
+    case 'B': key = extended(n, KEY_CODE_DOWN); return true;
+    case 'C': key = extended(n, KEY_CODE_RIGHT); return true;
+    case 'D': key = extended(n, KEY_CODE_LEFT); return true;
+    case 'H': key = extended(n, KEY_CODE_HOME); return true;
+    case 'F': key = extended(n, KEY_CODE_END); return true;
     case 'P': key = function_key(n, 1); return true;
     case 'Q': key = function_key(n, 2); return true;
     case 'R': key = function_key(n, 3); return true;
@@ -124,12 +113,12 @@ KeyDecodeResult csi_key(const unsigned char* in, size_t from, size_t to, unsigne
         return first <= 1 && letter_key(f, n, key) ? key : swallow(n);
     }
     switch (first) {
-    case 1: case 7: return extended(n, CODE_HOME);
-    case 2: return extended(n, CODE_INSERT);
-    case 3: return extended(n, CODE_DELETE);
-    case 4: case 8: return extended(n, CODE_END);
-    case 5: return extended(n, CODE_PAGE_UP);
-    case 6: return extended(n, CODE_PAGE_DOWN);
+    case 1: case 7: return extended(n, KEY_CODE_HOME);
+    case 2: return extended(n, KEY_CODE_INSERT);
+    case 3: return extended(n, KEY_CODE_DELETE);
+    case 4: case 8: return extended(n, KEY_CODE_END);
+    case 5: return extended(n, KEY_CODE_PAGE_UP);
+    case 6: return extended(n, KEY_CODE_PAGE_DOWN);
     case 11: case 12: case 13: case 14: case 15: return function_key(n, first - 10);
     case 17: case 18: case 19: case 20: case 21: return function_key(n, first - 11);
     case 23: case 24: return function_key(n, first - 12);
@@ -173,7 +162,7 @@ KeyDecodeResult decode_ss3(const unsigned char* in, size_t len, bool timed_out) 
     const size_t n = i + 1;
     KeyDecodeResult key;
     if (letter_key(f, n, key)) return key;
-    if (f == 'M') return one(n, 13);  // keypad Enter
+    if (f == 'M') return one(n, KEY_BYTE_ENTER);  // keypad Enter
     if (f >= 'p' && f <= 'y') return one(n, static_cast<unsigned char>('0' + (f - 'p')));  // keypad digits
     if (is_final(f)) return swallow(n);
     return swallow(i);
@@ -239,15 +228,22 @@ struct Capability {
     int key_len;
 };
 
+constexpr unsigned char FN = KEY_PREFIX_FUNCTION;
+constexpr unsigned char EXT = KEY_PREFIX_EXTENDED;
+
 constexpr Capability CAPABILITIES[] = {
-    {"kf1", {0, 59}, 2},        {"kf2", {0, 60}, 2},         {"kf3", {0, 61}, 2},
-    {"kf4", {0, 62}, 2},        {"kf5", {0, 63}, 2},         {"kf6", {0, 64}, 2},
-    {"kf7", {0, 65}, 2},        {"kf8", {0, 66}, 2},         {"kf9", {0, 67}, 2},
-    {"kf10", {0, 68}, 2},       {"kf11", {224, 133}, 2},     {"kf12", {224, 134}, 2},
-    {"kcuu1", {224, 72}, 2},    {"kcud1", {224, 80}, 2},     {"kcub1", {224, 75}, 2},
-    {"kcuf1", {224, 77}, 2},    {"kpp", {224, 73}, 2},       {"knp", {224, 81}, 2},
-    {"khome", {224, 71}, 2},    {"kend", {224, 79}, 2},      {"kich1", {224, 82}, 2},
-    {"kdch1", {224, 83}, 2},    {"kbs", {8, 0}, 1},
+    {"kf1", {FN, KEY_CODE_F1}, 2},          {"kf2", {FN, KEY_CODE_F2}, 2},
+    {"kf3", {FN, KEY_CODE_F3}, 2},          {"kf4", {FN, KEY_CODE_F4}, 2},
+    {"kf5", {FN, KEY_CODE_F5}, 2},          {"kf6", {FN, KEY_CODE_F6}, 2},
+    {"kf7", {FN, KEY_CODE_F7}, 2},          {"kf8", {FN, KEY_CODE_F8}, 2},
+    {"kf9", {FN, KEY_CODE_F9}, 2},          {"kf10", {FN, KEY_CODE_F10}, 2},
+    {"kf11", {EXT, KEY_CODE_F11}, 2},       {"kf12", {EXT, KEY_CODE_F12}, 2},
+    {"kcuu1", {EXT, KEY_CODE_UP}, 2},       {"kcud1", {EXT, KEY_CODE_DOWN}, 2},
+    {"kcub1", {EXT, KEY_CODE_LEFT}, 2},     {"kcuf1", {EXT, KEY_CODE_RIGHT}, 2},
+    {"kpp", {EXT, KEY_CODE_PAGE_UP}, 2},    {"knp", {EXT, KEY_CODE_PAGE_DOWN}, 2},
+    {"khome", {EXT, KEY_CODE_HOME}, 2},     {"kend", {EXT, KEY_CODE_END}, 2},
+    {"kich1", {EXT, KEY_CODE_INSERT}, 2},   {"kdch1", {EXT, KEY_CODE_DELETE}, 2},
+    {"kbs", {KEY_BYTE_BACKSPACE, 0}, 1},
 };
 
 }  // namespace

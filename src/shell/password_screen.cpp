@@ -3,6 +3,7 @@
 
 #include "console/console.h"
 #include "console/console_palette.h"
+#include "console/key_bytes.h"
 #include "windows/windows.h"
 
 #include <sodium.h>
@@ -28,11 +29,6 @@ constexpr int SAVED_PAUSE_MS = 1200;
 
 constexpr int TYPED_MAX = 24;   // characters that can be typed (and echoed)
 constexpr int ENTRY_ROW = 11;   // screen row of the stars
-constexpr int KEY_BACKSPACE = 8;
-constexpr int KEY_ENTER = 13;
-constexpr int KEY_CTRL_E = 5;
-constexpr int KEY_EXTENDED = 224;
-constexpr int KEY_F12_CODE = 134;
 
 enum EntryEnd { ENTRY_ENTER, ENTRY_LEFT };
 
@@ -102,7 +98,7 @@ EntryEnd read_entry(Entry& e) {
         const int b = console_read_key();
         // An extended key is read whole; the second byte of a 0-prefixed key
         // goes with the type-ahead.
-        const int code = b == KEY_EXTENDED ? console_read_key() : -1;
+        const int code = b == KEY_PREFIX_EXTENDED ? console_read_key() : -1;
         discard_typed_ahead();
         if (letter_or_digit(b)) {
             if (e.count < TYPED_MAX) {
@@ -110,17 +106,17 @@ EntryEnd read_entry(Entry& e) {
                 console_write_char('*');
                 ++e.count;
             }
-        } else if (b == KEY_BACKSPACE) {
+        } else if (b == KEY_BYTE_BACKSPACE) {
             if (e.count > 0) {
                 --e.count;
                 const int x = console_cursor_x();
                 const int y = console_cursor_y();
                 console_blank_box(x - 1, y, x - 1, y);
             }
-        } else if (b == KEY_CTRL_E || (b == KEY_EXTENDED && code == KEY_F12_CODE)) {
+        } else if (b == KEY_BYTE_CTRL_E || (b == KEY_PREFIX_EXTENDED && code == KEY_CODE_F12)) {
             console_set_colors(COLORS_PLAIN);
             return ENTRY_LEFT;
-        } else if (b == KEY_ENTER) {
+        } else if (b == KEY_BYTE_ENTER) {
             return ENTRY_ENTER;
         }
         // Anything else is ignored.

@@ -20,7 +20,7 @@ constexpr int FIELD_COLUMN = 2;  // where "Chercher: " starts
 constexpr const char* FIELD_LABEL = "Chercher: ";
 // What the field takes besides the letters and digits.
 constexpr const char* FIELD_PUNCTUATION = " -/.'";
-constexpr CommandCode CODE_NEXT = 'N';  // "n", which read_command folds to "N"
+constexpr CommandCode CODE_NEXT = CMD_N;  // "n", which read_command folds to "N"
 
 // Row 25, saved to be written back.
 struct StatusRow {

@@ -121,8 +121,8 @@ void window_open(int slot, int left, int right, int top, int bottom, const char*
     w.bottom = bottom - 1;
     window_draw_frame(left, right, top, bottom);
     w.title = window_framed_title(title, right - left);
-    print_centered(w.title.c_str(), attribute_foreground(COLORS_NEW_WINDOW), attribute_background(COLORS_NEW_WINDOW), top,
-                   left, right);
+    print_centered(w.title.c_str(), attribute_foreground(COLORS_NEW_WINDOW), attribute_background(COLORS_NEW_WINDOW),
+                   top, left, right);
     console_set_colors(COLORS_TEXT);
     w.is_open = 1;
     ++w.changes;
