@@ -1,4 +1,4 @@
 #include "commands/shell_state.h"
 
-int32_t menu_level = 0;
-int32_t search_mode = -1;
+int32_t menu_level = MENU_MAIN;
+int32_t search_mode = SEARCH_NONE;

@@ -141,7 +141,7 @@ bool show_missing_files_for_screen(int slot, int which) {
     const bool locked = screen_lock.fd >= 0;
     folder_lock_release(screen_lock);
     for (int i = 0; i < slot; ++i) window_next();
-    const bool leave = menu_level != 2 || window_slots[2].changes != answer_changes;
+    const bool leave = menu_level != MENU_SEARCH || window_slots[2].changes != answer_changes;
     if (locked && !leave) folder_read_begin(screen_lock);  // the caller goes on reading
     return leave;
 }

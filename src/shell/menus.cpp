@@ -73,23 +73,23 @@ int32_t active_selected_line() {
 }
 
 void back_to_main_menu() {
-    menu_level = 0;
+    menu_level = MENU_MAIN;
     windows_reset();
-    search_mode = -1;
+    search_mode = SEARCH_NONE;
     main_menu_show();
 }
 
 int32_t enter_main_menu() {
     switch (active_selected_line()) {
         case 1:
-            menu_level = 1;
+            menu_level = MENU_CREATION;
             windows_reset();
             creation_menu_show();
             break;
         case 2:
-            menu_level = 2;
+            menu_level = MENU_SEARCH;
             windows_reset();
-            search_mode = -1;
+            search_mode = SEARCH_NONE;
             search_menu_show();
             break;
         case 4:
@@ -107,8 +107,8 @@ int32_t enter_creation_menu() {
         case 1: run_airport_creation(); break;
         case 2: run_state_creation(); break;
         case 3: run_country_creation(); break;
-        case 5:  // "Retour"; search_mode is already -1 at this level
-            menu_level = 0;
+        case 5:  // "Retour"; search_mode is already SEARCH_NONE at this level
+            menu_level = MENU_MAIN;
             windows_reset();
             main_menu_show();
             break;
@@ -126,8 +126,8 @@ int32_t enter_search_menu() {
     if (row >= 0 && row <= 4) {
         // Set before the screen runs, so that TAB can re-enter it; the full
         // listing is never re-entered.
-        search_mode = row <= 3 ? row : -1;
-        if (row <= 3)
+        search_mode = row < SEARCH_MODES ? row : SEARCH_NONE;
+        if (row < SEARCH_MODES)
             window_run_search_screen(row);
         else if (search_menu_screens[row])
             search_menu_screens[row]();
@@ -141,14 +141,14 @@ int32_t enter_search_menu() {
 
 int32_t enter_dispatch() {
     switch (menu_level) {
-        case 0: return enter_main_menu();
-        case 1: return enter_creation_menu();
-        case 2: return enter_search_menu();
+        case MENU_MAIN: return enter_main_menu();
+        case MENU_CREATION: return enter_creation_menu();
+        case MENU_SEARCH: return enter_search_menu();
         default: return 1;
     }
 }
 
 int32_t return_to_main_menu() {
-    if (menu_level != 0) back_to_main_menu();
+    if (menu_level != MENU_MAIN) back_to_main_menu();
     return 1;
 }

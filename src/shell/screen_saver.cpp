@@ -53,7 +53,7 @@ void screen_saver() {
     }
 
     // A search window is active: typing goes on in the input field colours.
-    if (menu_level == 2 && active_window != 0) {
+    if (menu_level == MENU_SEARCH && active_window != 0) {
         console_set_colors(COLORS_FIELD);
         console_show_cursor(1);
     }

@@ -48,5 +48,5 @@ void window_move_highlight(int direction) {
         }
     }
     // In the creation menu any move removes the result window of the last run.
-    if (menu_level == 1 && window_slots[1].is_open) window_close(1);
+    if (menu_level == MENU_CREATION && window_slots[1].is_open) window_close(1);
 }

@@ -17,7 +17,7 @@ int pending_reentry = -1;
 // Set while window_next_last runs.
 bool last_step_of_screen = false;
 
-bool valid_mode(int mode) { return mode >= 0 && mode <= 3; }
+bool valid_mode(int mode) { return mode >= 0 && mode < SEARCH_MODES; }
 
 }  // namespace
 
@@ -45,13 +45,13 @@ void window_set_search_screens(const SearchScreen screens[4]) {
 void window_next() {
     const bool defer = last_step_of_screen;
     last_step_of_screen = false;
-    if (menu_level == 1) return;  // the creation menu keeps its window
+    if (menu_level == MENU_CREATION) return;  // the creation menu keeps its window
     console_show_cursor(0);
     const int a = active_window;
     if (a == 0) {
         if (!window_slots[1].is_open) {
             window_activate(0);
-        } else if (search_mode >= 0 && search_mode <= 3) {
+        } else if (valid_mode(search_mode)) {
             // A fresh start of the last search: its input window is drawn again.
             window_close(1);
             if (defer && running_screens > 0) {
@@ -59,7 +59,7 @@ void window_next() {
             } else {
                 window_run_search_screen(search_mode);
             }
-        } else if (search_mode == -1) {
+        } else if (search_mode == SEARCH_NONE) {
             window_activate(1);  // the full listing stays as it is
         }
     } else if (a == 1 || a == 2) {

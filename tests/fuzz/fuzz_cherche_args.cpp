@@ -1,7 +1,7 @@
 // Feeds arbitrary command lines to aeroports-cherche's argument reader: the
 // bytes split at NULs into words. A line that is accepted names a command
-// with arguments of the right form, and a position inside the globe; a line
-// that is refused says why.
+// with arguments of the right form (three files and some types for an
+// import), and a position inside the globe; a line that is refused says why.
 #include "cherche/cherche_args.h"
 
 #include <cstddef>
@@ -50,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             require(request.position.longitude >= -648000 && request.position.longitude <= 648000);
             break;
         case CHERCHE_NAME: require(!request.text.empty()); break;
+        case CHERCHE_IATA: require(capitals(request.code, 3, true)); break;
+        case CHERCHE_DISTANCE:
+            require(capitals(request.code, 4, true) && capitals(request.second_code, 4, true));
+            break;
+        case CHERCHE_IMPORT: require(request.files.size() == 3 && !request.types.empty()); break;
         case CHERCHE_LISTING:
         case CHERCHE_CREATE: break;
         case CHERCHE_IMPORT: require(request.files.size() == 3 && !request.types.empty()); break;

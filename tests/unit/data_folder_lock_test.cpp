@@ -290,4 +290,33 @@ TEST_F(FolderLockTest, ACreationRunWhileAnotherRunsSaysSoAndChangesNothing) {
     windows_reset();
 }
 
+// Another user's file under a temporary name of the run (root here gives a
+// file to another id): each creation run of the screens shows the "Erreur"
+// window naming it, and changes nothing.
+TEST_F(FolderLockTest, ACreationRunFindingAnotherUsersFileShowsItAndChangesNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to another user";
+    headless_start();
+    write_whole_file(STATION_LIST_FILE, read_whole_file(data_fixture("golden_stations.txt")));
+    write_whole_file(COUNTRY_FILE, read_whole_file(data_fixture("golden_pays.txt")));
+    const std::string planted = std::string(STATE_INDEX_FILE) + ".tmp";
+    write_whole_file(planted, "x");
+    ASSERT_EQ(::chown(planted.c_str(), 64002, 64002), 0);
+    for (void (*run)() : {run_airport_creation, run_state_creation, run_country_creation}) {
+        windows_reset();
+        run();
+        EXPECT_EQ(window_slots[1].title, "|Erreur|");
+        EXPECT_NE(headless_text(4).find("fichier d'un autre utilisateur: " + planted), std::string::npos)
+            << headless_text(4);
+        EXPECT_EQ(run_files_active(), 0);
+        EXPECT_FALSE(std::filesystem::exists(AIRPORT_FILE));
+        EXPECT_FALSE(std::filesystem::exists(COUNTRY_INDEX_FILE));
+        EXPECT_EQ(read_whole_file(planted), "x");
+    }
+    std::filesystem::remove(planted);
+    windows_reset();
+    run_airport_creation();
+    EXPECT_EQ(window_slots[1].title, "|Resultat|");
+    windows_reset();
+}
+
 }  // namespace
