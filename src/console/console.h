@@ -68,6 +68,10 @@ int console_read_key();
 // Pauses for ms milliseconds (the platform's Sleep); the display is brought up
 // to date first.
 void console_pause(int ms);
+// Brings the display up to date with the console now, without waiting: what
+// was drawn shows before a long piece of work starts. (Reading a key and
+// pausing do it too.)
+void console_present();
 
 // A text to print again on standard error once the terminal has been
 // restored at exit (used by fatal errors, whose message must stay readable).

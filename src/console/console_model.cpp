@@ -240,6 +240,8 @@ int console_read_key() {
     return backend->read_key() & 0xFF;
 }
 
+void console_present() { present(); }
+
 void console_pause(int ms) {
     if (backend && backend->pause)
         backend->pause(ms);

@@ -31,7 +31,7 @@ struct Frame {
 void show_progress(const Frame& f) {
     window_open(1, f.left, f.right, f.top, f.bottom, "Traitement", 0);
     window_add_line("En cours...", 1, 0, 1);
-    console_pause(0);  // presents the display
+    console_present();
 }
 
 // How a run's files ended.

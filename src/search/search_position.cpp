@@ -175,5 +175,5 @@ void search_by_position() {
     // loop that runs the screens makes once this one has returned.
     window_next();
     window_next();
-    window_next_last();
+    window_next_leaving_screen();
 }

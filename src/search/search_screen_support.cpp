@@ -77,7 +77,7 @@ bool input_left_by(CommandCode code) {
     if (code == CMD_F12)
         search_return_to_main_menu();
     else if (code == CMD_TAB)
-        window_next_last();
+        window_next_leaving_screen();
     else
         return false;
     return true;

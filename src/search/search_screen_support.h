@@ -25,9 +25,9 @@ enum FieldKeys {
 // Reads up to size characters into text (NUL-terminated) at the cursor,
 // which stands on the field's first cell in the field colours: accepted keys
 // are written there, Backspace blanks the cell before the cursor, Enter ends
-// a full field. F12 returns to the main menu and TAB runs window_next_last;
-// both give FIELD_LEFT. Escape gives FIELD_ESCAPE when escape_leaves, else
-// it is ignored like every other key.
+// a full field. F12 returns to the main menu and TAB runs
+// window_next_leaving_screen; both give FIELD_LEFT. Escape gives
+// FIELD_ESCAPE when escape_leaves, else it is ignored like every other key.
 FieldEnd read_field(char* text, int size, FieldKeys keys, bool escape_leaves);
 
 // Closes the previous answer in slot 2 before a new one, and with it a
@@ -61,7 +61,8 @@ public:
 // F12 in a screen: the shell's return to the main menu.
 void search_return_to_main_menu();
 // The keys that leave a screen's input: F12 (back to the main menu) and TAB
-// (window_next_last). true when code was one of them and has been acted on.
+// (window_next_leaving_screen). true when code was one of them and has been
+// acted on.
 bool input_left_by(CommandCode code);
 
 // The screen-level lookups, which also tell whether the screen that called

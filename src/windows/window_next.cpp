@@ -8,13 +8,13 @@
 namespace {
 
 // The search screens by search mode, installed by the shell.
-SearchScreen search_screens[4] = {nullptr, nullptr, nullptr, nullptr};
+SearchScreen search_screens[SEARCH_MODES] = {};
 
 // Screens running under window_run_search_screen, and the re-entry that a
 // screen's last window_next left to the innermost of them (-1 none).
 int running_screens = 0;
 int pending_reentry = -1;
-// Set while window_next_last runs.
+// Set while window_next_leaving_screen runs.
 bool last_step_of_screen = false;
 
 bool valid_mode(int mode) { return mode >= 0 && mode < SEARCH_MODES; }
@@ -32,14 +32,14 @@ void window_run_search_screen(int mode) {
     --running_screens;
 }
 
-void window_next_last() {
+void window_next_leaving_screen() {
     last_step_of_screen = true;
     window_next();
     last_step_of_screen = false;
 }
 
-void window_set_search_screens(const SearchScreen screens[4]) {
-    for (int i = 0; i < 4; ++i) search_screens[i] = screens ? screens[i] : nullptr;
+void window_set_search_screens(const SearchScreen* screens) {
+    for (int i = 0; i < SEARCH_MODES; ++i) search_screens[i] = screens ? screens[i] : nullptr;
 }
 
 void window_next() {

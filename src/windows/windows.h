@@ -39,11 +39,13 @@ struct Window {
 extern Window window_slots[WINDOW_SLOTS];
 extern int32_t active_window;
 
-// A search screen that TAB re-enters, by search mode 0..3 (code, country,
-// state, position). The shell installs them at start-up; a null entry does
-// nothing.
+// A search screen that TAB re-enters, by search mode (SEARCH_BY_CODE ..
+// SEARCH_BY_POSITION). The shell installs them at start-up: screens[mode]
+// for each of the SEARCH_MODES modes, read no further (the search menu's
+// table goes on with the full listing, which is never re-entered); null
+// installs none. A null entry does nothing.
 using SearchScreen = void (*)();
-void window_set_search_screens(const SearchScreen screens[4]);
+void window_set_search_screens(const SearchScreen* screens);
 
 // Draws an empty framed window (frame columns left..right, rows top..bottom)
 // and marks the slot open; activate 1 also makes it the active window.
@@ -92,11 +94,11 @@ void window_arrow(int direction);
 void window_page(int direction);
 // TAB: activates the next window, or re-enters the last search screen.
 void window_next();
-// window_next as the last thing a search screen does before it returns: a
-// re-entry of the search screen is then run by the loop that runs the
-// screen, once it has returned, rather than inside this call. The screens
+// window_next as the last thing a search screen does before it leaves
+// (returns): a re-entry of the search screen is then run by the loop that
+// runs the screen, once it has returned, rather than inside this call. The screens
 // shown are the same; the stack does not grow with each re-entry.
-void window_next_last();
+void window_next_leaving_screen();
 // Runs the search screen of a search mode (0..3), then every re-entry that
 // it left to this loop.
 void window_run_search_screen(int mode);

@@ -24,17 +24,17 @@ namespace {
 std::string row_text(int row, int left, int right) { return headless_text(row, left, right); }
 
 // The screen at the moment the run presents its progress window: a backend
-// whose pause takes a snapshot and otherwise behaves as the headless one.
+// whose present takes a snapshot.
 std::vector<std::string> progress_rows;
 int progress_attr_row3 = -1;
-void snapshot_pause(int) {
+void snapshot_present() {
     progress_rows.clear();
     for (int row = 1; row <= 25; ++row) progress_rows.push_back(headless_text(row));
     progress_attr_row3 = headless_attr(72, 3);
 }
-void no_present() {}
+void no_pause(int) {}
 int no_key() { return 0; }
-const ConsoleBackend SNAPSHOT_BACKEND = {no_present, no_key, no_key, snapshot_pause, nullptr};
+const ConsoleBackend SNAPSHOT_BACKEND = {snapshot_present, no_key, no_key, no_pause, nullptr};
 
 class DataCreation : public ::testing::Test {
 protected:
