@@ -20,7 +20,7 @@ bool show_airport(const std::string& line, const std::string& title) {
                     0, 2);
     if (in_state) {
         bool leave = false;
-        const std::string state = lookup_state_name_for_screen(airport.state, airport.country, leave);
+        const std::string state = lookup_state_name(airport.state, airport.country, leave);
         if (leave) return false;
         window_add_line(format_text("Etat: %s (%s)", state.c_str(), airport.state).c_str(), 0, 0, 2);
     }
@@ -50,7 +50,7 @@ void search_by_code() {
         close_answer_windows();
         const std::string title = format_text("Resultat pour %s", code);
         bool leave = false;
-        const std::string line = lookup_airport_for_screen(code, leave);
+        const std::string line = lookup_airport_by_code(code, leave);
         if (line.empty()) {
             window_open(2, 20, 60, 12, 16, title.c_str(), 0);
             window_add_line(" ", 1, 0, 2);

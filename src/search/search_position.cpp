@@ -92,7 +92,7 @@ bool read_position(char text[16]) {
 bool show_near_airport(const NearAirport* near) {
     window_add_line(" ", 1, 0, 2);
     bool leave = false;
-    const std::string line = near ? lookup_airport_for_screen(near->airport.code, leave) : std::string();
+    const std::string line = near ? lookup_airport_by_code(near->airport.code, leave) : std::string();
     if (leave) return false;
     if (line.empty() || line == " ") {
         window_add_line("Reference d'aeroport incomplete", 1, 0, 2);
@@ -105,7 +105,7 @@ bool show_near_airport(const NearAirport* near) {
     // send the screen away before anything more is written.
     std::string state_part;
     if (airport_in_state(airport)) {
-        const std::string state = lookup_state_name_for_screen(airport.state, airport.country, leave);
+        const std::string state = lookup_state_name(airport.state, airport.country, leave);
         if (leave) return false;
         state_part = format_text("\tEtat: %s (%s)", state.c_str(), airport.state);
     }
@@ -118,9 +118,10 @@ bool show_near_airport(const NearAirport* near) {
     return true;
 }
 
-// The scan of the screen: the nearest three, or an empty list after the
-// missing-files window (or for a file without lines).
-std::vector<NearAirport> scan_nearest(const PositionText& query) {
+// The scan of the screen: the three airports nearest to the typed position,
+// nearest first, each with the line it measured and its distance; an empty
+// list after the missing-files window (or for a file without lines).
+std::vector<NearAirport> nearest_three(const PositionText& query) {
     std::vector<NearAirport> nearest;
     if (query_nearest(parse_position(query), 3, nearest) == QUERY_FILE_MISSING) {
         show_missing_files_for_screen(2, 0);
@@ -130,23 +131,6 @@ std::vector<NearAirport> scan_nearest(const PositionText& query) {
 }
 
 }  // namespace
-
-std::string nearest_three(const char* longitude_text, const char* latitude_text, uint32_t best[3]) {
-    PositionText query{};
-    for (int i = 0; i < 7 && latitude_text[i]; ++i) query.bytes[i] = latitude_text[i];
-    for (int i = 0; i < 7 && longitude_text[i]; ++i) query.bytes[8 + i] = longitude_text[i];
-    std::vector<NearAirport> nearest;
-    if (query_nearest(parse_position(query), 3, nearest) == QUERY_FILE_MISSING) {
-        show_missing_files(2, 0);
-        return std::string();
-    }
-    std::string codes;
-    for (size_t i = 0; i < nearest.size(); ++i) {
-        codes += nearest[i].airport.code;
-        best[i] = nearest[i].distance;
-    }
-    return codes;
-}
 
 void search_by_position() {
     status_bar_show(SEARCH_STATUS_BAR);
@@ -161,7 +145,7 @@ void search_by_position() {
     {
         const ScreenQueryLock lock(2);
         if (!lock.ok) return;  // the menu again, under the "Erreur" window
-        const std::vector<NearAirport> nearest = scan_nearest(query);
+        const std::vector<NearAirport> nearest = nearest_three(query);
         if (nearest.empty()) return;
 
         close_answer_windows();

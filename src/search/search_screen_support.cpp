@@ -148,7 +148,7 @@ bool show_missing_files_for_screen(int slot, int which) {
 
 void show_missing_files(int slot, int which) { show_missing_files_for_screen(slot, which); }
 
-std::string lookup_airport_for_screen(const char* code, bool& leave) {
+std::string lookup_airport_by_code(const char* code, bool& leave) {
     leave = false;
     AirportLine airport;
     std::string line;
@@ -159,11 +159,6 @@ std::string lookup_airport_for_screen(const char* code, bool& leave) {
     }
     leave = show_missing_files_for_screen(2, 0);
     return NO_FILE_MARKER;
-}
-
-std::string lookup_airport_by_code(const char* code) {
-    bool leave = false;
-    return lookup_airport_for_screen(code, leave);
 }
 
 std::string state_name_text(QueryStatus status, const std::string& name, bool& leave) {
@@ -186,15 +181,10 @@ std::string country_name_text(QueryStatus status, const std::string& name) {
     return NO_COUNTRY_FILE;
 }
 
-std::string lookup_state_name_for_screen(const char* state, const char* country, bool& leave) {
+std::string lookup_state_name(const char* state, const char* country, bool& leave) {
     std::string name;
     const QueryStatus status = query_state_name(state, country, name);
     return state_name_text(status, name, leave);
-}
-
-std::string lookup_state_name(const char* state, const char* country) {
-    bool leave = false;
-    return lookup_state_name_for_screen(state, country, leave);
 }
 
 std::string lookup_country_name(const char* code) {

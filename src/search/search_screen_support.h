@@ -65,13 +65,8 @@ void search_return_to_main_menu();
 // acted on.
 bool input_left_by(CommandCode code);
 
-// The screen-level lookups, which also tell whether the screen that called
-// them must leave at once: a missing-files window ran the search screen
-// again, and that screen was left by F12 or changed slot 2 (answered or
-// refused a query of its own), so nothing more may be written.
-std::string lookup_airport_for_screen(const char* code, bool& leave);
-std::string lookup_state_name_for_screen(const char* state, const char* country, bool& leave);
-// The missing-files window; true when the caller must leave (as above).
+// The missing-files window; true when the caller must leave (as
+// lookup_airport_by_code's leave, search_screens.h).
 bool show_missing_files_for_screen(int slot, int which);
 
 // The text a lookup gives for a state name that a query answered with

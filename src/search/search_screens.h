@@ -27,12 +27,17 @@ void list_all_airports();
 void search_set_main_menu_return(int32_t (*action)());
 
 // The airport's line (with its newline); an empty text when the index does
-// not hold the code; " " after the missing-files window when "aeroports.txt"
-// cannot be opened.
-std::string lookup_airport_by_code(const char* code);
-// The state's name, or "non trouve" (after the missing-files window when
-// "etats.txt" cannot be opened).
-std::string lookup_state_name(const char* state, const char* country);
+// not hold the code; " " after the missing-files window (slot 2) when
+// "aeroports.txt" cannot be opened.
+//
+// leave tells the screen that called it whether it must leave at once: the
+// missing-files window ran the search screen again, and that screen was left
+// by F12 or changed slot 2 (answered or refused a query of its own), so
+// nothing more may be written. false whenever no window was shown.
+std::string lookup_airport_by_code(const char* code, bool& leave);
+// The state's name, or "non trouve" (after the missing-files window in slot
+// 3 when "etats.txt" cannot be opened; leave as above).
+std::string lookup_state_name(const char* state, const char* country, bool& leave);
 // The country's name, " " when not found, " " and a line feed when
 // "pays.txt" cannot be opened (nothing is shown).
 std::string lookup_country_name(const char* code);
@@ -41,9 +46,3 @@ std::string lookup_country_name(const char* code);
 // file, 1: the state file), followed by as many window_next as the slot's
 // number, which bring the current search screen back.
 void show_missing_files(int slot, int which);
-
-// The three nearest airports' codes joined (12 characters when three were
-// found), the distances in best (which the caller set to 4294967295).
-// Empty after the missing-files window when "aeroports.txt" cannot be opened,
-// and when it holds no line.
-std::string nearest_three(const char* longitude_text, const char* latitude_text, uint32_t best[3]);
