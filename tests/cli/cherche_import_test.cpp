@@ -254,8 +254,9 @@ TEST_F(ChercheImportErrors, AFolderThatCannotBeWrittenIsStatusFour) {
     fs::permissions(locked.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     const auto before = folder_snapshot(locked.path());
-    const Outcome got = run_program(locked.path(), import_args(fixture("airports.csv"), fixture("countries.csv"),
-                                                               fixture("regions.csv")),
+    const Outcome got = run_program(locked.path(),
+                                    import_args(for_any_user(fixture("airports.csv")), for_any_user(fixture("countries.csv")),
+                                                for_any_user(fixture("regions.csv"))),
                                     "aeroports-cherche", true);
     fs::permissions(locked.path(), fs::perms::owner_all);
     EXPECT_EQ(got.status, 4) << got.err;

@@ -26,7 +26,7 @@ constexpr unsigned CHILD_SECONDS = 30;  // far longer than any command takes
 Outcome run_as(uid_t uid, const fs::path& folder, const std::vector<std::string>& args) {
     TempFolder catcher;
     const fs::path out_file = catcher.path() / "out", err_file = catcher.path() / "err";
-    const std::string binary = (fs::path(AEROPORTS_BINARY_DIR) / "aeroports-cherche").string();
+    const std::string binary = program_for_any_user("aeroports-cherche");
     std::vector<char*> argv{const_cast<char*>(binary.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

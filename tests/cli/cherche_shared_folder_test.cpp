@@ -152,7 +152,7 @@ TEST(ChercheSharedFolder, TheImporterRefusesACsvFileLinkedByATeammate) {
     EXPECT_FALSE(fs::exists(place.shared() / "aeroports_base.txt"));
     // The victim's own link to the installed open data is followed.
     fs::remove(place.shared() / "airports.csv");
-    plant_link(place.shared(), opendata / "airports.csv", "airports.csv", VICTIM);
+    plant_link(place.shared(), for_any_user(opendata / "airports.csv"), "airports.csv", VICTIM);
     const Outcome own = run_as(place.shared(), "aeroports-cherche",
                                {"importer", "airports.csv", "countries.csv", "regions.csv"}, as(VICTIM));
     EXPECT_EQ(own.status, 0) << own.err;

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -101,6 +103,49 @@ inline Outcome run_here(const fs::path& folder, const std::vector<std::string>& 
     return {status, out.str(), err.str()};
 }
 
+// A file for a child that runs as another user: the file itself when every
+// user may reach and read it, else a copy that every user may read (and run),
+// made once a test process in a folder of its own and removed at its end. A
+// clone in root's home (mode 0700) is out of the other users' reach.
+inline fs::path for_any_user(const fs::path& file) {
+    bool reachable = true;
+    for (fs::path p = file; reachable; p = p.parent_path()) {
+        struct stat st {};
+        reachable = ::stat(p.c_str(), &st) == 0 && (st.st_mode & (p == file ? S_IROTH : S_IXOTH));
+        if (p == p.root_path() || p.empty()) break;
+    }
+    if (reachable) return file;
+    struct Copies {
+        fs::path dir;
+        ~Copies() {
+            std::error_code ignored;
+            if (!dir.empty()) fs::remove_all(dir, ignored);
+        }
+    };
+    static Copies copies;
+    if (copies.dir.empty()) {
+        std::string name = (fs::temp_directory_path() / "aeroports-for-all-XXXXXX").string();
+        if (!::mkdtemp(name.data()) || ::chmod(name.c_str(), 0755) != 0) return file;
+        copies.dir = name;
+    }
+    // One folder a source folder, so that files of the same name stay apart.
+    const fs::path folder = copies.dir / std::to_string(std::hash<std::string>{}(file.parent_path().string()));
+    const fs::path copy = folder / file.filename();
+    std::error_code failed;
+    if (!fs::exists(copy)) {
+        fs::create_directories(folder, failed);
+        if (failed || ::chmod(folder.c_str(), 0755) != 0 || !fs::copy_file(file, copy, failed) ||
+            ::chmod(copy.c_str(), 0755) != 0)
+            return file;
+    }
+    return copy;
+}
+
+// The built program's path for a child that runs as another user.
+inline std::string program_for_any_user(const std::string& program) {
+    return for_any_user(fs::path(AEROPORTS_BINARY_DIR) / program).string();
+}
+
 // The built program as a child process in folder, its outputs caught in
 // files. unprivileged: run as "nobody" when the tests run as root, so that
 // the folder's permissions hold for the program as for any user. stdout_to:
@@ -110,7 +155,8 @@ inline Outcome run_program(const fs::path& folder, const std::vector<std::string
                            const char* stdout_to = nullptr) {
     TempFolder catcher;
     const fs::path out_file = catcher.path() / "out", err_file = catcher.path() / "err";
-    const std::string binary = (fs::path(AEROPORTS_BINARY_DIR) / program).string();
+    const std::string binary = unprivileged && ::geteuid() == 0 ? program_for_any_user(program)
+                                                                 : (fs::path(AEROPORTS_BINARY_DIR) / program).string();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -42,7 +42,9 @@ inline Outcome run_as(const fs::path& folder, const std::string& program, const 
     TempFolder catcher;
     const fs::path out_file = catcher.path() / "out", err_file = catcher.path() / "err";
     const std::string binary =
-        program.find('/') == std::string::npos ? (fs::path(AEROPORTS_BINARY_DIR) / program).string() : program;
+        program.find('/') != std::string::npos ? program
+        : how.uid != 0                         ? program_for_any_user(program)
+                                               : (fs::path(AEROPORTS_BINARY_DIR) / program).string();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
