@@ -147,7 +147,11 @@ TEST_P(SignalInSaverE2e, EndsWithTheTerminalRestored) {
     ASSERT_TRUE(e2e::use_test_password(dir));
     Terminal t;
     ASSERT_TRUE(e2e::start_at_main_menu(t, dir, {e2e::asan_options_without_crash_handlers()}));
-    ASSERT_TRUE(t.wait_until([&] { return !e2e::main_menu_shown(t); }, "the screen saver", 60000));
+    // Nothing but the saver changes the idle main menu: its first painted
+    // cell tells it has begun (waiting for it to reach the menu's words
+    // would hang on chance and on the machine's load).
+    const std::string menu = t.snapshot();
+    ASSERT_TRUE(t.wait_until([&] { return t.snapshot() != menu; }, "the screen saver", 60000));
     t.send_signal(signo);
     const e2e::ExitResult end = t.wait_exit();
     ASSERT_TRUE(end.ended) << end.describe();

@@ -50,11 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             require(request.position.longitude >= -648000 && request.position.longitude <= 648000);
             break;
         case CHERCHE_NAME: require(!request.text.empty()); break;
-        case CHERCHE_IATA: require(capitals(request.code, 3, true)); break;
-        case CHERCHE_DISTANCE:
-            require(capitals(request.code, 4, true) && capitals(request.second_code, 4, true));
-            break;
-        case CHERCHE_IMPORT: require(request.files.size() == 3 && !request.types.empty()); break;
         case CHERCHE_LISTING:
         case CHERCHE_CREATE: break;
         case CHERCHE_IMPORT: require(request.files.size() == 3 && !request.types.empty()); break;

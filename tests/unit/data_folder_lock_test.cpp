@@ -257,6 +257,17 @@ TEST_F(FolderLockTest, NoRecoveryWhileAnotherProcessHoldsTheLock) {
     folder_lock_release(writer);
     folder_recover_at_start();
     EXPECT_FALSE(std::filesystem::exists(std::string(AIRPORT_FILE) + ".tmp"));
+
+    // A half-done commit, seen while another reader holds the lock shared:
+    // the recovery needs the lock exclusively, and without it touches nothing.
+    half_done_commit();
+    FolderLock other_reader;
+    ASSERT_EQ(folder_lock_shared(other_reader), FolderLockStatus::held);
+    EXPECT_EQ(folder_read_begin(reader), FolderAccess::busy);
+    EXPECT_EQ(reader.fd, -1);
+    EXPECT_EQ(read_whole_file(CODE_INDEX_FILE), "old");
+    EXPECT_TRUE(std::filesystem::exists(RUN_JOURNAL_FILE));
+    folder_lock_release(other_reader);
 }
 
 // --- The creation screens -------------------------------------------------

@@ -466,6 +466,8 @@ TEST_F(RunFiles, AFileTheRunWroteThatVanishesFailsTheRun) {
          [](const std::string& t) { std::filesystem::resize_file(t, 0); }, [] {}},
         {"an index before the commit", [](const std::string&) {},
          [] { std::filesystem::remove(std::string(CODE_INDEX_FILE) + ".tmp"); }},
+        {"the text file cut short after its indexes, before the commit", [](const std::string&) {},
+         [] { std::filesystem::resize_file(std::string(AIRPORT_FILE) + ".tmp", 10); }},
     };
     write_whole_file(STATION_LIST_FILE, read_whole_file(data_fixture("golden_stations.txt")));
     run_airport_creation();

@@ -68,6 +68,35 @@ TEST(ImporterLists, ChosenTypesAddTheirAirportsAndHeadings) {
     EXPECT_EQ(lists.report.headings_changed, 1);  // St. John's; the large airport of SV and the medium one of ES are out
 }
 
+TEST(ImporterLists, HalfMinutesRoundAwayFromZeroWhateverTheProductsError) {
+    // Decimal degrees that are a half minute exactly, whose product by 60
+    // falls just under the half in binary (1.025 * 60 gives 61.4999...).
+    const struct {
+        const char* latitude;
+        const char* longitude;
+        int32_t latitude_minutes, longitude_minutes;
+    } cases[] = {
+        {"1.025", "-8.075", 62, -485},
+        {"-16.525", "32.175", -992, 1931},
+        {"0.025", "-0.025", 2, -2},
+        {"45.5", "179.991666", 2730, 10799},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.latitude) + " " + c.longitude);
+        const std::string airports = std::string("ident,type,name,latitude_deg,longitude_deg,iso_country,iso_region,gps_code\n") +
+                                     "XHAF,small_airport,Half,\"" + c.latitude + "\",\"" + c.longitude + "\",ZQ,ZQ-U-A,XHAF\n";
+        ImportedLists lists;
+        CsvError error;
+        ASSERT_TRUE(import_read_bytes(airports, "code,name\nZQ,Zequora\n", "code,name\n", types(IMPORT_DEFAULT_TYPES),
+                                      lists, error))
+            << csv_error_text(error);
+        ASSERT_EQ(lists.report.written, 1);
+        const ImportedStation& station = lists.countries.at(0).groups.at(0).stations.at(0);
+        EXPECT_EQ(station.latitude, c.latitude_minutes);
+        EXPECT_EQ(station.longitude, c.longitude_minutes);
+    }
+}
+
 TEST(ImporterLists, TypeListsAreChecked) {
     std::vector<std::string> out;
     std::string error;
