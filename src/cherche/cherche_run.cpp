@@ -344,10 +344,6 @@ void build_all(ChercheCreation& c, const char* station_list, const char* country
 // read them there; then any failure leaves every file of the folder as it
 // was.
 int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, const ChercheLists* import = nullptr) {
-    if (::access(".", W_OK | X_OK) != 0) {
-        say(err, "le dossier courant n'est pas accessible en ecriture : rien n'a ete cree");
-        return CHERCHE_NOT_WRITTEN;
-    }
     // Without both lists the runs could only fail: one message, nothing
     // replaced. An import writes its own.
     const std::vector<std::string> lists = import ? std::vector<std::string>{} : cherche_lists_missing();
@@ -357,6 +353,12 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
         say_refusals(err, lists);
         err << cherche_lists_advice(lists, cherche_sample_dir());
         return CHERCHE_FILE_MISSING;
+    }
+    // Then the folder: a missing list is told first, even where nothing
+    // could be written.
+    if (::access(".", W_OK | X_OK) != 0) {
+        say(err, "le dossier courant n'est pas accessible en ecriture : rien n'a ete cree");
+        return CHERCHE_NOT_WRITTEN;
     }
     // The files are replaced all together at the end, as the runs of the
     // creation menu replace theirs: killed on the way, the command leaves the

@@ -24,6 +24,7 @@ int32_t return_to_main_menu();
 // The screens of the search menu's rows 0..4: by code, by country, by state,
 // by position, full listing.
 extern const SearchScreen search_menu_screens[5];
-// Gives the window layer the screens that TAB re-enters (search modes 0..3),
+// Gives the window layer the screens that TAB re-enters (the first
+// SEARCH_MODES rows),
 // and the search screens their F12 return.
 void install_search_screens();

@@ -12,7 +12,7 @@ constexpr int PASSWORD_LEFT = 2;      // the user left with F12 or Ctrl+E
 // current directory; when the file does not exist, runs the first start,
 // which lets the user in once the new password is stored; otherwise asks for
 // the password until it is right. Returns PASSWORD_ACCEPTED or
-// PASSWORD_LEFT (colours then 0x07). A setting that exists but cannot be
+// PASSWORD_LEFT (colours then COLORS_PLAIN). A setting that exists but cannot be
 // read or is malformed ends the process with status 1 and a message on
 // standard error once the terminal is restored; the file is left untouched.
 int password_screen();

@@ -7,5 +7,5 @@
 void main_loop();
 // The whole run: the password screen, then (when it accepts the password)
 // the main menu and the main loop; at the end the console is left blank in
-// 0x07 with the cursor at (1, 1). Returns the process exit status (0).
+// COLORS_PLAIN (0x07) with the cursor at (1, 1). Returns the process exit status (0).
 int program_run();

@@ -3,7 +3,8 @@
 // switching; the status bar on row 25 and centred text.
 //
 // Screen use: row 1 banner, rows 2..24 windows, row 25 status bar. The
-// desktop is blanks on background 3 (cyan).
+// desktop is blanks on DESKTOP_BACKGROUND (cyan); the colours are those of
+// console/console_palette.h.
 #pragma once
 
 #include <cstdint>
@@ -99,6 +100,6 @@ void window_next();
 // runs the screen, once it has returned, rather than inside this call. The screens
 // shown are the same; the stack does not grow with each re-entry.
 void window_next_leaving_screen();
-// Runs the search screen of a search mode (0..3), then every re-entry that
-// it left to this loop.
+// Runs the search screen of a search mode (SEARCH_BY_CODE ..
+// SEARCH_BY_POSITION), then every re-entry that it left to this loop.
 void window_run_search_screen(int mode);

@@ -226,6 +226,15 @@ TEST_F(ChercheErrors, CreationInAFolderThatCannotBeWrittenWritesNothing) {
     EXPECT_EQ(got.status, 4);
     EXPECT_NE(got.err.find("n'est pas accessible en ecriture"), std::string::npos) << got.err;
     EXPECT_EQ(folder_snapshot(locked.path()).size(), 2u);
+    // Without its lists there, the missing list is what it tells.
+    TempFolder bare;
+    fs::permissions(bare.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const Outcome none = run_program(bare.path(), {"creer"}, "aeroports-cherche", true);
+    fs::permissions(bare.path(), fs::perms::owner_all);
+    EXPECT_EQ(none.status, 3) << none.err;
+    EXPECT_NE(none.err.find("fichiers introuvables : aeroports_base.txt"), std::string::npos) << none.err;
+    EXPECT_TRUE(folder_snapshot(bare.path()).empty());
 }
 
 // --- Positions -------------------------------------------------------------

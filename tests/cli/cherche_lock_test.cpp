@@ -167,7 +167,9 @@ TEST_F(ChercheLock, SearchesDuringACreationLoopOnTwoListsReadOneWholeSet) {
     const Set b = make_set(folder.path(), sample_list);
     // Each query tells the two sets apart, or the test could not see a mix.
     for (size_t q = 0; q < QUERIES.size(); ++q)
-        if (q != 2 && q != 3) EXPECT_FALSE(a.answers[q] == b.answers[q]) << describe(QUERIES[q]);
+        if (q != 2 && q != 3) {
+            EXPECT_FALSE(a.answers[q] == b.answers[q]) << describe(QUERIES[q]);
+        }
     Tally tally;
     std::atomic<bool> stop{false};
     std::vector<std::thread> searchers;

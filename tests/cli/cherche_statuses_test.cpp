@@ -40,7 +40,7 @@ struct StatusCase {
     std::vector<std::string> err_holds;  // parts of standard error; none: it is empty
     std::vector<std::string> out_holds;  // parts of standard output
     std::vector<std::string> out_lacks;  // texts standard output must not hold
-    std::vector<std::string> err_lacks;  // texts standard error must not hold
+    std::vector<std::string> err_lacks{};  // texts standard error must not hold
 };
 
 class ChercheStatuses : public SampleFolder {};

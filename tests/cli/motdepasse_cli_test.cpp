@@ -120,7 +120,9 @@ TEST(MotdepasseSetting, AnExposedSettingIsReplacedByAFileOfItsOwnAndSaidSo) {
         EXPECT_EQ(st.st_mode & 07777, 0600u);
         EXPECT_EQ(st.st_nlink, 1u);
         EXPECT_NE(read_file(conf).find("$argon2id$"), std::string::npos);
-        if (c.second_name) EXPECT_EQ(read_file(dir.path() / "copie"), "scrambled_password=old\n");
+        if (c.second_name) {
+            EXPECT_EQ(read_file(dir.path() / "copie"), "scrambled_password=old\n");
+        }
     }
 }
 
