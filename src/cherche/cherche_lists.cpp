@@ -68,9 +68,9 @@ std::string cherche_lists_advice(const std::vector<std::string>& missing, const 
         open_data_installed = open_data_installed && readable(path);
         open_data += " " + shell_word(path);
     }
-    text += std::string("ou importer les donnees ouvertes d'OurAirports") +
+    text += std::string("ou importez les donnees ouvertes d'OurAirports") +
             (open_data_installed ? " (ici l'exemple installe)" : "") +
-            " et creer tous les fichiers en une commande :\n" +
+            " et creez tous les fichiers en une commande :\n" +
             (open_data_installed ? open_data : std::string("  aeroports-cherche importer AIRPORTS.csv COUNTRIES.csv REGIONS.csv")) +
             "\n";
     return text;

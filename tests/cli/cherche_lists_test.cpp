@@ -44,7 +44,7 @@ TEST(ChercheLists, TheAdviceNamesWhatIsThereToUse) {
         std::vector<std::string> lines;  // the advice, line by line
     };
     const std::string then = "puis lancez \"aeroports-cherche creer\" ou passez par le menu de creation d'aeroports,";
-    const std::string import = " importer les donnees ouvertes d'OurAirports et creer tous les fichiers en une commande :";
+    const std::string import = " importez les donnees ouvertes d'OurAirports et creez tous les fichiers en une commande :";
     const std::string generic = "  aeroports-cherche importer AIRPORTS.csv COUNTRIES.csv REGIONS.csv";
     const std::string f = full.string(), l = lists_only.string();
     const std::vector<AdviceCase> cases = {
@@ -53,7 +53,7 @@ TEST(ChercheLists, TheAdviceNamesWhatIsThereToUse) {
          full,
          {"Pour partir des listes d'exemple installees :", "  cp " + f + "/aeroports_base.txt " + f + "/pays.txt .",
           then,
-          "ou importer les donnees ouvertes d'OurAirports (ici l'exemple installe) et creer tous les fichiers en une "
+          "ou importez les donnees ouvertes d'OurAirports (ici l'exemple installe) et creez tous les fichiers en une "
           "commande :",
           "  aeroports-cherche importer " + f + "/opendata/airports.csv " + f + "/opendata/countries.csv " + f +
               "/opendata/regions.csv"}},
