@@ -14,30 +14,7 @@
 
 namespace {
 
-constexpr int KEY_LENGTH_MAX = 4;
-
-// Builds the key of one line into key (NUL-terminated, at most 4 characters).
-using KeyMaker = void (*)(const TextLine& line, char* key);
-
-// OACI code: characters 20 to 23 of the airport line.
-void code_key(const TextLine& line, char* key) {
-    text_line_field(line, 20, 4, key);
-    key[4] = '\0';
-}
-
-// Country code (the two characters before the newline), then the state code
-// (characters 0 and 1): airport lines and state lines alike.
-void country_state_key(const TextLine& line, char* key) {
-    text_line_last_two(line, key);
-    text_line_field(line, 0, 2, key + 2);
-    key[4] = '\0';
-}
-
-// Country code alone: the two characters before the newline.
-void country_key(const TextLine& line, char* key) {
-    text_line_last_two(line, key);
-    key[2] = '\0';
-}
+constexpr int KEY_LENGTH_MAX = LINE_KEY_MAX;
 
 // 1 when two keys of at most KEY_LENGTH_MAX characters are equal (strcmp
 // equality, inline: it runs once a line).
@@ -53,7 +30,8 @@ int same_key(const char* a, const char* b) {
 
 // The common loop. Returns the number of keys accepted, or missing_result
 // when the text file cannot be opened (no index file is then touched).
-int build_index(const char* text_name, const char* index_name, KeyMaker make_key, int missing_result) {
+int build_index(const char* text_name, const IndexFormat& format, int missing_result) {
+    const char* const index_name = format.index_name;
     // A temporary index left by an interrupted run goes even when there is
     // nothing to index; the index file itself is left as it is.
     output_remove_stray(index_name);
@@ -91,7 +69,7 @@ int build_index(const char* text_name, const char* index_name, KeyMaker make_key
         // the wrong line: such a line is left out of the index rather than
         // stored with a wrong offset.
         if (position <= INT32_MAX) {
-            make_key(line, entry.key);
+            format.line_key(line, entry.key);
             // The key of the line before is in the index already (added or
             // refused as present), so index_add would refuse this one and
             // change nothing: the lines of one state or country come
@@ -121,24 +99,32 @@ int build_index(const char* text_name, const char* index_name, KeyMaker make_key
 
 }  // namespace
 
-int build_code_index(const char* text_name) { return build_index(text_name, CODE_INDEX_FILE, code_key, 0); }
+int build_code_index(const char* text_name) { return build_index(text_name, INDEX_FORMATS[INDEX_CODE], 0); }
 
 int build_airport_state_index(const char* text_name) {
-    return build_index(text_name, AIRPORT_STATE_INDEX_FILE, country_state_key, 0);
+    return build_index(text_name, INDEX_FORMATS[INDEX_AIRPORT_STATE], 0);
 }
 
 int build_airport_country_index(const char* text_name) {
-    return build_index(text_name, AIRPORT_COUNTRY_INDEX_FILE, country_key, 0);
+    return build_index(text_name, INDEX_FORMATS[INDEX_AIRPORT_COUNTRY], 0);
 }
 
-int build_state_index(const char* text_name) {
-    return build_index(text_name, STATE_INDEX_FILE, country_state_key, 0);
+int build_state_index(const char* text_name) { return build_index(text_name, INDEX_FORMATS[INDEX_STATE], 0); }
+
+int build_country_index(const char* text_name) { return build_index(text_name, INDEX_FORMATS[INDEX_COUNTRY], -1); }
+
+void code_line_key(const TextLine& line, char key[5]) {
+    text_line_field(line, 20, 4, key);
+    key[4] = '\0';
 }
 
-int build_country_index(const char* text_name) {
-    return build_index(text_name, COUNTRY_INDEX_FILE, country_key, -1);
+void state_line_key(const TextLine& line, char key[5]) {
+    text_line_last_two(line, key);
+    text_line_field(line, 0, 2, key + 2);
+    key[4] = '\0';
 }
 
-void state_line_key(const TextLine& line, char key[5]) { country_state_key(line, key); }
-
-void country_line_key(const TextLine& line, char key[3]) { country_key(line, key); }
+void country_line_key(const TextLine& line, char key[3]) {
+    text_line_last_two(line, key);
+    key[2] = '\0';
+}

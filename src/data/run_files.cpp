@@ -18,11 +18,12 @@ namespace {
 constexpr size_t JOURNAL_MAX = 4096;  // far more than the names of a run
 
 // Every file a run may replace: a journal naming anything else is not ours.
-const char* const RUN_OUTPUTS[] = {
-    AIRPORT_FILE,     STATE_FILE,         CODE_INDEX_FILE,   AIRPORT_STATE_INDEX_FILE, AIRPORT_COUNTRY_INDEX_FILE,
-    STATE_INDEX_FILE, COUNTRY_INDEX_FILE,
-    STATION_LIST_FILE, COUNTRY_FILE,  // written by an import, with the files built from them
-};
+const std::vector<const char*> RUN_OUTPUTS = [] {
+    std::vector<const char*> names = {AIRPORT_FILE, STATE_FILE};
+    for (const IndexFormat& index : INDEX_FORMATS) names.push_back(index.index_name);
+    names.insert(names.end(), {STATION_LIST_FILE, COUNTRY_FILE});  // written by an import, with the files built from them
+    return names;
+}();
 
 int active = 0;
 int failed = 0;      // the open run was marked failed

@@ -36,7 +36,8 @@ QueryStatus query_airports_by_name(const char* text, std::vector<AirportLine>& f
 
 std::vector<std::string> name_search_files_missing() {
     std::vector<std::string> missing;
-    for (const char* name : {AIRPORT_FILE, COUNTRY_FILE, COUNTRY_INDEX_FILE})
+    const IndexFormat& countries = INDEX_FORMATS[INDEX_COUNTRY];
+    for (const char* name : {AIRPORT_FILE, countries.text_name, countries.index_name})
         if (!text_file_exists(name)) missing.emplace_back(name);
     return missing;
 }

@@ -22,15 +22,22 @@ void set_key(IndexEntry& entry, const char* key, int key_length) {
 // The offset lookups' common pattern: the text file only tested for its
 // existence, the index opened, the first key_length characters looked up,
 // both closed again.
-int32_t offset_lookup(const char* text_name, const char* index_name, const char* key, int key_length) {
-    if (!text_file_exists(text_name)) return -1;
+int32_t offset_lookup(IndexKind kind, const char* key) {
+    const IndexFormat& format = INDEX_FORMATS[kind];
+    if (!text_file_exists(format.text_name)) return -1;
     auto handle = std::make_unique<IndexHandle>();  // about 5 KB: kept off the stack
-    index_open_read(index_name, *handle, 0);
+    index_open_read(format.index_name, *handle, 0);
     IndexEntry entry;
-    set_key(entry, key, key_length);
+    set_key(entry, key, format.key_length);
     const int32_t offset = index_find(entry, *handle) == 1 ? entry.value : -1;
     index_close(*handle);
     return offset;
+}
+
+// The name files of an index: its text file and itself, not yet opened.
+NameFiles name_files_of(IndexKind kind) {
+    const IndexFormat& format = INDEX_FORMATS[kind];
+    return {format.text_name, format.index_name, format.key_length, format.line_key, nullptr, nullptr, false};
 }
 
 void copy_field(const char* text, int length, int offset, int width, char* out) {
@@ -53,19 +60,15 @@ void country_state_key(const char* country, const char* state, char key[5]) {
 
 // --- Offset lookups --------------------------------------------------------
 
-int32_t state_line_offset(const char* key) { return offset_lookup(STATE_FILE, STATE_INDEX_FILE, key, 4); }
+int32_t state_line_offset(const char* key) { return offset_lookup(INDEX_STATE, key); }
 
-int32_t country_line_offset(const char* code) { return offset_lookup(COUNTRY_FILE, COUNTRY_INDEX_FILE, code, 2); }
+int32_t country_line_offset(const char* code) { return offset_lookup(INDEX_COUNTRY, code); }
 
-int32_t airport_line_offset(const char* code) { return offset_lookup(AIRPORT_FILE, CODE_INDEX_FILE, code, 4); }
+int32_t airport_line_offset(const char* code) { return offset_lookup(INDEX_CODE, code); }
 
-int32_t state_airports_offset(const char* key) {
-    return offset_lookup(AIRPORT_FILE, AIRPORT_STATE_INDEX_FILE, key, 4);
-}
+int32_t state_airports_offset(const char* key) { return offset_lookup(INDEX_AIRPORT_STATE, key); }
 
-int32_t country_airports_offset(const char* code) {
-    return offset_lookup(AIRPORT_FILE, AIRPORT_COUNTRY_INDEX_FILE, code, 2);
-}
+int32_t country_airports_offset(const char* code) { return offset_lookup(INDEX_AIRPORT_COUNTRY, code); }
 
 int country_has_states(const char* country) {
     FILE* file = text_file_open(STATE_FILE);
@@ -156,11 +159,9 @@ QueryStatus query_country_name(const char* code, std::string& name) {
     return status;
 }
 
-NameFiles state_name_files() { return {STATE_FILE, STATE_INDEX_FILE, 4, state_line_key, nullptr, nullptr, false}; }
+NameFiles state_name_files() { return name_files_of(INDEX_STATE); }
 
-NameFiles country_name_files() {
-    return {COUNTRY_FILE, COUNTRY_INDEX_FILE, 2, country_line_key, nullptr, nullptr, false};
-}
+NameFiles country_name_files() { return name_files_of(INDEX_COUNTRY); }
 
 QueryStatus name_files_line(NameFiles& files, const char* key, TextLine& line) {
     if (!files.tried) {
@@ -226,12 +227,13 @@ std::vector<std::string> search_files_missing(QueryKind kind) {
     std::vector<const char*> needed = {AIRPORT_FILE};
     switch (kind) {
         case QUERY_KIND_CODE:
-        case QUERY_KIND_POSITION: needed.push_back(CODE_INDEX_FILE); break;
-        case QUERY_KIND_COUNTRY: needed.push_back(AIRPORT_COUNTRY_INDEX_FILE); break;
-        case QUERY_KIND_STATE: needed.push_back(AIRPORT_STATE_INDEX_FILE); break;
+        case QUERY_KIND_POSITION: needed.push_back(INDEX_FORMATS[INDEX_CODE].index_name); break;
+        case QUERY_KIND_COUNTRY: needed.push_back(INDEX_FORMATS[INDEX_AIRPORT_COUNTRY].index_name); break;
+        case QUERY_KIND_STATE: needed.push_back(INDEX_FORMATS[INDEX_AIRPORT_STATE].index_name); break;
         case QUERY_KIND_LISTING: break;
     }
-    needed.insert(needed.end(), {COUNTRY_FILE, COUNTRY_INDEX_FILE, STATE_FILE, STATE_INDEX_FILE});
+    for (IndexKind names : {INDEX_COUNTRY, INDEX_STATE})
+        needed.insert(needed.end(), {INDEX_FORMATS[names].text_name, INDEX_FORMATS[names].index_name});
     std::vector<std::string> missing;
     for (const char* name : needed)
         if (!text_file_exists(name)) missing.emplace_back(name);
