@@ -2,6 +2,7 @@
 
 #include "data/run_files.h"
 #include "data/text_lines.h"
+#include "index/durable_file.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -12,29 +13,9 @@ namespace {
 
 constexpr size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
 
-// The directory that holds name ("." for a plain name).
-std::string directory_of(const std::string& name) {
-    size_t slash = name.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return name.substr(0, slash);
-}
-
-// Makes a rename in the directory durable. A directory that cannot be opened
-// or synced (some file systems refuse) does not undo the rename.
-void sync_directory(const std::string& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
-std::string output_temp_name(const char* name) { return std::string(name) + ".tmp"; }
+std::string output_temp_name(const char* name) { return durable_temp_name(name); }
 
 void output_remove_stray(const char* name) { ::unlink(output_temp_name(name).c_str()); }
 
@@ -100,7 +81,7 @@ int output_commit(OutputFile& out) {
         ::unlink(out.temp_name.c_str());
         return 0;
     }
-    sync_directory(directory_of(out.name));
+    durable_sync_folder(durable_folder_of(out.name));
     return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "data/run_files.h"
 
 #include "data/builders.h"
+#include "index/durable_file.h"
 #include "index/index.h"
 #include "index/index_io.h"
 
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr const char* TEMP_SUFFIX = ".tmp";
 constexpr size_t JOURNAL_MAX = 4096;  // far more than the names of a run
 
 // Every file a run may replace: a journal naming anything else is not ours.
@@ -30,8 +30,6 @@ int failed = 0;      // the open run was marked failed
 int run_error = 0;   // the first error kept for the last run
 std::vector<std::string> enrolled;
 std::vector<long long> enrolled_sizes;  // the temporary files' sizes when enrolled
-
-std::string temp_of(const std::string& name) { return name + TEMP_SUFFIX; }
 
 bool is_run_output(const std::string& name) {
     for (const char* known : RUN_OUTPUTS)
@@ -106,16 +104,8 @@ bool in_the_way(const std::string& name) {
     return true;
 }
 
-bool sync_directory() {
-    const int fd = index_io_open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) return false;
-    bool ok = index_io_fsync(fd) == 0;
-    if (index_io_close(fd) != 0) ok = false;
-    return ok;
-}
-
 void remove_temporaries(const std::vector<std::string>& names) {
-    for (const std::string& name : names) remove_own(temp_of(name));
+    for (const std::string& name : names) remove_own(durable_temp_name(name));
 }
 
 // Writes the journal under its temporary name, syncs it and puts it in
@@ -123,7 +113,7 @@ void remove_temporaries(const std::vector<std::string>& names) {
 bool write_journal(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& name : names) text += name + "\n";
-    const std::string temp = temp_of(RUN_JOURNAL_FILE);
+    const std::string temp = durable_temp_name(RUN_JOURNAL_FILE);
     index_io_unlink(temp.c_str());
     const int fd = index_io_open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
@@ -139,7 +129,7 @@ bool write_journal(const std::vector<std::string>& names) {
     // directory sync fail, a power loss could still lose the journal and not
     // the renames after it; taking the journal back would need an unlink
     // that can fail as well.)
-    sync_directory();
+    durable_sync_folder(".");
     return true;
 }
 
@@ -184,11 +174,11 @@ Journal read_journal(std::vector<std::string>& names) {
 bool finish_renames(const std::vector<std::string>& names) {
     bool ok = true;
     for (const std::string& name : names) {
-        const std::string temp = temp_of(name);
+        const std::string temp = durable_temp_name(name);
         if (!own_file(temp)) continue;  // put in place already
         if (index_io_rename(temp.c_str(), name.c_str()) != 0) ok = false;
     }
-    sync_directory();
+    durable_sync_folder(".");
     return ok;
 }
 
@@ -204,12 +194,12 @@ int run_files_recover() {
         // taken for the ones the journal names.
         if (!finish_renames(names)) return 0;
         if (index_io_unlink(RUN_JOURNAL_FILE) != 0 && errno != ENOENT) return 0;
-        sync_directory();
+        durable_sync_folder(".");
     }
     // No commit of the user's under way: any temporary file of theirs is
     // what a killed run left; anything else stays where it is.
-    remove_own(temp_of(RUN_JOURNAL_FILE));
-    for (const char* name : RUN_OUTPUTS) remove_own(temp_of(name));
+    remove_own(durable_temp_name(RUN_JOURNAL_FILE));
+    for (const char* name : RUN_OUTPUTS) remove_own(durable_temp_name(name));
     return 1;
 }
 
@@ -219,9 +209,9 @@ int run_files_journal_present() { return holder_of(RUN_JOURNAL_FILE) == Holder::
 
 int run_files_temporaries_present() {
     struct stat st;
-    if (::lstat(RUN_JOURNAL_FILE, &st) == 0 || ::lstat(temp_of(RUN_JOURNAL_FILE).c_str(), &st) == 0) return 1;
+    if (::lstat(RUN_JOURNAL_FILE, &st) == 0 || ::lstat(durable_temp_name(RUN_JOURNAL_FILE).c_str(), &st) == 0) return 1;
     for (const char* name : RUN_OUTPUTS)
-        if (::lstat(temp_of(name).c_str(), &st) == 0) return 1;
+        if (::lstat(durable_temp_name(name).c_str(), &st) == 0) return 1;
     return 0;
 }
 
@@ -243,7 +233,7 @@ int run_files_active() { return active; }
 
 void run_files_enrol(const char* name) {
     struct stat st;
-    const long long size = ::lstat(temp_of(name).c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    const long long size = ::lstat(durable_temp_name(name).c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
     for (size_t i = 0; i < enrolled.size(); ++i) {
         if (enrolled[i] == name) {
             enrolled_sizes[i] = size;
@@ -256,7 +246,7 @@ void run_files_enrol(const char* name) {
 
 long long run_files_enrolled_size(const char* path) {
     for (size_t i = 0; i < enrolled.size(); ++i)
-        if (temp_of(enrolled[i]) == path) return enrolled_sizes[i];
+        if (durable_temp_name(enrolled[i]) == path) return enrolled_sizes[i];
     return -1;
 }
 
@@ -290,7 +280,7 @@ int run_files_commit() {
     // own, as written. And no rename may be bound to fail after it.
     for (size_t i = 0; i < names.size(); ++i) {
         struct stat st{};
-        const std::string temp = temp_of(names[i]);
+        const std::string temp = durable_temp_name(names[i]);
         const Holder holder = holder_of(temp, &st);
         if (holder != Holder::own || st.st_size != sizes[i]) {
             if (holder == Holder::stranger || holder == Holder::odd) tell_stranger(temp, holder);
@@ -315,7 +305,7 @@ int run_files_commit() {
     // failing again, left to the next recovery, which the journal leads.
     if (!finish_renames(names) && !finish_renames(names)) return -1;
     index_io_unlink(RUN_JOURNAL_FILE);
-    sync_directory();
+    durable_sync_folder(".");
     return 1;
 }
 

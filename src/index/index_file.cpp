@@ -16,6 +16,7 @@
 #include "index/index_internal.h"
 
 #include "console/console.h"
+#include "index/durable_file.h"
 #include "index/index_io.h"
 
 #include <cerrno>
@@ -42,7 +43,6 @@ const char* const messages[] = {
     "ERROR WHILE WRITING FILE",
 };
 
-constexpr const char* TEMP_SUFFIX = ".tmp";
 
 // A file under construction, mapped: address space for the largest file the
 // 32-bit addresses allow is reserved once, and the file grows by pieces that
@@ -288,24 +288,6 @@ void copy_name(char* out, const char* a, const char* b) {
     std::memcpy(out + na, b, nb + 1);
 }
 
-// Makes the directory entry of a renamed file durable.
-bool sync_directory(const char* file_name) {
-    char dir[INDEX_NAME_MAX];
-    const char* slash = std::strrchr(file_name, '/');
-    if (!slash) {
-        std::strcpy(dir, ".");
-    } else {
-        size_t n = slash == file_name ? 1 : static_cast<size_t>(slash - file_name);
-        std::memcpy(dir, file_name, n);
-        dir[n] = '\0';
-    }
-    int fd = index_io_open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) return false;
-    bool ok = index_io_fsync(fd) == 0;
-    if (index_io_close(fd) != 0) ok = false;
-    return ok;
-}
-
 // Before a fatal hook runs: the failed file is closed, its slots released,
 // and a file under construction removed, so that later work starts clean.
 void abandon_current() {
@@ -317,7 +299,7 @@ void abandon_current() {
     h->fd = -1;
     if (h->creating) {
         char temp[INDEX_NAME_MAX];
-        copy_name(temp, h->name, TEMP_SUFFIX);
+        copy_name(temp, h->name, DURABLE_TEMP_SUFFIX);
         index_io_unlink(temp);
         h->creating = 0;
     }
@@ -511,9 +493,9 @@ void index_rewind(IndexHandle& handle) {
 int index_create(const char* file_name, IndexHandle& handle, int duplicates) {
     current_handle = &handle;
     handle_reset(handle, duplicates);
-    if (std::strlen(file_name) + std::strlen(TEMP_SUFFIX) >= INDEX_NAME_MAX) index_fatal(INDEX_ERR_OPEN, 0);
+    if (std::strlen(file_name) + std::strlen(DURABLE_TEMP_SUFFIX) >= INDEX_NAME_MAX) index_fatal(INDEX_ERR_OPEN, 0);
     char temp[INDEX_NAME_MAX];
-    copy_name(temp, file_name, TEMP_SUFFIX);
+    copy_name(temp, file_name, DURABLE_TEMP_SUFFIX);
     // A stray temporary file of an interrupted run goes first; unlinking
     // rather than truncating never follows a link planted under that name.
     if (index_io_unlink(temp) != 0 && errno != ENOENT) index_fatal(INDEX_ERR_OPEN, 0);
@@ -627,10 +609,10 @@ int index_close(IndexHandle& handle) {
         handle.creating = 0;  // complete and synced; the caller puts it in place
     } else if (handle.creating) {
         char temp[INDEX_NAME_MAX];
-        copy_name(temp, handle.name, TEMP_SUFFIX);
+        copy_name(temp, handle.name, DURABLE_TEMP_SUFFIX);
         handle.creating = 0;
         if (index_io_rename(temp, handle.name) != 0) index_fatal(INDEX_ERR_WRITE, 0);
-        if (!sync_directory(handle.name)) index_fatal(INDEX_ERR_WRITE, 0);
+        if (!durable_sync_folder(durable_folder_of(handle.name))) index_fatal(INDEX_ERR_WRITE, 0);
     }
     return 1;
 }

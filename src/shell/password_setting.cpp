@@ -1,6 +1,7 @@
 // The password setting file and its hash (see password_setting.h).
 #include "shell/password_setting.h"
 
+#include "index/durable_file.h"
 #include "shell/scramble.h"
 
 #include <sodium.h>
@@ -37,14 +38,6 @@ std::string error_text(int err) { return std::strerror(err); }
 
 void set_problem(std::string* problem, const std::string& text) {
     if (problem) *problem = text;
-}
-
-// The directory part of path, "." when it has none.
-std::string directory_of(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    if (!slash) return ".";
-    if (slash == path) return "/";
-    return std::string(path, static_cast<size_t>(slash - path));
 }
 
 bool write_all(int fd, const char* data, size_t size) {
@@ -258,7 +251,7 @@ int password_setting_write(const char* path, const PasswordSetting& setting, std
             return 0;
         }
     }
-    const std::string dir = directory_of(path);
+    const std::string dir = durable_folder_of(path);
     std::string temp = std::string(path) + ".XXXXXX";
     // mkstemp creates the file with mode 0600; fchmod makes sure of it.
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
@@ -288,10 +281,6 @@ int password_setting_write(const char* path, const PasswordSetting& setting, std
         return 0;
     }
     // The rename is durable only once the directory itself is synced.
-    const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
+    durable_sync_folder(dir);
     return 1;
 }
