@@ -5,6 +5,7 @@
 #include "data/airport_line.h"
 #include "data/builders.h"
 #include "data/output_file.h"
+#include "data/station_line.h"
 #include "data/text_lines.h"
 
 namespace {
@@ -26,19 +27,10 @@ void batch_flush(OutputFile& out, LineBatch& batch) {
 
 int is_column_heading(const TextLine& line) { return line.buffer[0] == 'C' && line.buffer[1] == 'D'; }
 
-// The columns of a station line that the airport line takes, in the order
-// of its fields.
-constexpr int STATION_STATE_OFFSET = 0;
-constexpr int STATION_NAME_OFFSET = 3;
-constexpr int STATION_CODE_OFFSET = 20;
-constexpr int STATION_LATITUDE_OFFSET = 39;
-constexpr int STATION_LONGITUDE_OFFSET = 47;
-constexpr int STATION_COUNTRY_OFFSET = 81;
-
 // One field of the airport line from the station line's column, and the
 // blank (or, after the last field, the newline) that follows it.
-void put_field(const TextLine& line, int station_offset, AirportColumn column, char* text) {
-    text_line_field(line, station_offset, column.width, text + column.offset);
+void put_field(const TextLine& line, LineColumn station, LineColumn column, char* text) {
+    text_line_field(line, station.offset, column.width, text + column.offset);
     text[column.offset + column.width] = column.offset + column.width == AIRPORT_LINE_LENGTH ? '\n' : ' ';
 }
 
@@ -48,12 +40,12 @@ void put_field(const TextLine& line, int station_offset, AirportColumn column, c
 // a NUL (a short line gives blanks), so each is exactly its width.
 void write_airport_line(OutputFile& out, LineBatch& batch, const TextLine& line) {
     char text[AIRPORT_LINE_LENGTH + 1];
-    put_field(line, STATION_STATE_OFFSET, AIRPORT_STATE_COLUMN, text);
-    put_field(line, STATION_NAME_OFFSET, AIRPORT_NAME_COLUMN, text);
-    put_field(line, STATION_CODE_OFFSET, AIRPORT_CODE_COLUMN, text);
-    put_field(line, STATION_LATITUDE_OFFSET, AIRPORT_LATITUDE_COLUMN, text);
-    put_field(line, STATION_LONGITUDE_OFFSET, AIRPORT_LONGITUDE_COLUMN, text);
-    put_field(line, STATION_COUNTRY_OFFSET, AIRPORT_COUNTRY_COLUMN, text);
+    put_field(line, STATION_STATE_COLUMN, AIRPORT_STATE_COLUMN, text);
+    put_field(line, STATION_NAME_COLUMN, AIRPORT_NAME_COLUMN, text);
+    put_field(line, STATION_CODE_COLUMN, AIRPORT_CODE_COLUMN, text);
+    put_field(line, STATION_LATITUDE_COLUMN, AIRPORT_LATITUDE_COLUMN, text);
+    put_field(line, STATION_LONGITUDE_COLUMN, AIRPORT_LONGITUDE_COLUMN, text);
+    put_field(line, STATION_COUNTRY_COLUMN, AIRPORT_COUNTRY_COLUMN, text);
     if (!(text[AIRPORT_STATE_COLUMN.offset] >= 'A' && text[AIRPORT_STATE_COLUMN.offset] <= 'Z')) {
         text[AIRPORT_STATE_COLUMN.offset] = text[AIRPORT_COUNTRY_COLUMN.offset];
         text[AIRPORT_STATE_COLUMN.offset + 1] = text[AIRPORT_COUNTRY_COLUMN.offset + 1];

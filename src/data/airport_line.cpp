@@ -4,7 +4,7 @@
 namespace {
 
 // The field at column of the content, NUL-terminated, blanks past the end.
-void copy_field(const char* text, int length, AirportColumn column, char* out) {
+void copy_field(const char* text, int length, LineColumn column, char* out) {
     for (int i = 0; i < column.width; ++i) {
         const int at = column.offset + i;
         out[i] = at < length ? text[at] : ' ';

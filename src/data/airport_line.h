@@ -8,20 +8,16 @@
 // columns, the indexes take their keys from them and the queries read them.
 #pragma once
 
-// A field of the line: its first column and its width.
-struct AirportColumn {
-    int offset;
-    int width;
-};
+#include "data/text_lines.h"
 
-inline constexpr AirportColumn AIRPORT_STATE_COLUMN = {0, 2};
-inline constexpr AirportColumn AIRPORT_NAME_COLUMN = {3, 16};
-inline constexpr AirportColumn AIRPORT_CODE_COLUMN = {20, 4};
-inline constexpr AirportColumn AIRPORT_LATITUDE_COLUMN = {25, 6};   // such as "41 07N"
-inline constexpr AirportColumn AIRPORT_LONGITUDE_COLUMN = {32, 7};  // such as "105 20W"
+inline constexpr LineColumn AIRPORT_STATE_COLUMN = {0, 2};
+inline constexpr LineColumn AIRPORT_NAME_COLUMN = {3, 16};
+inline constexpr LineColumn AIRPORT_CODE_COLUMN = {20, 4};
+inline constexpr LineColumn AIRPORT_LATITUDE_COLUMN = {25, 6};   // such as "41 07N"
+inline constexpr LineColumn AIRPORT_LONGITUDE_COLUMN = {32, 7};  // such as "105 20W"
 // Written here; read as the two characters before the newline, wherever
 // they stand.
-inline constexpr AirportColumn AIRPORT_COUNTRY_COLUMN = {40, 2};
+inline constexpr LineColumn AIRPORT_COUNTRY_COLUMN = {40, 2};
 inline constexpr int AIRPORT_LINE_LENGTH = 42;  // characters before the newline
 
 // The fields of one airport line, NUL-terminated, blanks kept as stored.

@@ -3,6 +3,7 @@
 
 #include "data/builders.h"
 #include "data/output_file.h"
+#include "data/station_line.h"
 #include "data/text_lines.h"
 
 int build_state_file(const char* source_name) {
@@ -23,9 +24,9 @@ int build_state_file(const char* source_name) {
             continue;
         }
         // A heading line: its first 18 characters name the section.
-        char name[19];
-        text_line_field(line, 0, 18, name);
-        name[18] = '\0';
+        char name[STATION_HEADING_NAME_WIDTH + 1];
+        text_line_field(line, 0, STATION_HEADING_NAME_WIDTH, name);
+        name[STATION_HEADING_NAME_WIDTH] = '\0';
         have = text_line_read(source, line);
         if (!have)
             break;
@@ -41,7 +42,7 @@ int build_state_file(const char* source_name) {
         // The section's first station line gives the state and country codes.
         const char prefix[2] = {line.buffer[0], line.buffer[1]};
         char state[3], country[3];
-        text_line_field(line, 0, 2, state);
+        text_line_field(line, STATION_STATE_COLUMN, state);
         state[2] = '\0';
         text_line_last_two(line, country);
         country[2] = '\0';

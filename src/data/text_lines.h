@@ -39,6 +39,17 @@ int text_line_read(FILE* stream, TextLine& line);
 // for the columns past the content.
 void text_line_field(const TextLine& line, int offset, int width, char* out);
 
+// A field of a fixed-column line: its first column and its width.
+struct LineColumn {
+    int offset;
+    int width;
+};
+
+// The field at column, as text_line_field copies it.
+inline void text_line_field(const TextLine& line, LineColumn column, char* out) {
+    text_line_field(line, column.offset, column.width, out);
+}
+
 // The two characters before the newline (the last two of the content, for a
 // line read without one) into out, a blank for each that the line lacks.
 void text_line_last_two(const TextLine& line, char* out);

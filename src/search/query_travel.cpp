@@ -6,14 +6,13 @@
 #include <cstdio>
 
 #include "data/builders.h"
+#include "data/station_line.h"
 #include "data/text_lines.h"
 
 namespace {
 
-constexpr int IATA_OFFSET = 26;
-constexpr int IATA_WIDTH = 3;
-constexpr int CODE_OFFSET = 20;
-constexpr int CODE_WIDTH = 4;
+constexpr int IATA_WIDTH = STATION_IATA_COLUMN.width;
+constexpr int CODE_WIDTH = STATION_CODE_COLUMN.width;
 
 constexpr double RADIANS_PER_DEGREE = 0.017453292519943295;
 constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
@@ -27,11 +26,11 @@ int is_column_heading(const TextLine& line) { return line.buffer[0] == 'C' && li
 // iata and the code is not there yet.
 void take_station(const TextLine& line, const char* iata, std::vector<std::string>& codes) {
     char field[IATA_WIDTH];
-    text_line_field(line, IATA_OFFSET, IATA_WIDTH, field);
+    text_line_field(line, STATION_IATA_COLUMN, field);
     for (int i = 0; i < IATA_WIDTH; ++i)
         if (folded(field[i]) != folded(iata[i])) return;
     char code[CODE_WIDTH];
-    text_line_field(line, CODE_OFFSET, CODE_WIDTH, code);
+    text_line_field(line, STATION_CODE_COLUMN, code);
     const std::string oaci(code, CODE_WIDTH);
     for (const std::string& known : codes)
         if (known == oaci) return;
