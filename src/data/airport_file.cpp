@@ -2,13 +2,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "data/airport_line.h"
 #include "data/builders.h"
 #include "data/output_file.h"
 #include "data/text_lines.h"
 
 namespace {
-
-constexpr int AIRPORT_LINE_LENGTH = 42;  // characters before the newline
 
 // Airport lines go to the output in batches of this many bytes: one large
 // write instead of a write call per 4 KB block of the stream's buffer.
@@ -27,28 +26,37 @@ void batch_flush(OutputFile& out, LineBatch& batch) {
 
 int is_column_heading(const TextLine& line) { return line.buffer[0] == 'C' && line.buffer[1] == 'D'; }
 
+// The columns of a station line that the airport line takes, in the order
+// of its fields.
+constexpr int STATION_STATE_OFFSET = 0;
+constexpr int STATION_NAME_OFFSET = 3;
+constexpr int STATION_CODE_OFFSET = 20;
+constexpr int STATION_LATITUDE_OFFSET = 39;
+constexpr int STATION_LONGITUDE_OFFSET = 47;
+constexpr int STATION_COUNTRY_OFFSET = 81;
+
+// One field of the airport line from the station line's column, and the
+// blank (or, after the last field, the newline) that follows it.
+void put_field(const TextLine& line, int station_offset, AirportColumn column, char* text) {
+    text_line_field(line, station_offset, column.width, text + column.offset);
+    text[column.offset + column.width] = column.offset + column.width == AIRPORT_LINE_LENGTH ? '\n' : ' ';
+}
+
 // Writes the airport line of one station line: state code (the country code
 // for a station without state), name, OACI code, latitude, longitude and
-// country code, at the columns of the station list. The line is laid out as
-// "%.2s %.16s %.4s %.6s %.7s %.2s\n" would print it; the fields never hold a
-// NUL (a short line gives blanks), so each is exactly its width.
+// country code, from the columns of the station list. The fields never hold
+// a NUL (a short line gives blanks), so each is exactly its width.
 void write_airport_line(OutputFile& out, LineBatch& batch, const TextLine& line) {
     char text[AIRPORT_LINE_LENGTH + 1];
-    text_line_field(line, 0, 2, text);        // state code
-    text[2] = ' ';
-    text_line_field(line, 3, 16, text + 3);   // name
-    text[19] = ' ';
-    text_line_field(line, 20, 4, text + 20);  // OACI code
-    text[24] = ' ';
-    text_line_field(line, 39, 6, text + 25);  // latitude
-    text[31] = ' ';
-    text_line_field(line, 47, 7, text + 32);  // longitude
-    text[39] = ' ';
-    text_line_field(line, 81, 2, text + 40);  // country code
-    text[42] = '\n';
-    if (!(text[0] >= 'A' && text[0] <= 'Z')) {
-        text[0] = text[40];
-        text[1] = text[41];
+    put_field(line, STATION_STATE_OFFSET, AIRPORT_STATE_COLUMN, text);
+    put_field(line, STATION_NAME_OFFSET, AIRPORT_NAME_COLUMN, text);
+    put_field(line, STATION_CODE_OFFSET, AIRPORT_CODE_COLUMN, text);
+    put_field(line, STATION_LATITUDE_OFFSET, AIRPORT_LATITUDE_COLUMN, text);
+    put_field(line, STATION_LONGITUDE_OFFSET, AIRPORT_LONGITUDE_COLUMN, text);
+    put_field(line, STATION_COUNTRY_OFFSET, AIRPORT_COUNTRY_COLUMN, text);
+    if (!(text[AIRPORT_STATE_COLUMN.offset] >= 'A' && text[AIRPORT_STATE_COLUMN.offset] <= 'Z')) {
+        text[AIRPORT_STATE_COLUMN.offset] = text[AIRPORT_COUNTRY_COLUMN.offset];
+        text[AIRPORT_STATE_COLUMN.offset + 1] = text[AIRPORT_COUNTRY_COLUMN.offset + 1];
     }
     if (batch.bytes.size() + sizeof text > LINE_BATCH_BYTES) batch_flush(out, batch);
     batch.bytes.insert(batch.bytes.end(), text, text + sizeof text);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "data/airport_line.h"
 #include "data/builders.h"
 #include "data/output_file.h"
 #include "data/run_files.h"
@@ -114,8 +115,8 @@ int build_state_index(const char* text_name) { return build_index(text_name, IND
 int build_country_index(const char* text_name) { return build_index(text_name, INDEX_FORMATS[INDEX_COUNTRY], -1); }
 
 void code_line_key(const TextLine& line, char key[5]) {
-    text_line_field(line, 20, 4, key);
-    key[4] = '\0';
+    text_line_field(line, AIRPORT_CODE_COLUMN.offset, AIRPORT_CODE_COLUMN.width, key);
+    key[AIRPORT_CODE_COLUMN.width] = '\0';
 }
 
 void state_line_key(const TextLine& line, char key[5]) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "data/airport_line.h"
 #include "data/builders.h"
 #include "data/text_lines.h"
 
@@ -110,9 +111,9 @@ QueryStatus query_nearest(Position position, int count, std::vector<NearAirport>
         // whole line is parsed only for an airport that is kept.
         PositionText text;
         text.bytes[0] = '0';
-        text_line_field(line, 25, 6, text.bytes + 1);
+        text_line_field(line, AIRPORT_LATITUDE_COLUMN.offset, AIRPORT_LATITUDE_COLUMN.width, text.bytes + 1);
         text.bytes[7] = '\0';
-        text_line_field(line, 32, 7, text.bytes + 8);
+        text_line_field(line, AIRPORT_LONGITUDE_COLUMN.offset, AIRPORT_LONGITUDE_COLUMN.width, text.bytes + 8);
         text.bytes[15] = '\0';
         const Position where = parse_position(text);
         // Once count airports are kept, one whose latitude alone lies at

@@ -40,14 +40,6 @@ NameFiles name_files_of(IndexKind kind) {
     return {format.text_name, format.index_name, format.key_length, format.line_key, nullptr, nullptr, false};
 }
 
-void copy_field(const char* text, int length, int offset, int width, char* out) {
-    for (int i = 0; i < width; ++i) {
-        const int at = offset + i;
-        out[i] = at < length ? text[at] : ' ';
-    }
-    out[width] = '\0';
-}
-
 // The country code followed by the state code, each at most 2 characters.
 void country_state_key(const char* country, const char* state, char key[5]) {
     int n = 0;
@@ -89,27 +81,13 @@ int country_has_states(const char* country) {
 
 // --- Airport lines ---------------------------------------------------------
 
-void airport_line_parse(const char* text, int length, AirportLine& out) {
-    // The content ends before the newline, or at a NUL.
-    int content = 0;
-    while (content < length && text[content] != '\n' && text[content] != '\0') ++content;
-    copy_field(text, content, 0, 2, out.state);
-    copy_field(text, content, 3, 16, out.name);
-    copy_field(text, content, 20, 4, out.code);
-    copy_field(text, content, 25, 6, out.latitude);
-    copy_field(text, content, 32, 7, out.longitude);
-    out.country[0] = content >= 2 ? text[content - 2] : ' ';
-    out.country[1] = content >= 1 ? text[content - 1] : ' ';
-    out.country[2] = '\0';
-}
-
 std::string trimmed_name(const char* field, int width) {
     for (int i = 0; i + 1 < width; ++i)
         if (field[i] == ' ' && field[i + 1] == ' ') return std::string(field, static_cast<size_t>(i));
     return std::string(field, static_cast<size_t>(width));
 }
 
-std::string airport_name(const AirportLine& airport) { return trimmed_name(airport.name, 16); }
+std::string airport_name(const AirportLine& airport) { return trimmed_name(airport.name, AIRPORT_NAME_COLUMN.width); }
 
 std::string airport_position(const AirportLine& airport) {
     return std::string(airport.latitude) + " " + airport.longitude;
@@ -203,7 +181,8 @@ QueryStatus state_name_from(NameFiles& files, const char* state, const char* cou
     const QueryStatus status = name_files_line(files, key, line);
     if (status == QUERY_FOUND) {
         char field[19];
-        copy_field(line.buffer, line.length, 3, 18, field);
+        text_line_field(line, 3, 18, field);
+        field[18] = '\0';
         name = trimmed_name(field, 18);
     }
     return status;

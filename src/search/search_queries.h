@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "data/airport_line.h"
+
 enum QueryStatus {
     QUERY_FOUND = 0,         // the answer is filled in
     QUERY_NOT_FOUND = 1,     // no index holds the key (or the list is empty)
@@ -42,18 +44,6 @@ int country_has_states(const char* country);
 
 // --- Airport lines ---------------------------------------------------------
 
-// The fields of one airport line, NUL-terminated, blanks kept as stored.
-struct AirportLine {
-    char state[3];      // state code, offsets 0-1 (the country code for a country without states)
-    char name[17];      // name field, offsets 3-18, 16 characters
-    char code[5];       // OACI code, offsets 20-23
-    char latitude[7];   // offsets 25-30, such as "41 07N"
-    char longitude[8];  // offsets 32-38, such as "105 20W"
-    char country[3];    // the two characters before the newline
-};
-
-// The fields of the line text (its newline, if any, at the end).
-void airport_line_parse(const char* text, int length, AirportLine& out);
 // A fixed-width name field up to its first blank that is followed by another
 // blank; a field without such a pair is taken whole.
 std::string trimmed_name(const char* field, int width);
