@@ -2,6 +2,7 @@
 #include "shell/password_setting.h"
 
 #include "index/durable_file.h"
+#include "index/index_io.h"
 #include "shell/scramble.h"
 
 #include <sodium.h>
@@ -40,13 +41,16 @@ void set_problem(std::string* problem, const std::string& text) {
     if (problem) *problem = text;
 }
 
+// Writes the new file from its start, through the fault-injecting layer.
 bool write_all(int fd, const char* data, size_t size) {
+    off_t at = 0;
     while (size > 0) {
-        const ssize_t n = write(fd, data, size);
+        const ssize_t n = index_io_pwrite(fd, data, size, at);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
+        at += n;
         data += n;
         size -= static_cast<size_t>(n);
     }
@@ -267,14 +271,14 @@ int password_setting_write(const char* path, const PasswordSetting& setting, std
     };
     if (fchmod(fd, S_IRUSR | S_IWUSR) != 0) return fail("droits du fichier temporaire", errno);
     if (!write_all(fd, line.data(), line.size())) return fail("ecriture du fichier temporaire", errno);
-    if (fsync(fd) != 0) return fail("synchronisation du fichier temporaire", errno);
-    if (close(fd) != 0) {
+    if (index_io_fsync(fd) != 0) return fail("synchronisation du fichier temporaire", errno);
+    if (index_io_close(fd) != 0) {
         const int err = errno;
         unlink(temp.c_str());
         set_problem(problem, "fermeture du fichier temporaire (" + error_text(err) + ")");
         return 0;
     }
-    if (rename(temp.c_str(), path) != 0) {
+    if (index_io_rename(temp.c_str(), path) != 0) {
         const int err = errno;
         unlink(temp.c_str());
         set_problem(problem, std::string("remplacement de ") + path + " impossible (" + error_text(err) + ")");
