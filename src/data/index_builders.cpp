@@ -8,6 +8,7 @@
 
 #include "data/airport_line.h"
 #include "data/builders.h"
+#include "data/name_lines.h"
 #include "data/output_file.h"
 #include "data/run_files.h"
 #include "data/text_lines.h"
@@ -120,8 +121,11 @@ void code_line_key(const TextLine& line, char key[5]) {
 }
 
 void state_line_key(const TextLine& line, char key[5]) {
+    // The state code stands at the same columns of both lines.
+    static_assert(AIRPORT_STATE_COLUMN.offset == STATE_CODE_COLUMN.offset &&
+                  AIRPORT_STATE_COLUMN.width == STATE_CODE_COLUMN.width);
     text_line_last_two(line, key);
-    text_line_field(line, 0, 2, key + 2);
+    text_line_field(line, STATE_CODE_COLUMN, key + 2);
     key[4] = '\0';
 }
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "data/builders.h"
+#include "data/name_lines.h"
 #include "data/output_file.h"
 #include "data/station_line.h"
 #include "data/text_lines.h"
@@ -23,7 +24,9 @@ int build_state_file(const char* source_name) {
             have = text_line_read(source, line);
             continue;
         }
-        // A heading line: its first 18 characters name the section.
+        // A heading line: its first 18 characters name the section, as the
+        // state line holds it.
+        static_assert(STATION_HEADING_NAME_WIDTH == STATE_NAME_COLUMN.width);
         char name[STATION_HEADING_NAME_WIDTH + 1];
         text_line_field(line, 0, STATION_HEADING_NAME_WIDTH, name);
         name[STATION_HEADING_NAME_WIDTH] = '\0';

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "data/builders.h"
+#include "data/name_lines.h"
 #include "data/text_lines.h"
 #include "index/index.h"
 #include "search/search_names.h"
@@ -180,10 +181,10 @@ QueryStatus state_name_from(NameFiles& files, const char* state, const char* cou
     TextLine line;
     const QueryStatus status = name_files_line(files, key, line);
     if (status == QUERY_FOUND) {
-        char field[19];
-        text_line_field(line, 3, 18, field);
-        field[18] = '\0';
-        name = trimmed_name(field, 18);
+        char field[STATE_NAME_COLUMN.width + 1];
+        text_line_field(line, STATE_NAME_COLUMN, field);
+        field[STATE_NAME_COLUMN.width] = '\0';
+        name = trimmed_name(field, STATE_NAME_COLUMN.width);
     }
     return status;
 }
@@ -194,7 +195,8 @@ QueryStatus country_name_from(NameFiles& files, const char* code, std::string& n
     const QueryStatus status = name_files_line(files, code, line);
     // The line without its blank and its code (the newline is not part of
     // the content): nothing is left of a line of 3 characters or fewer.
-    if (status == QUERY_FOUND && line.length > 3) name.assign(line.buffer, static_cast<size_t>(line.length - 3));
+    if (status == QUERY_FOUND && line.length > COUNTRY_LINE_TAIL)
+        name.assign(line.buffer, static_cast<size_t>(line.length - COUNTRY_LINE_TAIL));
     return status;
 }
 
