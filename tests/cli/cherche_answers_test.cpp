@@ -89,24 +89,6 @@ std::vector<std::string> expected_listing(const Oracle& o) {
     return lines;
 }
 
-// Seconds of arc of a stored latitude ("48 43N") or longitude ("002 23E").
-long stored_seconds(const std::string& field) {
-    const size_t blank = field.find(' ');
-    const long value = (std::stol(field.substr(0, blank)) * 60 + std::stol(field.substr(blank + 1, 2))) * 60;
-    const char letter = field.back();
-    return letter == 'S' || letter == 'W' ? -value : value;
-}
-
-// The great-circle distance as the position search computes it: spherical
-// law of cosines, earth radius 6378 km, truncated.
-unsigned distance(long lat1, long lon1, long lat2, long lon2) {
-    const double k = 0.017453292519943295 / 3600.0;
-    double x = std::cos(lat1 * k) * (std::cos(lat2 * k) * std::cos(lon2 * k - lon1 * k)) +
-               std::sin(lat1 * k) * std::sin(lat2 * k);
-    x = std::clamp(x, -1.0, 1.0);
-    return static_cast<unsigned>((1.5707963267948966 - std::asin(x)) * 6378.0);
-}
-
 std::vector<std::string> expected_nearest(const Oracle& o, long lat, long lon, size_t count, const std::string& heading) {
     std::vector<std::pair<unsigned, size_t>> all;
     for (size_t i = 0; i < o.airports.size(); ++i)

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -257,5 +259,24 @@ private:
     static inline TempFolder* folder_ = nullptr;
     static inline Oracle* oracle_ = nullptr;
 };
+
+// Seconds of arc of a stored latitude ("48 43N") or longitude ("002 23E").
+inline long stored_seconds(const std::string& field) {
+    const size_t blank = field.find(' ');
+    const long value = (std::stol(field.substr(0, blank)) * 60 + std::stol(field.substr(blank + 1, 2))) * 60;
+    const char letter = field.back();
+    return letter == 'S' || letter == 'W' ? -value : value;
+}
+
+// The great-circle distance as the position search computes it, worked out
+// apart from the program: spherical law of cosines, earth radius 6378 km,
+// truncated.
+inline unsigned distance(long lat1, long lon1, long lat2, long lon2) {
+    const double k = 0.017453292519943295 / 3600.0;
+    double x = std::cos(lat1 * k) * (std::cos(lat2 * k) * std::cos(lon2 * k - lon1 * k)) +
+               std::sin(lat1 * k) * std::sin(lat2 * k);
+    x = std::clamp(x, -1.0, 1.0);
+    return static_cast<unsigned>((1.5707963267948966 - std::asin(x)) * 6378.0);
+}
 
 }  // namespace cli_test
