@@ -16,8 +16,8 @@
 #include "data/input_open.h"
 #include "data/output_file.h"
 #include "data/run_files.h"
+#include "files/file_io.h"
 #include "index/index.h"
-#include "index/index_io.h"
 #include "search/listing_reader.h"
 #include "data/text_lines.h"
 #include "search/query_name.h"
@@ -398,7 +398,7 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
         try {
             build_all(c, station_list_name.c_str(), country_list_name.c_str());
         } catch (const BuildFailed&) {
-            run_files_note_error(index_io_last_error());
+            run_files_note_error(file_io_last_error());
             built = false;
         }
         index_set_fatal_hook(previous);
