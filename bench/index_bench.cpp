@@ -4,8 +4,8 @@
 // transaction) and by std::map. Prints the ratios, and the heap that the
 // index module holds at several key counts. The build is also timed with the
 // file under construction written by pwrite instead of through its mapping.
+#include "files/file_io.h"
 #include "index/index.h"
-#include "index/index_io.h"
 
 #include <sqlite3.h>
 
@@ -161,9 +161,9 @@ int main() {
     const int rounds = 5;
     Timing ours{1e9, 1e9, 0}, lite{1e9, 1e9, 0}, map{1e9, 1e9, 0}, written{1e9, 1e9, 0};
     for (int r = 0; r < rounds; ++r) {
-        index_io_use_mapping(false);
+        file_io_use_mapping(false);
         Timing w = run_index(codes, idx_path, nullptr);
-        index_io_use_mapping(true);
+        file_io_use_mapping(true);
         written = {std::min(written.build, w.build), std::min(written.lookup, w.lookup), w.found};
         Timing a = run_index(codes, idx_path, nullptr);
         Timing b = run_sqlite(codes, db_path);

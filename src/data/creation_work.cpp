@@ -5,7 +5,7 @@
 #include "data/output_file.h"
 #include "data/run_files.h"
 #include "index/index.h"
-#include "index/index_io.h"
+#include "files/file_io.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ bool run_builders(const CreationOrder& order, CreationCounts& c) {
     try {
         build_set(order.set, c, order.station_list.c_str(), order.country_list.c_str());
     } catch (const BuildStopped&) {
-        run_files_note_error(index_io_last_error());
+        run_files_note_error(file_io_last_error());
         done = false;
     }
     index_set_fatal_hook(previous);

@@ -1,7 +1,7 @@
 // Opening data files by name (see input_open.h).
 #include "data/input_open.h"
 
-#include "index/durable_file.h"
+#include "files/file_io.h"
 
 #include <cerrno>
 #include <climits>
@@ -50,7 +50,7 @@ int open_path(const std::string& path, int links_left, InputRefusal* why) {
         after.st_uid != before.st_uid || after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
         after.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
         return refuse(why, INPUT_UNTRUSTED_LINK);
-    const std::string folder_name = durable_folder_of(path);
+    const std::string folder_name = file_io_folder_of(path);
     if (::stat(folder_name.c_str(), &folder) != 0) return refuse(why, INPUT_UNREADABLE);
     if (!input_link_trusted(::geteuid(), before.st_uid, folder.st_uid, folder.st_mode))
         return refuse(why, INPUT_UNTRUSTED_LINK);

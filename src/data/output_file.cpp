@@ -2,7 +2,7 @@
 
 #include "data/run_files.h"
 #include "data/text_lines.h"
-#include "index/durable_file.h"
+#include "files/file_io.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -15,7 +15,7 @@ constexpr size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
 
 }  // namespace
 
-std::string output_temp_name(const char* name) { return durable_temp_name(name); }
+std::string output_temp_name(const char* name) { return file_io_temp_name(name); }
 
 void output_remove_stray(const char* name) { ::unlink(output_temp_name(name).c_str()); }
 
@@ -81,7 +81,7 @@ int output_commit(OutputFile& out) {
         ::unlink(out.temp_name.c_str());
         return 0;
     }
-    durable_sync_folder(durable_folder_of(out.name));
+    file_io_sync_folder(file_io_folder_of(out.name));
     return 1;
 }
 

@@ -1,9 +1,8 @@
 #include "data/run_files.h"
 
 #include "data/builders.h"
-#include "index/durable_file.h"
+#include "files/file_io.h"
 #include "index/index.h"
-#include "index/index_io.h"
 
 #include <cerrno>
 #include <cstring>
@@ -84,7 +83,7 @@ bool own_file(const std::string& name) {
 // Removes name when it is the user's own plain file (a temporary file left
 // by a run); anything else is told and left.
 void remove_own(const std::string& name) {
-    if (own_file(name)) index_io_unlink(name.c_str());
+    if (own_file(name)) file_io_unlink(name.c_str());
 }
 
 // 1 when a rename over name must fail: a directory there, or another
@@ -105,7 +104,7 @@ bool in_the_way(const std::string& name) {
 }
 
 void remove_temporaries(const std::vector<std::string>& names) {
-    for (const std::string& name : names) remove_own(durable_temp_name(name));
+    for (const std::string& name : names) remove_own(file_io_temp_name(name));
 }
 
 // Writes the journal under its temporary name, syncs it and puts it in
@@ -113,23 +112,23 @@ void remove_temporaries(const std::vector<std::string>& names) {
 bool write_journal(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& name : names) text += name + "\n";
-    const std::string temp = durable_temp_name(RUN_JOURNAL_FILE);
-    index_io_unlink(temp.c_str());
-    const int fd = index_io_open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const std::string temp = file_io_temp_name(RUN_JOURNAL_FILE);
+    file_io_unlink(temp.c_str());
+    const int fd = file_io_open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    bool ok = index_io_pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
-    ok = ok && index_io_fsync(fd) == 0;
-    if (index_io_close(fd) != 0) ok = false;
-    ok = ok && index_io_rename(temp.c_str(), RUN_JOURNAL_FILE) == 0;
+    bool ok = file_io_pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+    ok = ok && file_io_fsync(fd) == 0;
+    if (file_io_close(fd) != 0) ok = false;
+    ok = ok && file_io_rename(temp.c_str(), RUN_JOURNAL_FILE) == 0;
     if (!ok) {
-        index_io_unlink(temp.c_str());
+        file_io_unlink(temp.c_str());
         return false;
     }
     // In place, the journal decides the commit, whatever follows. (Should the
     // directory sync fail, a power loss could still lose the journal and not
     // the renames after it; taking the journal back would need an unlink
     // that can fail as well.)
-    durable_sync_folder(".");
+    file_io_sync_folder(".");
     return true;
 }
 
@@ -174,11 +173,11 @@ Journal read_journal(std::vector<std::string>& names) {
 bool finish_renames(const std::vector<std::string>& names) {
     bool ok = true;
     for (const std::string& name : names) {
-        const std::string temp = durable_temp_name(name);
+        const std::string temp = file_io_temp_name(name);
         if (!own_file(temp)) continue;  // put in place already
-        if (index_io_rename(temp.c_str(), name.c_str()) != 0) ok = false;
+        if (file_io_rename(temp.c_str(), name.c_str()) != 0) ok = false;
     }
-    durable_sync_folder(".");
+    file_io_sync_folder(".");
     return ok;
 }
 
@@ -193,13 +192,13 @@ int run_files_recover() {
         // run must not start meanwhile, or its own unfinished files would be
         // taken for the ones the journal names.
         if (!finish_renames(names)) return 0;
-        if (index_io_unlink(RUN_JOURNAL_FILE) != 0 && errno != ENOENT) return 0;
-        durable_sync_folder(".");
+        if (file_io_unlink(RUN_JOURNAL_FILE) != 0 && errno != ENOENT) return 0;
+        file_io_sync_folder(".");
     }
     // No commit of the user's under way: any temporary file of theirs is
     // what a killed run left; anything else stays where it is.
-    remove_own(durable_temp_name(RUN_JOURNAL_FILE));
-    for (const char* name : RUN_OUTPUTS) remove_own(durable_temp_name(name));
+    remove_own(file_io_temp_name(RUN_JOURNAL_FILE));
+    for (const char* name : RUN_OUTPUTS) remove_own(file_io_temp_name(name));
     return 1;
 }
 
@@ -209,9 +208,9 @@ int run_files_journal_present() { return holder_of(RUN_JOURNAL_FILE) == Holder::
 
 int run_files_temporaries_present() {
     struct stat st;
-    if (::lstat(RUN_JOURNAL_FILE, &st) == 0 || ::lstat(durable_temp_name(RUN_JOURNAL_FILE).c_str(), &st) == 0) return 1;
+    if (::lstat(RUN_JOURNAL_FILE, &st) == 0 || ::lstat(file_io_temp_name(RUN_JOURNAL_FILE).c_str(), &st) == 0) return 1;
     for (const char* name : RUN_OUTPUTS)
-        if (::lstat(durable_temp_name(name).c_str(), &st) == 0) return 1;
+        if (::lstat(file_io_temp_name(name).c_str(), &st) == 0) return 1;
     return 0;
 }
 
@@ -233,7 +232,7 @@ int run_files_active() { return active; }
 
 void run_files_enrol(const char* name) {
     struct stat st;
-    const long long size = ::lstat(durable_temp_name(name).c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    const long long size = ::lstat(file_io_temp_name(name).c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
     for (size_t i = 0; i < enrolled.size(); ++i) {
         if (enrolled[i] == name) {
             enrolled_sizes[i] = size;
@@ -246,7 +245,7 @@ void run_files_enrol(const char* name) {
 
 long long run_files_enrolled_size(const char* path) {
     for (size_t i = 0; i < enrolled.size(); ++i)
-        if (durable_temp_name(enrolled[i]) == path) return enrolled_sizes[i];
+        if (file_io_temp_name(enrolled[i]) == path) return enrolled_sizes[i];
     return -1;
 }
 
@@ -280,7 +279,7 @@ int run_files_commit() {
     // own, as written. And no rename may be bound to fail after it.
     for (size_t i = 0; i < names.size(); ++i) {
         struct stat st{};
-        const std::string temp = durable_temp_name(names[i]);
+        const std::string temp = file_io_temp_name(names[i]);
         const Holder holder = holder_of(temp, &st);
         if (holder != Holder::own || st.st_size != sizes[i]) {
             if (holder == Holder::stranger || holder == Holder::odd) tell_stranger(temp, holder);
@@ -297,15 +296,15 @@ int run_files_commit() {
         return 0;
     }
     if (!write_journal(names)) {
-        if (run_error == 0) run_error = index_io_last_error();
+        if (run_error == 0) run_error = file_io_last_error();
         remove_temporaries(names);
         return 0;
     }
     // The commit is decided: a rename that fails is tried once more, and
     // failing again, left to the next recovery, which the journal leads.
     if (!finish_renames(names) && !finish_renames(names)) return -1;
-    index_io_unlink(RUN_JOURNAL_FILE);
-    durable_sync_folder(".");
+    file_io_unlink(RUN_JOURNAL_FILE);
+    file_io_sync_folder(".");
     return 1;
 }
 

@@ -16,8 +16,7 @@
 #include "index/index_internal.h"
 
 #include "console/console.h"
-#include "index/durable_file.h"
-#include "index/index_io.h"
+#include "files/file_io.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -88,7 +87,7 @@ MappedFile* mapped_file(int fd) {
 void mapped_release(int fd) {
     MappedFile* m = mapped_file(fd);
     if (!m) return;
-    if (m->base) index_io_release(m->base, size_t(MAP_RESERVE));
+    if (m->base) file_io_release(m->base, size_t(MAP_RESERVE));
     *m = MappedFile{-1, nullptr, 0, 0, 0};
     last_mapped = nullptr;
 }
@@ -97,10 +96,10 @@ void mapped_release(int fd) {
 // be had; otherwise fd keeps pread and pwrite.
 void mapped_register(int fd) {
     mapped_release(fd);  // a descriptor number left behind by an abandoned build
-    if (!index_io_mapping_enabled()) return;
+    if (!file_io_mapping_enabled()) return;
     for (MappedFile& m : mapped_files) {
         if (m.fd != -1) continue;
-        void* base = index_io_reserve(size_t(MAP_RESERVE));
+        void* base = file_io_reserve(size_t(MAP_RESERVE));
         if (!base) return;
         m = MappedFile{fd, static_cast<unsigned char*>(base), 0, 0, 0};
         return;
@@ -119,19 +118,19 @@ void mapped_grow(MappedFile& m, int64_t end, int64_t offset) {
     int64_t step = m.allocated < MAP_PIECE_MAX ? m.allocated : MAP_PIECE_MAX;
     int64_t want = page_round(end > m.allocated + step ? end : m.allocated + step);
     if (want > MAP_RESERVE) want = MAP_RESERVE;
-    if (index_io_allocate(m.fd, m.allocated, want - m.allocated) != 0) {
+    if (file_io_allocate(m.fd, m.allocated, want - m.allocated) != 0) {
         if (errno != ENOSPC && errno != EFBIG) index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
         want = end;
-        if (index_io_allocate(m.fd, m.allocated, want - m.allocated) != 0)
+        if (file_io_allocate(m.fd, m.allocated, want - m.allocated) != 0)
             index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
     }
     m.allocated = want;
     int64_t pages = page_round(want);
     if (pages <= m.mapped) return;
-    if (index_io_map(m.base + m.mapped, size_t(pages - m.mapped), m.fd, m.mapped) != 0) {
+    if (file_io_map(m.base + m.mapped, size_t(pages - m.mapped), m.fd, m.mapped) != 0) {
         // A failed fixed mapping may have left a hole in the reservation:
         // give it all back at once, before anything else can map there.
-        index_io_release(m.base, size_t(MAP_RESERVE));
+        file_io_release(m.base, size_t(MAP_RESERVE));
         m.base = nullptr;
         m.mapped = 0;
         m.allocated = 0;
@@ -295,12 +294,12 @@ void abandon_current() {
     if (!h || h->fd < 0) return;
     cache_forget(h->fd);
     mapped_release(h->fd);
-    index_io_close(h->fd);
+    file_io_close(h->fd);
     h->fd = -1;
     if (h->creating) {
         char temp[INDEX_NAME_MAX];
-        copy_name(temp, h->name, DURABLE_TEMP_SUFFIX);
-        index_io_unlink(temp);
+        copy_name(temp, h->name, FILE_IO_TEMP_SUFFIX);
+        file_io_unlink(temp);
         h->creating = 0;
     }
 }
@@ -351,7 +350,7 @@ void index_read_at(int64_t offset, void* buffer, int length) {
         mapped_read(*m, offset, buffer, length);
         return;
     }
-    ssize_t n = index_io_pread(current_handle->fd, buffer, static_cast<size_t>(length), offset);
+    ssize_t n = file_io_pread(current_handle->fd, buffer, static_cast<size_t>(length), offset);
     if (n != length) index_fatal(INDEX_ERR_READ, static_cast<long>(offset));
 }
 
@@ -361,7 +360,7 @@ void index_write_at(int descriptor, int64_t offset, const void* buffer, int leng
         mapped_write(*m, offset, buffer, length);
         return;
     }
-    ssize_t n = index_io_pwrite(descriptor, buffer, static_cast<size_t>(length), offset);
+    ssize_t n = file_io_pwrite(descriptor, buffer, static_cast<size_t>(length), offset);
     if (n != length) index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
 }
 
@@ -493,13 +492,13 @@ void index_rewind(IndexHandle& handle) {
 int index_create(const char* file_name, IndexHandle& handle, int duplicates) {
     current_handle = &handle;
     handle_reset(handle, duplicates);
-    if (std::strlen(file_name) + std::strlen(DURABLE_TEMP_SUFFIX) >= INDEX_NAME_MAX) index_fatal(INDEX_ERR_OPEN, 0);
+    if (std::strlen(file_name) + std::strlen(FILE_IO_TEMP_SUFFIX) >= INDEX_NAME_MAX) index_fatal(INDEX_ERR_OPEN, 0);
     char temp[INDEX_NAME_MAX];
-    copy_name(temp, file_name, DURABLE_TEMP_SUFFIX);
+    copy_name(temp, file_name, FILE_IO_TEMP_SUFFIX);
     // A stray temporary file of an interrupted run goes first; unlinking
     // rather than truncating never follows a link planted under that name.
-    if (index_io_unlink(temp) != 0 && errno != ENOENT) index_fatal(INDEX_ERR_OPEN, 0);
-    int fd = index_io_open(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file_io_unlink(temp) != 0 && errno != ENOENT) index_fatal(INDEX_ERR_OPEN, 0);
+    int fd = file_io_open(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) index_fatal(INDEX_ERR_OPEN, 0);
     handle.fd = fd;
     handle.creating = 1;
@@ -537,7 +536,7 @@ void open_existing(const char* file_name, IndexHandle& handle, int duplicates, i
     handle_reset(handle, duplicates);
     // Without waiting, and a regular file only: a pipe planted under the
     // name would hold a lookup's open up until some writer came.
-    int fd = index_io_open(file_name, access | O_NONBLOCK | O_CLOEXEC, 0);
+    int fd = file_io_open(file_name, access | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) index_fatal(INDEX_ERR_OPEN, 0);
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -553,7 +552,7 @@ void open_existing(const char* file_name, IndexHandle& handle, int duplicates, i
     decode_block(bytes, handle.header.root);
     handle.header.free_head = get_i32(bytes + 1024);
     handle.header.height = get_i32(bytes + 1028);
-    off_t length = index_io_length(fd);
+    off_t length = file_io_length(fd);
     if (length < INDEX_HEADER_SIZE) index_fatal(INDEX_ERR_READ, 0);
     handle.length = length;
     if (!block_sound(handle.header.root, handle.root_stride)) index_fatal(INDEX_ERR_READ, 0);
@@ -599,20 +598,20 @@ int index_close(IndexHandle& handle) {
         // allocated ahead of the blocks.
         int64_t end = m->end;
         mapped_release(handle.fd);
-        if (index_io_truncate(handle.fd, end) != 0) index_fatal(INDEX_ERR_WRITE, 0);
+        if (file_io_truncate(handle.fd, end) != 0) index_fatal(INDEX_ERR_WRITE, 0);
     }
-    if (handle.creating && index_io_fsync(handle.fd) != 0) index_fatal(INDEX_ERR_WRITE, 0);
+    if (handle.creating && file_io_fsync(handle.fd) != 0) index_fatal(INDEX_ERR_WRITE, 0);
     int fd = handle.fd;
     handle.fd = -1;  // released even if close reports an error
-    if (index_io_close(fd) != 0) index_fatal(INDEX_ERR_WRITE, 0);
+    if (file_io_close(fd) != 0) index_fatal(INDEX_ERR_WRITE, 0);
     if (handle.creating && keep_temporaries) {
         handle.creating = 0;  // complete and synced; the caller puts it in place
     } else if (handle.creating) {
         char temp[INDEX_NAME_MAX];
-        copy_name(temp, handle.name, DURABLE_TEMP_SUFFIX);
+        copy_name(temp, handle.name, FILE_IO_TEMP_SUFFIX);
         handle.creating = 0;
-        if (index_io_rename(temp, handle.name) != 0) index_fatal(INDEX_ERR_WRITE, 0);
-        if (!durable_sync_folder(durable_folder_of(handle.name))) index_fatal(INDEX_ERR_WRITE, 0);
+        if (file_io_rename(temp, handle.name) != 0) index_fatal(INDEX_ERR_WRITE, 0);
+        if (!file_io_sync_folder(file_io_folder_of(handle.name))) index_fatal(INDEX_ERR_WRITE, 0);
     }
     return 1;
 }

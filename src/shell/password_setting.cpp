@@ -1,8 +1,7 @@
 // The password setting file and its hash (see password_setting.h).
 #include "shell/password_setting.h"
 
-#include "index/durable_file.h"
-#include "index/index_io.h"
+#include "files/file_io.h"
 #include "shell/scramble.h"
 
 #include <sodium.h>
@@ -45,7 +44,7 @@ void set_problem(std::string* problem, const std::string& text) {
 bool write_all(int fd, const char* data, size_t size) {
     off_t at = 0;
     while (size > 0) {
-        const ssize_t n = index_io_pwrite(fd, data, size, at);
+        const ssize_t n = file_io_pwrite(fd, data, size, at);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -255,7 +254,7 @@ int password_setting_write(const char* path, const PasswordSetting& setting, std
             return 0;
         }
     }
-    const std::string dir = durable_folder_of(path);
+    const std::string dir = file_io_folder_of(path);
     std::string temp = std::string(path) + ".XXXXXX";
     // mkstemp creates the file with mode 0600; fchmod makes sure of it.
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
@@ -271,20 +270,20 @@ int password_setting_write(const char* path, const PasswordSetting& setting, std
     };
     if (fchmod(fd, S_IRUSR | S_IWUSR) != 0) return fail("droits du fichier temporaire", errno);
     if (!write_all(fd, line.data(), line.size())) return fail("ecriture du fichier temporaire", errno);
-    if (index_io_fsync(fd) != 0) return fail("synchronisation du fichier temporaire", errno);
-    if (index_io_close(fd) != 0) {
+    if (file_io_fsync(fd) != 0) return fail("synchronisation du fichier temporaire", errno);
+    if (file_io_close(fd) != 0) {
         const int err = errno;
         unlink(temp.c_str());
         set_problem(problem, "fermeture du fichier temporaire (" + error_text(err) + ")");
         return 0;
     }
-    if (index_io_rename(temp.c_str(), path) != 0) {
+    if (file_io_rename(temp.c_str(), path) != 0) {
         const int err = errno;
         unlink(temp.c_str());
         set_problem(problem, std::string("remplacement de ") + path + " impossible (" + error_text(err) + ")");
         return 0;
     }
     // The rename is durable only once the directory itself is synced.
-    durable_sync_folder(dir);
+    file_io_sync_folder(dir);
     return 1;
 }

@@ -12,7 +12,7 @@
 
 #include "data/folder_lock.h"
 #include "data/run_files.h"
-#include "index/index_io.h"
+#include "files/file_io.h"
 
 #include <signal.h>
 #include <sys/file.h>
@@ -376,7 +376,7 @@ TEST_F(ChercheLock, RenamesRefusedAfterTheJournalAreToldAndSearchesRefusedUntilR
     make_set(folder.path(), golden_list);
     put_list(folder.path(), sample_list);
     // The journal's own rename is the first; every one after fails.
-    index_io_inject_call(IndexIoCall::rename, 2, IndexIoFault::fail_from);
+    file_io_inject_call(FileIoCall::rename, 2, FileIoFault::fail_from);
     const Outcome made = run_here(folder.path(), {"creer"});
     EXPECT_EQ(made.status, CHERCHE_NOT_WRITTEN);
     EXPECT_NE(made.err.find("n'ont pas tous pu etre mis en place"), std::string::npos) << made.err;
@@ -394,7 +394,7 @@ TEST_F(ChercheLock, RenamesRefusedAfterTheJournalAreToldAndSearchesRefusedUntilR
     EXPECT_TRUE(fs::exists(folder.path() / RUN_JOURNAL_FILE));
     // The renames work again: the next search finishes the set, then answers
     // from it.
-    index_io_reset();
+    file_io_reset();
     const Outcome lfpg = run_here(folder.path(), {"code", "LFPG"});
     EXPECT_EQ(lfpg.status, 0) << lfpg.err;
     EXPECT_FALSE(fs::exists(folder.path() / RUN_JOURNAL_FILE));

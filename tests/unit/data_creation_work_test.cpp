@@ -8,7 +8,7 @@
 #include "data/run_files.h"
 #include "data_test_support.h"
 #include "index/index.h"
-#include "index/index_io.h"
+#include "files/file_io.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -51,13 +51,13 @@ protected:
     ScratchDir dir;
     void SetUp() override {
         headless_start();
-        index_io_reset();
+        file_io_reset();
         folder_lock_set_waits(100, 100);
         write_whole_file(STATION_LIST_FILE, read_whole_file(data_fixture("golden_stations.txt")));
         write_whole_file(COUNTRY_FILE, read_whole_file(data_fixture("golden_pays.txt")));
     }
     void TearDown() override {
-        index_io_reset();
+        file_io_reset();
         folder_lock_set_waits(-1, -1);
         headless_start();
     }
@@ -154,11 +154,11 @@ TEST_F(CreationWork, AnIndexFatalErrorStopsTheRunAndIsItsError) {
     // block by block.
     for (const bool mapped : {true, false}) {
         SCOPED_TRACE(mapped ? "mapped" : "written block by block");
-        index_io_use_mapping(mapped);
-        index_io_inject_call(mapped ? IndexIoCall::allocate : IndexIoCall::pwrite, 1, IndexIoFault::no_space);
+        file_io_use_mapping(mapped);
+        file_io_inject_call(mapped ? FileIoCall::allocate : FileIoCall::pwrite, 1, FileIoFault::no_space);
         const CreationResult r = run(CreationSet::countries);
-        index_io_reset();
-        index_io_use_mapping(true);
+        file_io_reset();
+        file_io_use_mapping(true);
         EXPECT_TRUE(r.stopped);
         EXPECT_EQ(r.outcome, CreationOutcome::unchanged);
         EXPECT_EQ(r.error, ENOSPC);

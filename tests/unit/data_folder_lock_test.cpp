@@ -8,7 +8,7 @@
 #include "data/folder_lock.h"
 #include "data/run_files.h"
 #include "data_test_support.h"
-#include "index/index_io.h"
+#include "files/file_io.h"
 #include "windows/windows.h"
 
 #include <fcntl.h>
@@ -29,11 +29,11 @@ protected:
     ScratchDir dir;
     void SetUp() override {
         folder_lock_set_waits(SHORT_WAIT_MS, SHORT_WAIT_MS);
-        index_io_reset();
+        file_io_reset();
     }
     void TearDown() override {
         folder_lock_set_waits(-1, -1);
-        index_io_reset();
+        file_io_reset();
     }
 };
 
@@ -228,14 +228,14 @@ TEST_F(FolderLockTest, AReaderFinishesAHalfDoneCommitOrRefusesToAnswer) {
     // The rename keeps failing (an immutable file, another user's): nothing
     // is answered from the mix, and the journal stays for the next try.
     half_done_commit();
-    index_io_inject_call(IndexIoCall::rename, 1, IndexIoFault::fail_from);
+    file_io_inject_call(FileIoCall::rename, 1, FileIoFault::fail_from);
     FolderLock lock;
     EXPECT_EQ(folder_read_begin(lock), FolderAccess::incoherent);
     EXPECT_EQ(lock.fd, -1);
     EXPECT_TRUE(std::filesystem::exists(RUN_JOURNAL_FILE));
     EXPECT_EQ(read_whole_file(CODE_INDEX_FILE), "old");
     // Well again: the next reader finishes it, then reads.
-    index_io_reset();
+    file_io_reset();
     EXPECT_EQ(folder_read_begin(lock), FolderAccess::granted);
     EXPECT_TRUE(lock.shared);
     EXPECT_EQ(read_whole_file(CODE_INDEX_FILE), "new");

@@ -7,8 +7,8 @@
 #include "shell/creation_screens.h"
 #include "data/run_files.h"
 #include "data_test_support.h"
+#include "files/file_io.h"
 #include "index/index.h"
-#include "index/index_io.h"
 #include "windows/windows.h"
 
 #include <sys/resource.h>
@@ -113,10 +113,10 @@ protected:
     void SetUp() override {
         headless_start();
         windows_reset();
-        index_io_reset();
+        file_io_reset();
     }
     void TearDown() override {
-        index_io_reset();
+        file_io_reset();
         headless_start();
         windows_reset();
     }
@@ -221,20 +221,20 @@ TEST_F(RunFiles, KilledAtAnyMomentARunLeavesAllOldOrAllNewFiles) {
 
 struct FaultKind {
     const char* what;
-    IndexIoFault fault;
+    FileIoFault fault;
 };
 
 TEST_F(RunFiles, EveryFailingFileCallShowsAnErrorAndLeavesTheOldFiles) {
-    const std::vector<FaultKind> kinds = {{"fail once", IndexIoFault::fail_once},
-                                          {"short write", IndexIoFault::short_write},
-                                          {"disk full from then on", IndexIoFault::no_space}};
+    const std::vector<FaultKind> kinds = {{"fail once", FileIoFault::fail_once},
+                                          {"short write", FileIoFault::short_write},
+                                          {"disk full from then on", FileIoFault::no_space}};
     for (const CreationRun& creation : creation_runs()) {
         SCOPED_TRACE(creation.what);
         Files old_files, new_files;
         prepare(creation, old_files, new_files);
-        index_io_reset();
+        file_io_reset();
         creation.run();
-        const long calls = index_io_calls();
+        const long calls = file_io_calls();
         ASSERT_GT(calls, 5);
         for (const FaultKind& kind : kinds) {
             SCOPED_TRACE(kind.what);
@@ -242,9 +242,9 @@ TEST_F(RunFiles, EveryFailingFileCallShowsAnErrorAndLeavesTheOldFiles) {
             for (long n = 1; n <= calls + 1; ++n) {
                 put_files(old_files);
                 windows_reset();
-                index_io_inject(n, kind.fault);
+                file_io_inject(n, kind.fault);
                 creation.run();  // never ends the process
-                index_io_reset();
+                file_io_reset();
                 const bool disk_error = headless_text(3).find("Erreur disque") != std::string::npos;
                 const bool error_shown = disk_error && headless_text(4).find("fichiers inchanges") != std::string::npos;
                 // Decided but not every file renamed: the next start finishes.
@@ -375,9 +375,9 @@ TEST_F(RunFiles, ARunDoesNotStartWhileAJournalCannotBeFinished) {
     write_whole_file(std::string(CODE_INDEX_FILE) + ".tmp", "new code index");
     write_whole_file(RUN_JOURNAL_FILE, std::string(CODE_INDEX_FILE) + "\n");
     write_whole_file(STATION_LIST_FILE, read_whole_file(data_fixture("golden_stations.txt")));
-    index_io_inject(1, IndexIoFault::fail_from);
+    file_io_inject(1, FileIoFault::fail_from);
     run_airport_creation();
-    index_io_reset();
+    file_io_reset();
     EXPECT_NE(headless_text(3).find("Erreur disque"), std::string::npos) << headless_text(3);
     EXPECT_TRUE(std::filesystem::exists(RUN_JOURNAL_FILE));
     EXPECT_FALSE(std::filesystem::exists(AIRPORT_FILE));
@@ -401,24 +401,24 @@ TEST_F(RunFiles, OneFailureInACommitOrItsRecoveryLeavesAWholeSet) {
     const struct {
         const char* what;
         bool recovery;      // a commit left half done, then recovered; else a commit
-        IndexIoCall call;
+        FileIoCall call;
         long nth;
-        IndexIoFault fault;
+        FileIoFault fault;
         int result;         // of the commit or of the recovery
         const char* after;  // the index file then
         bool journal;       // the journal then
     } cases[] = {
-        {"recovery, its rename fails once", true, IndexIoCall::rename, 1, IndexIoFault::fail_once, 0, "old", true},
-        {"recovery, every rename fails", true, IndexIoCall::rename, 1, IndexIoFault::fail_from, 0, "old", true},
-        {"recovery, the journal's removal fails", true, IndexIoCall::unlink, 1, IndexIoFault::fail_once, 0, "new",
+        {"recovery, its rename fails once", true, FileIoCall::rename, 1, FileIoFault::fail_once, 0, "old", true},
+        {"recovery, every rename fails", true, FileIoCall::rename, 1, FileIoFault::fail_from, 0, "old", true},
+        {"recovery, the journal's removal fails", true, FileIoCall::unlink, 1, FileIoFault::fail_once, 0, "new",
          true},
-        {"commit, the first sync (the journal's) fails", false, IndexIoCall::fsync, 1, IndexIoFault::fail_once, 0,
+        {"commit, the first sync (the journal's) fails", false, FileIoCall::fsync, 1, FileIoFault::fail_once, 0,
          "old", false},
-        {"commit, the journal's rename fails", false, IndexIoCall::rename, 1, IndexIoFault::fail_once, 0, "old",
+        {"commit, the journal's rename fails", false, FileIoCall::rename, 1, FileIoFault::fail_once, 0, "old",
          false},
-        {"commit, a file's rename fails once: tried again", false, IndexIoCall::rename, 2,
-         IndexIoFault::fail_once, 1, "new", false},
-        {"commit, a file's rename keeps failing", false, IndexIoCall::rename, 2, IndexIoFault::fail_from, -1, "old",
+        {"commit, a file's rename fails once: tried again", false, FileIoCall::rename, 2,
+         FileIoFault::fail_once, 1, "new", false},
+        {"commit, a file's rename keeps failing", false, FileIoCall::rename, 2, FileIoFault::fail_from, -1, "old",
          true},
     };
     for (const auto& c : cases) {
@@ -429,16 +429,16 @@ TEST_F(RunFiles, OneFailureInACommitOrItsRecoveryLeavesAWholeSet) {
         if (c.recovery) {
             write_whole_file(temp, "new");
             write_whole_file(RUN_JOURNAL_FILE, std::string(CODE_INDEX_FILE) + "\n");
-            index_io_inject_call(c.call, c.nth, c.fault);
+            file_io_inject_call(c.call, c.nth, c.fault);
             result = run_files_recover();
         } else {
             ASSERT_EQ(run_files_begin(), 1);
             write_whole_file(temp, "new");
             run_files_enrol(CODE_INDEX_FILE);
-            index_io_inject_call(c.call, c.nth, c.fault);
+            file_io_inject_call(c.call, c.nth, c.fault);
             result = run_files_commit();
         }
-        index_io_reset();
+        file_io_reset();
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(read_whole_file(CODE_INDEX_FILE), c.after);
         EXPECT_EQ(std::filesystem::exists(RUN_JOURNAL_FILE), c.journal);

@@ -4,7 +4,7 @@
 #include "index_test_support.h"
 
 #include "console/console_headless.h"
-#include "index/index_io.h"
+#include "files/file_io.h"
 
 using namespace index_test;
 
@@ -36,8 +36,8 @@ class IndexCache : public ::testing::Test {
 protected:
     void SetUp() override {
         headless_start();
-        index_io_reset();
-        index_io_use_mapping(true);
+        file_io_reset();
+        file_io_use_mapping(true);
         // A tree of height 2: the root and about fifteen leaves. leaf[0] is
         // the root's leftmost, leaf[i + 1] the child of root entry i, and
         // the key of root entry i followed by more letters lands in leaf[i + 1].
@@ -57,8 +57,8 @@ protected:
     }
     void TearDown() override {
         index_set_fatal_hook(nullptr);
-        index_io_reset();
-        index_io_use_mapping(true);
+        file_io_reset();
+        file_io_use_mapping(true);
     }
     RawBlock on_disk(int i) { return decode_raw_block(read_bytes(path), size_t(leaf[size_t(i)])); }
     // A key that sorts into leaf[i], i >= 1.
@@ -113,7 +113,7 @@ TEST_F(IndexCache, SplitWritesTheVictimThenTheNewBlock) {
     for (long nth = 1; nth <= 3; ++nth) {
         SCOPED_TRACE("fault at call " + std::to_string(nth));
         write_bytes(path, bytes);
-        index_io_reset();
+        file_io_reset();
         IndexHandle h;
         index_open(path.c_str(), h, 0);  // leaf[0] in slot s
         IndexEntry a = make_entry(into(3, "A"), 1);
@@ -130,12 +130,12 @@ TEST_F(IndexCache, SplitWritesTheVictimThenTheNewBlock) {
             used += int(long_key(n).size()) + 9;
         }
         ASSERT_EQ(read_bytes(path), bytes);
-        index_io_inject(nth, IndexIoFault::fail_once);
+        file_io_inject(nth, FileIoFault::fail_once);
         IndexEntry last = make_entry(long_key(n), 10 + n);
         try {
             ASSERT_EQ(index_add(last, h), 1);
             ASSERT_EQ(nth, 3) << "no write failed";
-            EXPECT_EQ(index_io_calls(), 2);
+            EXPECT_EQ(file_io_calls(), 2);
             EXPECT_TRUE(holds(on_disk(5), into(5, "B"), 2));      // the victim, written back
             EXPECT_FALSE(holds(on_disk(3), into(3, "A"), 1));     // the left half, still dirty
             std::vector<unsigned char> now = read_bytes(path);
@@ -146,7 +146,7 @@ TEST_F(IndexCache, SplitWritesTheVictimThenTheNewBlock) {
             RawBlock original = decode_raw_block(bytes, size_t(leaf[3]));
             ASSERT_FALSE(right.entries.empty());
             EXPECT_EQ(right.entries.back().key, original.entries.back().key);
-            index_io_reset();
+            file_io_reset();
             index_close(h);
             EXPECT_EQ(check_index_file(path).error, "");
         } catch (const IndexFatalError& e) {
@@ -161,7 +161,7 @@ TEST_F(IndexCache, SplitWritesTheVictimThenTheNewBlock) {
 // half at 2056; the new root waits for the header at close.
 TEST_F(IndexCache, RootSplitWritesTheRightHalfThenTheLeftHalf) {
     index_set_fatal_hook(throwing_hook);
-    index_io_use_mapping(false);  // every block write is a counted call
+    file_io_use_mapping(false);  // every block write is a counted call
     for (long nth = 1; nth <= 3; ++nth) {
         SCOPED_TRACE("fault at call " + std::to_string(nth));
         std::string built = dir.file("neuf.idx");
@@ -171,13 +171,13 @@ TEST_F(IndexCache, RootSplitWritesTheRightHalfThenTheLeftHalf) {
             IndexEntry e = make_entry(code(i), i);
             ASSERT_EQ(index_add(e, h), 1);
         }
-        index_io_inject(nth, IndexIoFault::fail_once);
+        file_io_inject(nth, FileIoFault::fail_once);
         IndexEntry e = make_entry(code(77), 77);
         try {
             ASSERT_EQ(index_add(e, h), 1);
             ASSERT_EQ(nth, 3) << "no write failed";
-            EXPECT_EQ(index_io_calls(), 2);
-            index_io_reset();
+            EXPECT_EQ(file_io_calls(), 2);
+            file_io_reset();
             index_close(h);
             EXPECT_EQ(check_index_file(built).error, "");
         } catch (const IndexFatalError& err) {
@@ -205,17 +205,17 @@ TEST_F(IndexCache, CloseWritesTheHeaderThenTheDirtyBlocks) {
         index_open(path.c_str(), h, 0);
         IndexEntry e = make_entry(into(4, "X"), 44);
         ASSERT_EQ(index_add(e, h), 1);
-        index_io_inject(c.nth, IndexIoFault::fail_once);
+        file_io_inject(c.nth, FileIoFault::fail_once);
         try {
             index_close(h);
             EXPECT_EQ(c.number, -1);
-            EXPECT_EQ(index_io_calls(), 3);
+            EXPECT_EQ(file_io_calls(), 3);
             EXPECT_TRUE(holds(on_disk(4), into(4, "X"), 44));
         } catch (const IndexFatalError& err) {
             EXPECT_EQ(err.message_number, 2);
             EXPECT_EQ(err.number, c.number);
         }
-        index_io_reset();
+        file_io_reset();
     }
 }
 
@@ -227,24 +227,24 @@ TEST_F(IndexCache, ReadFailuresNameTheOffsetRead) {
         const char* name;
         bool at_open;       // the fault strikes index_open, else a lookup of leaf[9]
         long nth;
-        IndexIoFault kind;
+        FileIoFault kind;
         int message_number;
         long number;        // -2: leaf[9]
     };
     const Case cases[] = {
-        {"open itself", true, 1, IndexIoFault::fail_once, 0, 0},
-        {"header read", true, 2, IndexIoFault::fail_once, 1, 0},
-        {"header read short", true, 2, IndexIoFault::short_write, 1, 0},
-        {"block read", false, 1, IndexIoFault::fail_once, 1, -2},
-        {"block read short", false, 1, IndexIoFault::short_write, 1, -2},
+        {"open itself", true, 1, FileIoFault::fail_once, 0, 0},
+        {"header read", true, 2, FileIoFault::fail_once, 1, 0},
+        {"header read short", true, 2, FileIoFault::short_write, 1, 0},
+        {"block read", false, 1, FileIoFault::fail_once, 1, -2},
+        {"block read short", false, 1, FileIoFault::short_write, 1, -2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         IndexHandle h;
         try {
-            if (c.at_open) index_io_inject(c.nth, c.kind);
+            if (c.at_open) file_io_inject(c.nth, c.kind);
             index_open(path.c_str(), h, 0);
-            if (!c.at_open) index_io_inject(c.nth, c.kind);
+            if (!c.at_open) file_io_inject(c.nth, c.kind);
             IndexEntry e = make_entry(into(9, "Y"));
             index_find(e, h);
             FAIL() << "no read failed";
@@ -252,7 +252,7 @@ TEST_F(IndexCache, ReadFailuresNameTheOffsetRead) {
             EXPECT_EQ(err.message_number, c.message_number);
             EXPECT_EQ(err.number, c.number == -2 ? long(leaf[9]) : c.number);
         }
-        index_io_reset();
+        file_io_reset();
     }
 }
 

@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "console/console_headless.h"
-#include "index/index_io.h"
+#include "files/file_io.h"
 
 #include <fstream>
 #include <functional>
@@ -48,12 +48,12 @@ class IndexFatal : public ::testing::Test {
 protected:
     void SetUp() override {
         headless_start();
-        index_io_reset();
+        file_io_reset();
     }
     void TearDown() override {
         index_set_fatal_hook(nullptr);
-        index_io_reset();
-        index_io_use_mapping(true);
+        file_io_reset();
+        file_io_use_mapping(true);
     }
     ScratchDir dir;
 };
@@ -326,12 +326,12 @@ TEST_F(IndexFatal, EveryFailingCallOfABuildLeavesThePreviousIndexWhole) {
         // pieces of 4, 8, 16, ... KiB: beyond 256 KiB.
         {"long keys mapped", true, long_keys, 11 + 2 * 7},
     };
-    const IndexIoFault kinds[] = {IndexIoFault::fail_once, IndexIoFault::short_write, IndexIoFault::fail_from,
-                                  IndexIoFault::no_space};
+    const FileIoFault kinds[] = {FileIoFault::fail_once, FileIoFault::short_write, FileIoFault::fail_from,
+                                  FileIoFault::no_space};
 
     for (const FaultBuild& b : builds) {
         SCOPED_TRACE(b.name);
-        index_io_use_mapping(b.mapped);
+        file_io_use_mapping(b.mapped);
         std::string path = dir.file("aeroportsOACI.idx");
         build_codes(path, b.keys, 0);
         CheckResult old_index = check_index_file(path);
@@ -340,19 +340,19 @@ TEST_F(IndexFatal, EveryFailingCallOfABuildLeavesThePreviousIndexWhole) {
 
         // The calls of one whole build, counted without a fault.
         std::string counted = dir.file("compte.idx");
-        index_io_reset();
+        file_io_reset();
         build_codes(counted, b.keys, 100000);
-        long calls = index_io_calls();
+        long calls = file_io_calls();
         std::vector<unsigned char> new_bytes = read_bytes(counted);
         ASSERT_GE(calls, b.min_calls);
         ASSERT_EQ(check_index_file(counted).error, "");
         RecordProperty(std::string("io_calls ") + b.name, std::to_string(calls));
 
-        for (IndexIoFault kind : kinds) {
+        for (FileIoFault kind : kinds) {
             for (long nth = 1; nth <= calls; ++nth) {
                 SCOPED_TRACE("fault " + std::to_string(int(kind)) + " at call " + std::to_string(nth));
                 ChildResult r = run_child([&] {
-                    index_io_inject(nth, kind);
+                    file_io_inject(nth, kind);
                     build_codes(path, b.keys, 100000);
                 });
                 ASSERT_EQ(r.status, 1) << r.err;
@@ -364,12 +364,12 @@ TEST_F(IndexFatal, EveryFailingCallOfABuildLeavesThePreviousIndexWhole) {
             }
         }
         // The next run removes the stray temporary file and completes.
-        index_io_reset();
+        file_io_reset();
         build_codes(path, b.keys, 100000);
         EXPECT_EQ(read_bytes(path), new_bytes);
         EXPECT_FALSE(file_exists(path + ".tmp"));
     }
-    index_io_use_mapping(true);
+    file_io_use_mapping(true);
 }
 
 TEST_F(IndexFatal, EveryFailingCallOfALookupEndsTheProcess) {
@@ -386,13 +386,13 @@ TEST_F(IndexFatal, EveryFailingCallOfALookupEndsTheProcess) {
         }
         index_close(h);
     };
-    index_io_reset();
+    file_io_reset();
     lookups();
-    long calls = index_io_calls();
+    long calls = file_io_calls();
     for (long nth = 1; nth <= calls; ++nth) {
         SCOPED_TRACE("fault at call " + std::to_string(nth));
         ChildResult r = run_child([&] {
-            index_io_inject(nth, IndexIoFault::fail_once);
+            file_io_inject(nth, FileIoFault::fail_once);
             lookups();
         });
         ASSERT_EQ(r.status, 1) << r.err;

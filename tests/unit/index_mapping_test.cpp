@@ -6,7 +6,7 @@
 #include "index_test_support.h"
 
 #include "console/console_headless.h"
-#include "index/index_io.h"
+#include "files/file_io.h"
 
 #include <csignal>
 #include <functional>
@@ -23,10 +23,10 @@ class IndexMapping : public ::testing::Test {
 protected:
     void SetUp() override {
         headless_start();
-        index_io_reset();
-        index_io_use_mapping(true);
+        file_io_reset();
+        file_io_use_mapping(true);
     }
-    void TearDown() override { index_io_use_mapping(true); }
+    void TearDown() override { file_io_use_mapping(true); }
     ScratchDir dir;
 };
 
@@ -49,7 +49,7 @@ struct Build {
 
 // Builds the indexes in dir, key i going to index i % count, and returns their bytes.
 std::vector<std::vector<unsigned char>> run_build(const ScratchDir& dir, const Build& b, bool mapped) {
-    index_io_use_mapping(mapped);
+    file_io_use_mapping(mapped);
     std::vector<std::string> keys = b.keys();
     std::vector<IndexHandle> handles(size_t(b.indexes));
     for (int i = 0; i < b.indexes; ++i)
@@ -185,7 +185,7 @@ TEST_F(IndexMapping, FileSizeLimitIsAWriteErrorAndThePreviousIndexStays) {
     for (bool mapped : {true, false}) {
         SCOPED_TRACE(mapped ? "mapped" : "written");
         ChildResult r = run_child([&] {
-            index_io_use_mapping(mapped);
+            file_io_use_mapping(mapped);
             std::signal(SIGXFSZ, SIG_IGN);
             struct rlimit limit = {600000, 600000};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);

@@ -3,7 +3,7 @@
 #include "index_test_support.h"
 
 #include "console/console_headless.h"
-#include "index/index_io.h"
+#include "files/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +18,7 @@ class IndexReadOnly : public ::testing::Test {
 protected:
     void SetUp() override {
         headless_start();
-        index_io_reset();
+        file_io_reset();
         path = dir.file("codes.idx");
         IndexHandle h;
         index_create(path.c_str(), h, 0);

@@ -2,7 +2,7 @@
 // file, and the atomic 0600 write.
 #include "shell/password_setting.h"
 
-#include "index/index_io.h"
+#include "files/file_io.h"
 #include "password_test_support.h"
 #include "shell/scramble.h"
 
@@ -259,24 +259,24 @@ TEST(PasswordSetting, AFailedWriteLeavesTheOldFileAndNoTemporary) {
 TEST(PasswordSetting, AFailingFileCallLeavesTheOldSetting) {
     const struct {
         const char* what;
-        IndexIoCall call;
-        IndexIoFault fault;
+        FileIoCall call;
+        FileIoFault fault;
         const char* named;  // in the problem
     } cases[] = {
-        {"the write fails", IndexIoCall::pwrite, IndexIoFault::fail_once, "ecriture"},
-        {"the disk is full", IndexIoCall::pwrite, IndexIoFault::no_space, "ecriture"},
-        {"the sync fails", IndexIoCall::fsync, IndexIoFault::fail_once, "synchronisation"},
-        {"the close fails", IndexIoCall::close, IndexIoFault::fail_once, "fermeture"},
-        {"the rename fails", IndexIoCall::rename, IndexIoFault::fail_once, "remplacement"},
+        {"the write fails", FileIoCall::pwrite, FileIoFault::fail_once, "ecriture"},
+        {"the disk is full", FileIoCall::pwrite, FileIoFault::no_space, "ecriture"},
+        {"the sync fails", FileIoCall::fsync, FileIoFault::fail_once, "synchronisation"},
+        {"the close fails", FileIoCall::close, FileIoFault::fail_once, "fermeture"},
+        {"the rename fails", FileIoCall::rename, FileIoFault::fail_once, "remplacement"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
         dir.write("aeroports.conf", "old\n");
         std::string problem;
-        index_io_inject_call(c.call, 1, c.fault);
+        file_io_inject_call(c.call, 1, c.fault);
         const int wrote = password_setting_write(dir.file("aeroports.conf").c_str(), password_test::setting(), &problem);
-        index_io_reset();
+        file_io_reset();
         EXPECT_EQ(wrote, 0);
         EXPECT_NE(problem.find(c.named), std::string::npos) << problem;
         EXPECT_EQ(dir.read("aeroports.conf"), "old\n");

@@ -4,9 +4,13 @@
 #include "console/console_headless.h"
 #include "data/builders.h"
 #include "data_test_support.h"
+#include "files/file_io.h"
 #include "index/index.h"
-#include "index/index_io.h"
-#include "search/search_queries.h"
+#include "queries/airport_text.h"
+#include "queries/listings.h"
+#include "queries/lookups.h"
+#include "queries/nearest.h"
+#include "queries/state_country_names.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,9 +95,9 @@ TEST(SearchFaults, EveryFailingCallOfEveryQueryAnswersOrEndsInTheFatalError) {
 
     for (const QueryCase& q : query_cases()) {
         SCOPED_TRACE(q.what);
-        index_io_reset();
+        file_io_reset();
         const std::string clean = q.run();
-        const long calls = index_io_calls();
+        const long calls = file_io_calls();
         if (calls == 0) {
             std::cout << "[ io fault ] query " << q.what << ": no index call (a scan of the text file)\n";
             continue;
@@ -104,7 +108,7 @@ TEST(SearchFaults, EveryFailingCallOfEveryQueryAnswersOrEndsInTheFatalError) {
         int answered = 0, fatal = 0, tried = 0;
         for (long n = 1; n <= calls; n += n <= 100 ? 1 : step) {
             ++tried;
-            for (IndexIoFault fault : {IndexIoFault::fail_once, IndexIoFault::short_write}) {
+            for (FileIoFault fault : {FileIoFault::fail_once, FileIoFault::short_write}) {
                 int pipe_fd[2];
                 ASSERT_EQ(::pipe(pipe_fd), 0);
                 std::fflush(nullptr);
@@ -113,7 +117,7 @@ TEST(SearchFaults, EveryFailingCallOfEveryQueryAnswersOrEndsInTheFatalError) {
                     ::close(pipe_fd[0]);
                     ::dup2(pipe_fd[1], 2);
                     headless_start();
-                    index_io_inject(n, fault);
+                    file_io_inject(n, fault);
                     const std::string got = q.run();
                     ::_exit(got == clean ? 0 : 3);
                 }

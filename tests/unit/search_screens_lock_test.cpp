@@ -3,7 +3,7 @@
 // being replaced; a half-done commit that cannot be finished is refused.
 #include "data/folder_access.h"
 #include "data/run_files.h"
-#include "index/index_io.h"
+#include "files/file_io.h"
 #include "search_screens_support.h"
 
 using namespace search_test;
@@ -37,7 +37,7 @@ protected:
     }
     void TearDown() override {
         folder_lock_set_waits(-1, -1);
-        index_io_reset();
+        file_io_reset();
         SearchScreenTest::TearDown();
     }
 };
@@ -79,10 +79,10 @@ TEST_F(SearchScreenLockTest, FilesThatRecoveryCannotMakeWholeAreRefused) {
     // A commit left half done whose rename keeps failing.
     write_whole_file(std::string(CODE_INDEX_FILE) + ".tmp", read_whole_file(CODE_INDEX_FILE));
     write_whole_file(RUN_JOURNAL_FILE, std::string(CODE_INDEX_FILE) + "\n");
-    index_io_inject_call(IndexIoCall::rename, 1, IndexIoFault::fail_from);
+    file_io_inject_call(FileIoCall::rename, 1, FileIoFault::fail_from);
     for (const ScreenCase& c : SCREENS) run_screen(c, FOLDER_INCOHERENT_TEXT);
     EXPECT_TRUE(std::filesystem::exists(RUN_JOURNAL_FILE));
-    index_io_reset();
+    file_io_reset();
     restart();
     enter();
     headless_type("XWSF");
