@@ -9,7 +9,7 @@
 // and every key that is stored leads to a line that holds it.
 #include "console/console_headless.h"
 #include "data/builders.h"
-#include "data/creation.h"
+#include "shell/creation_screens.h"
 #include "data_test_support.h"
 #include "index/index.h"
 #include "windows/windows.h"
