@@ -18,7 +18,7 @@
 #include "bench_common.h"
 #include "data/builders.h"
 #include "index/index.h"
-#include "search/search_queries.h"
+#include "queries/nearest.h"
 
 namespace bench {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "search/search_queries.h"
+#include "queries/nearest.h"
 
 enum ChercheCommand {
     CHERCHE_NONE,      // --help or --version only

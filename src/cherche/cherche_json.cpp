@@ -10,7 +10,8 @@
 
 #include "cherche/cherche_args.h"
 #include "cherche/json_stream.h"
-#include "search/query_travel.h"
+#include "queries/airport_text.h"
+#include "queries/travel.h"
 
 namespace {
 

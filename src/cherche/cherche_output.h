@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "search/listing_reader.h"
-#include "search/search_queries.h"
+#include "queries/listing_reader.h"
+#include "queries/listings.h"
+#include "queries/nearest.h"
 
 // An airport with the names of its country and of its state.
 struct ChercheAirport {

@@ -18,11 +18,15 @@
 #include "data/run_files.h"
 #include "files/file_io.h"
 #include "index/index.h"
-#include "search/listing_reader.h"
 #include "data/text_lines.h"
-#include "search/query_name.h"
-#include "search/query_travel.h"
-#include "search/search_queries.h"
+#include "queries/airport_text.h"
+#include "queries/airports_by_name.h"
+#include "queries/listing_reader.h"
+#include "queries/listings.h"
+#include "queries/lookups.h"
+#include "queries/nearest.h"
+#include "queries/state_country_names.h"
+#include "queries/travel.h"
 
 namespace {
 

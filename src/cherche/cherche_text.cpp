@@ -6,7 +6,8 @@
 #include <cstdio>
 
 #include "cherche/cherche_args.h"
-#include "search/query_travel.h"
+#include "queries/airport_text.h"
+#include "queries/travel.h"
 
 namespace {
 

@@ -9,6 +9,9 @@
 #include "commands/shell_state.h"
 #include "console/console.h"
 #include "data/folder_access.h"
+#include "queries/airport_text.h"
+#include "queries/lookups.h"
+#include "queries/state_country_names.h"
 #include "windows/windows.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "search/listing_reader.h"
+#include "queries/listing_reader.h"
 #include "search/search_screens.h"
 
 // How the reading of a field ended.

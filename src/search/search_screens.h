@@ -1,5 +1,5 @@
 // The five search screens of the search menu, and the screen-level lookups
-// they share: the queries of search_queries.h with the marker texts and the
+// they share: the queries of src/queries/ with the marker texts and the
 // "Erreur" window that tells of a missing data file.
 //
 // Each screen opens its input window in slot 1 and answers in slot 2 (the
@@ -10,8 +10,6 @@
 
 #include <cstdint>
 #include <string>
-
-#include "search/search_queries.h"
 
 // The status bar of the search screens.
 inline constexpr const char* SEARCH_STATUS_BAR = "<F12> - Menu Principal    <TAB> - Changer de fenetre";

@@ -10,7 +10,9 @@
 
 #include "cherche/cherche_output.h"
 #include "cherche/json_stream.h"
-#include "search/search_queries.h"
+#include "queries/airport_text.h"
+#include "queries/listings.h"
+#include "queries/nearest.h"
 
 using namespace cli_test;
 

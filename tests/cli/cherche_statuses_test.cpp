@@ -5,7 +5,7 @@
 // it could not write (3 over 4), writing nothing.
 #include "cherche_test_support.h"
 
-#include "search/search_queries.h"
+#include "queries/nearest.h"
 
 using namespace cli_test;
 

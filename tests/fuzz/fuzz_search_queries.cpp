@@ -6,9 +6,13 @@
 // etats.txt, then pays.txt; the keys looked up come from the files
 // themselves and from the last bytes of the input.
 #include "data/builders.h"
-#include "index/index.h"
 #include "fuzz_support.h"
-#include "search/search_queries.h"
+#include "index/index.h"
+#include "queries/airport_text.h"
+#include "queries/listings.h"
+#include "queries/lookups.h"
+#include "queries/nearest.h"
+#include "queries/state_country_names.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include "data/builders.h"
 #include "data/text_lines.h"
 #include "data_test_support.h"
-#include "search/query_name.h"
-#include "search/search_queries.h"
+#include "queries/airports_by_name.h"
+#include "queries/lookups.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -5,7 +5,9 @@
 // instead of the name of whatever stands there now.
 #include "search_screens_support.h"
 
-#include "search/search_queries.h"
+#include "queries/listings.h"
+#include "queries/nearest.h"
+#include "queries/state_country_names.h"
 
 #include <string>
 #include <vector>

@@ -6,7 +6,11 @@
 #include "data_test_support.h"
 #include "files/file_io.h"
 #include "index/index.h"
-#include "search/search_queries.h"
+#include "queries/airport_text.h"
+#include "queries/listings.h"
+#include "queries/lookups.h"
+#include "queries/nearest.h"
+#include "queries/state_country_names.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

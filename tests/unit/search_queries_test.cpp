@@ -1,7 +1,11 @@
 // The search queries on a small fixture: offset lookups, airport lines,
 // state and country names, the listings, positions and distances, the
 // nearest-airport scan, and what each query gives when its files are gone.
-#include "search/search_queries.h"
+#include "queries/airport_text.h"
+#include "queries/listings.h"
+#include "queries/lookups.h"
+#include "queries/nearest.h"
+#include "queries/state_country_names.h"
 
 #include "data/builders.h"
 #include "data/text_lines.h"

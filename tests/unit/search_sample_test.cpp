@@ -3,7 +3,11 @@
 // "pays.txt" with a parser of its own, and the nearest airports against a
 // brute-force scan with its own trigonometry. The large list of the shared
 // data, when present, gets the same checks on a few queries.
-#include "search/search_queries.h"
+#include "queries/airport_text.h"
+#include "queries/listings.h"
+#include "queries/lookups.h"
+#include "queries/nearest.h"
+#include "queries/state_country_names.h"
 
 #include "commands/commands.h"
 #include "commands/shell_state.h"

@@ -4,7 +4,8 @@
 #pragma once
 
 #include "data/builders.h"
-#include "search/search_queries.h"
+#include "queries/listings.h"
+#include "queries/nearest.h"
 
 #include "data_test_support.h"
 

@@ -3,7 +3,7 @@
 // its antipode, and the edges of the compass's sixteen sectors.
 #include <gtest/gtest.h>
 
-#include "search/query_travel.h"
+#include "queries/travel.h"
 
 namespace {
 

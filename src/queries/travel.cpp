@@ -1,6 +1,6 @@
 // The airports of an IATA code, from the station list, and the bearing
 // between two positions.
-#include "search/query_travel.h"
+#include "queries/travel.h"
 
 #include <cmath>
 #include <cstdio>

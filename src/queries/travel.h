@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "search/search_queries.h"
+#include "queries/nearest.h"
+#include "queries/query_status.h"
 
 // The OACI codes (offsets 20-23) of the station lines of
 // "aeroports_base.txt" whose IATA columns, offsets 26-28, hold iata (its

@@ -1,11 +1,12 @@
 // The search by name: one pass over "aeroports.txt", read as the builders
 // read it.
-#include "search/query_name.h"
+#include "queries/airports_by_name.h"
 
 #include <cstdio>
 
 #include "data/builders.h"
 #include "data/text_lines.h"
+#include "queries/airport_text.h"
 
 namespace {
 

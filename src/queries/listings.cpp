@@ -1,10 +1,10 @@
 // The listings gathered into their groups: the airports of a state, of a
 // country, and of every country, from the steps of listing_reader.h.
-#include "search/search_queries.h"
+#include "queries/listings.h"
 
 #include <cstring>
 
-#include "search/listing_reader.h"
+#include "queries/listing_reader.h"
 
 namespace {
 

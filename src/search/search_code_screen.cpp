@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/console_palette.h"
+#include "queries/airport_text.h"
 #include "windows/windows.h"
 
 namespace {

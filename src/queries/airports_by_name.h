@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "search/search_queries.h"
+#include "data/airport_line.h"
+#include "queries/query_status.h"
 
 // The airports of "aeroports.txt" whose trimmed name (airport_name) holds
 // text, ASCII letters compared without regard to case, in file order. An

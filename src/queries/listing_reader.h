@@ -2,7 +2,7 @@
 // country, or of every country, in file order and grouped as they stand,
 // handed out one heading, airport or total at a time, so that a front end
 // can show a listing of any size in the memory of one line. The listing
-// queries of search_queries.h gather the same steps into their groups.
+// queries of listings.h gather the same steps into their groups.
 //
 // The steps of each scope, in order:
 //
@@ -20,8 +20,9 @@
 #include <cstdio>
 #include <string>
 
-#include "search/search_names.h"
-#include "search/search_queries.h"
+#include "data/airport_line.h"
+#include "queries/query_status.h"
+#include "queries/state_country_names.h"
 
 enum ListingStepKind {
     LISTING_COUNTRY,      // a country group begins: country, name_status, name

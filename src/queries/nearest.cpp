@@ -1,5 +1,5 @@
 // Positions, great-circle distances and the nearest-airport scan.
-#include "search/search_queries.h"
+#include "queries/nearest.h"
 
 #include <cmath>
 #include <cstdint>

@@ -8,6 +8,8 @@
 #include "commands/commands.h"
 #include "console/console.h"
 #include "console/console_palette.h"
+#include "queries/airport_text.h"
+#include "queries/nearest.h"
 #include "windows/windows.h"
 
 namespace {

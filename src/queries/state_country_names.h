@@ -1,6 +1,8 @@
-// Inside the search folder: a text file and its index held open across
-// several lookups of one query (the names of a listing's headings), each
-// lookup giving the same answer as a lookup that opens and closes both.
+// The names of states and countries, from "etats.txt" and "pays.txt" through
+// their indexes: one lookup that opens and closes both files, or a text file
+// and its index held open across several lookups of one query (the names of
+// a listing's headings), each lookup giving the same answer as a lookup that
+// opens and closes both.
 #pragma once
 
 #include <cstdio>
@@ -9,7 +11,17 @@
 
 #include "data/text_lines.h"
 #include "index/index.h"
-#include "search/search_queries.h"
+#include "queries/query_status.h"
+
+// The state's name (at most 18 characters). name is empty unless found.
+// QUERY_FILE_MISSING when "etats.txt" cannot be opened.
+QueryStatus query_state_name(const char* state, const char* country, std::string& name);
+// The country's name: its "pays.txt" line without the blank, the code and
+// the newline (empty for a line of 3 characters or fewer). name is empty
+// unless found. QUERY_FILE_MISSING when "pays.txt" cannot be opened.
+QueryStatus query_country_name(const char* code, std::string& name);
+
+// --- Files held open -------------------------------------------------------
 
 struct NameFiles {
     const char* text_name;               // "etats.txt" or "pays.txt"

@@ -1,8 +1,10 @@
 // The listings read one step at a time, from "aeroports.txt" in file order.
-#include "search/listing_reader.h"
+#include "queries/listing_reader.h"
 
 #include "data/builders.h"
 #include "data/text_lines.h"
+#include "queries/airport_text.h"
+#include "queries/lookups.h"
 
 namespace {
 

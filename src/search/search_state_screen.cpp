@@ -6,6 +6,8 @@
 #include "console/console_palette.h"
 #include "data/builders.h"
 #include "data/text_lines.h"
+#include "queries/airport_text.h"
+#include "queries/lookups.h"
 #include "windows/windows.h"
 
 void search_by_state() {
