@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdarg>
-#include <cstring>
 #include <fcntl.h>
 
 namespace {
@@ -39,12 +38,15 @@ void flush_buffer(OutputFile& out) {
 }
 
 // Gathers length bytes, writing them out when the buffer is full; a piece
-// as large as the buffer goes straight to the file.
+// of half the buffer or more (the airport builder's batches) goes straight
+// to the file after what was gathered, without a copy.
 void put_bytes(OutputFile& out, const char* data, size_t length) {
     if (out.failed) return;
     if (out.buffer.size() + length > OUTPUT_BUFFER_SIZE) flush_buffer(out);
     if (out.failed) return;
-    if (length >= OUTPUT_BUFFER_SIZE) {
+    if (length >= OUTPUT_BUFFER_SIZE / 2) {
+        flush_buffer(out);
+        if (out.failed) return;
         if (!write_out(out, data, length)) out.failed = 1;
         return;
     }
