@@ -242,7 +242,7 @@ long peak_kb_of(pid_t pid) {
 long screens_listing_peak_kb(const std::string& folder) {
     e2e::TempDir dir;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.is_regular_file()) copy_file(entry.path().string(), dir.path() + "/" + entry.path().filename().string());
+        if (entry.is_regular_file()) copy_file(entry.path().string(), dir.file(entry.path().filename().string()));
     if (!e2e::use_test_password(dir)) {
         std::fprintf(stderr, "aeroports_bench: no password file for the program\n");
         std::exit(2);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/creation_work.h"
 #include "queries/listing_reader.h"
 #include "queries/listings.h"
 #include "queries/nearest.h"
@@ -24,15 +25,7 @@ struct ChercheAirport {
 };
 
 // The results of the three creation runs, as their "Resultat" windows give them.
-struct ChercheCreation {
-    int airport_file;    // build_airport_file: 1 written, 0 failed
-    int code_keys;       // build_code_index
-    int state_keys;      // build_airport_state_index
-    int country_keys;    // build_airport_country_index
-    int state_file;      // build_state_file: 1 written, 0 failed
-    int state_index;     // build_state_index
-    int country_index;   // build_country_index: -1 when "pays.txt" is missing
-};
+using ChercheCreation = CreationCounts;
 
 // A name as the answers give it: without the blanks that pad its field
 // (the screens keep them).

@@ -12,12 +12,10 @@
 #include "cherche/cherche_output.h"
 #include "cherche/cherche_printable.h"
 #include "data/builders.h"
+#include "data/creation_work.h"
 #include "data/folder_access.h"
 #include "data/input_open.h"
 #include "data/output_file.h"
-#include "data/run_files.h"
-#include "files/file_io.h"
-#include "index/index.h"
 #include "data/text_lines.h"
 #include "queries/airport_text.h"
 #include "queries/airports_by_name.h"
@@ -318,30 +316,6 @@ std::string write_error_text(int errnum) {
     }
 }
 
-// A fatal index error of a builder, turned into an exception so that the run
-// can drop its files and say what happened (instead of the searches' fatal
-// path, which ends the process).
-struct BuildFailed {};
-
-[[noreturn]] void throw_build_failed(int, long) { throw BuildFailed{}; }
-
-// The seven builders of the three creation runs, in the creation menu's
-// order, from the two lists named.
-void build_all(ChercheCreation& c, const char* station_list, const char* country_list) {
-    c.airport_file = build_airport_file(station_list);
-    // As the run does: the indexes are rebuilt whatever the file builder
-    // gave, from the "aeroports.txt" there is (a new one still under its
-    // temporary name).
-    const std::string airports = c.airport_file ? output_temp_name(AIRPORT_FILE) : std::string(AIRPORT_FILE);
-    c.code_keys = build_code_index(airports.c_str());
-    c.state_keys = build_airport_state_index(airports.c_str());
-    c.country_keys = build_airport_country_index(airports.c_str());
-    c.state_file = build_state_file(station_list);
-    const std::string states = c.state_file ? output_temp_name(STATE_FILE) : std::string(STATE_FILE);
-    c.state_index = build_state_index(states.c_str());
-    c.country_index = build_country_index(country_list);
-}
-
 // The three creation runs of the creation menu, in its order, with the
 // builders those runs call, under the folder's exclusive lock. With an
 // import's lists, they are written first into the same run and the builders
@@ -367,8 +341,21 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
     // The files are replaced all together at the end, as the runs of the
     // creation menu replace theirs: killed on the way, the command leaves the
     // old files or the new ones, never a new text file with old indexes.
-    FolderLockHold hold;
-    switch (folder_write_begin(hold.lock)) {
+    CreationOrder order;
+    if (import) {
+        order.prepare = [import] { return cherche_import_write(*import) != 0; };
+        order.station_list = output_temp_name(STATION_LIST_FILE);
+        order.country_list = output_temp_name(COUNTRY_FILE);
+        if (!import->build) order.set = CreationSet::none;
+    }
+    // A text file that could not be written (or a list that went away during
+    // the run): the old set stays whole rather than part of a new one. An
+    // import's own country list must give its index too.
+    order.needs_text_files = true;
+    order.needs_country_list = import != nullptr;
+    const CreationResult run = creation_run(order);
+    const ChercheCreation& c = run.counts;
+    switch (run.access) {
         case FolderAccess::granted: break;
         case FolderAccess::busy:
             say(err, std::string(FOLDER_BUSY_TEXT) + " : rien n'a ete cree");
@@ -380,54 +367,22 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
             say(err, "une creation interrompue n'a pas pu etre terminee : rien n'a ete cree");
             return CHERCHE_NOT_WRITTEN;
         case FolderAccess::strangers:
-            for (const std::string& text : folder_strangers())
+            for (const std::string& text : run.strangers)
                 say(err, text + (import ? " : aucun fichier n'a change" : " : rien n'a ete cree"));
             return CHERCHE_NOT_WRITTEN;
     }
-    std::string station_list_name = STATION_LIST_FILE, country_list_name = COUNTRY_FILE;
-    if (import) {
-        if (!cherche_import_write(*import)) {
-            run_files_abandon();
-            say(err, std::string("impossible d'ecrire ") + STATION_LIST_FILE + " et " + COUNTRY_FILE + " (" +
-                         write_error_text(run_files_error()) + ") : aucun fichier n'a change");
-            return CHERCHE_NOT_WRITTEN;
-        }
-        station_list_name = output_temp_name(STATION_LIST_FILE);
-        country_list_name = output_temp_name(COUNTRY_FILE);
-    }
-    ChercheCreation c{};
-    bool built = true;
-    if (!import || import->build) {
-        const IndexFatalHook previous = index_set_fatal_hook(throw_build_failed);
-        try {
-            build_all(c, station_list_name.c_str(), country_list_name.c_str());
-        } catch (const BuildFailed&) {
-            run_files_note_error(file_io_last_error());
-            built = false;
-        }
-        index_set_fatal_hook(previous);
-        // A text file that could not be written (or a list that went away
-        // during the run): the old set stays whole rather than part of a new
-        // one. An import's own country list must give its index too.
-        if (built && (!c.airport_file || !c.state_file)) built = false;
-        if (built && import && c.country_index == -1) built = false;
+    if (!run.prepared) {
+        say(err, std::string("impossible d'ecrire ") + STATION_LIST_FILE + " et " + COUNTRY_FILE + " (" +
+                     write_error_text(run.error) + ") : aucun fichier n'a change");
+        return CHERCHE_NOT_WRITTEN;
     }
     const char* const kept = import ? "aucun fichier n'a change" : "rien n'a ete remplace, les anciens fichiers restent en place";
-    if (!built) {
-        run_files_abandon();
-        say(err, "impossible de creer les fichiers (" + write_error_text(run_files_error()) + ") : " + kept);
-        return CHERCHE_NOT_WRITTEN;
-    }
-    const int committed = run_files_commit();
-    if (committed == 0) {
-        // A name that another user's file holds tells the cause better than
-        // its errno.
-        const std::vector<std::string>& in_the_way = run_files_strangers();
+    if (run.outcome == CreationOutcome::unchanged || run.outcome == CreationOutcome::strangers) {
         say(err, "impossible de creer les fichiers (" +
-                     (in_the_way.empty() ? write_error_text(run_files_error()) : joined(in_the_way)) + ") : " + kept);
+                     (run.strangers.empty() ? write_error_text(run.error) : joined(run.strangers)) + ") : " + kept);
         return CHERCHE_NOT_WRITTEN;
     }
-    if (committed < 0) {
+    if (run.outcome == CreationOutcome::unfinished) {
         say(err,
             "les nouveaux fichiers n'ont pas tous pu etre mis en place : ils le seront a la prochaine commande "
             "ou au prochain demarrage d'aeroports, et d'ici la les recherches sont refusees");

@@ -3,7 +3,7 @@
 
 #include "console/console.h"
 #include "console/console_palette.h"
-#include "data/creation.h"
+#include "shell/creation_screens.h"
 #include "search/search_screens.h"
 #include "commands/shell_state.h"
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "cherche/cherche.h"
+#include "support/scratch_folder.h"
 
 namespace cli_test {
 
@@ -45,32 +46,16 @@ inline std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
-// A fresh folder under /tmp, removed with everything in it at the end.
-class TempFolder {
+// A scratch folder, removed with everything in it at the end.
+class TempFolder : public test_support::ScratchFolder {
 public:
-    TempFolder() {
-        char pattern[] = "/tmp/aeroports-cherche-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (!made) throw std::runtime_error("mkdtemp failed");
-        path_ = made;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& path() const { return path_; }
+    TempFolder() : ScratchFolder("aeroports-cherche") {}
     // Copies the sample lists (aeroports_base.txt, pays.txt) in.
     void copy_sample() const {
         const fs::path sample = fs::path(AEROPORTS_SOURCE_DIR) / "data" / "sample";
         for (const char* name : {"aeroports_base.txt", "pays.txt"})
-            fs::copy_file(sample / name, path_ / name, fs::copy_options::overwrite_existing);
+            fs::copy_file(sample / name, path() / name, fs::copy_options::overwrite_existing);
     }
-
-private:
-    fs::path path_;
 };
 
 // The content of every regular file of a folder, by name; the folder's lock
@@ -117,21 +102,10 @@ inline fs::path for_any_user(const fs::path& file) {
         if (p == p.root_path() || p.empty()) break;
     }
     if (reachable) return file;
-    struct Copies {
-        fs::path dir;
-        ~Copies() {
-            std::error_code ignored;
-            if (!dir.empty()) fs::remove_all(dir, ignored);
-        }
-    };
-    static Copies copies;
-    if (copies.dir.empty()) {
-        std::string name = (fs::temp_directory_path() / "aeroports-for-all-XXXXXX").string();
-        if (!::mkdtemp(name.data()) || ::chmod(name.c_str(), 0755) != 0) return file;
-        copies.dir = name;
-    }
+    static const test_support::ScratchFolder copies("aeroports-for-all");
+    if (::chmod(copies.path().c_str(), 0755) != 0) return file;
     // One folder a source folder, so that files of the same name stay apart.
-    const fs::path folder = copies.dir / std::to_string(std::hash<std::string>{}(file.parent_path().string()));
+    const fs::path folder = copies.path() / std::to_string(std::hash<std::string>{}(file.parent_path().string()));
     const fs::path copy = folder / file.filename();
     std::error_code failed;
     if (!fs::exists(copy)) {

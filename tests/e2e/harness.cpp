@@ -792,24 +792,14 @@ struct termios Terminal::current_termios() const {
 
 // ---- temporary folders -----------------------------------------------------
 
-TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/aeroports-e2e-XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data())) path_ = buf.data();
-    else ADD_FAILURE() << "mkdtemp " << templ << ": " << strerror(errno);
+TempDir::TempDir() : ScratchFolder("aeroports-e2e") {
+    const char* keep = std::getenv("AEROPORTS_E2E_KEEP");
+    if (keep && std::strcmp(keep, "1") == 0) this->keep();
 }
 
 TempDir::~TempDir() {
     const char* keep = std::getenv("AEROPORTS_E2E_KEEP");
-    if (path_.empty()) return;
-    if (keep && std::strcmp(keep, "1") == 0) {
-        std::fprintf(stderr, "kept %s\n", path_.c_str());
-        return;
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    if (keep && std::strcmp(keep, "1") == 0) std::fprintf(stderr, "kept %s\n", path().c_str());
 }
 
 ::testing::AssertionResult TempDir::copy_sample(const std::vector<std::string>& names) {

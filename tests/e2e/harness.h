@@ -43,6 +43,8 @@
 // compare with the program's own values (0x78, 0x7F, 0x70, ...).
 #pragma once
 
+#include "support/scratch_folder.h"
+
 #include <gtest/gtest.h>
 #include <termios.h>
 #include <sys/types.h>
@@ -261,22 +263,15 @@ private:
 
 // A fresh temporary folder, removed with its contents when the object goes
 // (kept when the environment sets AEROPORTS_E2E_KEEP=1).
-class TempDir {
+class TempDir : public test_support::ScratchFolder {
 public:
     TempDir();
     ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
     // Copies files of the sample data folder into this folder.
     ::testing::AssertionResult copy_sample(const std::vector<std::string>& names);
     // Writes a file in this folder.
     ::testing::AssertionResult write_file(const std::string& name, const std::string& content);
     bool exists(const std::string& name) const;
-
-private:
-    std::string path_;
 };
 
 // Runs aeroports-motdepasse in dir with password on its standard input (not

@@ -86,7 +86,7 @@ TEST_F(ReadOnlyE2e, SearchesOnAReadOnlyMount) {
     // Zero only when the mount is made and a file cannot be created on it.
     const std::string try_it =
         "unshare -m /bin/sh -c 'mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && "
-        "! touch \"$0/.w\" 2>/dev/null' " + dir_.path();
+        "! touch \"$0/.w\" 2>/dev/null' " + dir_.path().string();
     if (std::system(try_it.c_str()) != 0)
         GTEST_SKIP() << "this machine allows no read-only bind mount";
     const auto before = snapshot(dir_);

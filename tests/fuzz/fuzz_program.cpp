@@ -12,7 +12,7 @@
 #include "console/console.h"
 #include "console/console_headless.h"
 #include "data/builders.h"
-#include "data/creation.h"
+#include "shell/creation_screens.h"
 #include "index/index.h"
 #include "fuzz_support.h"
 #include "shell/menus.h"

@@ -5,7 +5,7 @@
 #include "console/console_backend.h"
 #include "console/console_headless.h"
 #include "data/builders.h"
-#include "data/creation.h"
+#include "shell/creation_screens.h"
 #include "data_test_support.h"
 #include "shell/menus.h"
 #include "commands/shell_state.h"

@@ -3,7 +3,7 @@
 // what a reader and a writer do with a commit left half done.
 #include "console/console_headless.h"
 #include "data/builders.h"
-#include "data/creation.h"
+#include "shell/creation_screens.h"
 #include "data/folder_access.h"
 #include "data/folder_lock.h"
 #include "data/run_files.h"

@@ -9,7 +9,7 @@
 // and every key that is stored leads to a line that holds it.
 #include "console/console_headless.h"
 #include "data/builders.h"
-#include "data/creation.h"
+#include "shell/creation_screens.h"
 #include "data_test_support.h"
 #include "index/index.h"
 #include "windows/windows.h"
@@ -40,10 +40,8 @@ std::string code_of(long long n) {
 
 TEST(DISABLED_LargeStationList, AirportFilePast31BitsIsIndexedWithoutWrongOffsets) {
     const char* base = std::getenv("AEROPORTS_LARGE_DIR");
-    std::string dir = std::string(base && *base ? base : "/var/tmp") + "/aeroports-large-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+    const test_support::ScratchFolder dir("aeroports-large", test_support::ScratchFolder::step_in,
+                                          base && *base ? base : "/var/tmp");
 
     const long long lines = TARGET_AIRPORT_BYTES / LINE_BYTES + 1;
     {
@@ -108,9 +106,6 @@ TEST(DISABLED_LargeStationList, AirportFilePast31BitsIsIndexedWithoutWrongOffset
     delete h;
     std::fclose(text);
     std::cout << "[ large    ] " << checked << " keys checked against their lines\n";
-
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "console/console.h"
 #include "console/console_headless.h"
 #include "data/builders.h"
-#include "data/creation.h"
+#include "shell/creation_screens.h"
 #include "data/run_files.h"
 #include "data_test_support.h"
 #include "files/file_io.h"

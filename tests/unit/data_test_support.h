@@ -3,6 +3,8 @@
 // whole-file reads and writes, and the fixtures of tests/data.
 #pragma once
 
+#include "support/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,31 +17,10 @@
 #include <unistd.h>
 #include <vector>
 
-// Makes a fresh directory under /tmp the current directory for the lifetime
-// of the object; the previous one is restored and the scratch removed after.
-class ScratchDir {
-public:
-    ScratchDir() {
-        char pattern[] = "/tmp/aeroports-data-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (!made)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = made;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::current_path(previous_, ignored);
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-    std::filesystem::path previous_;
+// A scratch folder that the test runs in: the current directory while the
+// object lives, removed afterwards.
+struct ScratchDir : test_support::ScratchFolder {
+    ScratchDir() : ScratchFolder("aeroports-data", step_in) {}
 };
 
 // The whole content of a file; "<missing>" when it cannot be opened.

@@ -5,6 +5,7 @@
 
 #include "console/console_headless.h"
 #include "index/index.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,22 +25,9 @@
 
 namespace index_test {
 
-// A fresh directory under /tmp, removed with its files at the end.
-struct ScratchDir {
-    std::string path;
-    ScratchDir() {
-        char name[] = "/tmp/aeroports_index_XXXXXX";
-        char* made = mkdtemp(name);
-        if (made) path = made;
-    }
-    ~ScratchDir() {
-        if (!path.empty()) {
-            std::string cmd = "rm -rf '" + path + "'";
-            int ignored = std::system(cmd.c_str());
-            (void)ignored;
-        }
-    }
-    std::string file(const std::string& name) const { return path + "/" + name; }
+// A scratch folder, removed with its files at the end.
+struct ScratchDir : test_support::ScratchFolder {
+    ScratchDir() : ScratchFolder("aeroports-index") {}
 };
 
 inline std::vector<unsigned char> read_bytes(const std::string& path) {

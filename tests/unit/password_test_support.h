@@ -4,6 +4,7 @@
 #pragma once
 
 #include "shell/password_setting.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,26 +32,11 @@ inline const PasswordSetting& setting() {
     return made;
 }
 
-// A fresh folder under the temporary directory, removed at the end.
-class ScratchDir {
+// A scratch folder, removed at the end (with any rights a test took away
+// given back first), and whole files in it by name.
+class ScratchDir : public test_support::ScratchFolder {
 public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "aeroports-pw-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-        else ADD_FAILURE() << "mkdtemp failed";
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        // Give back any rights a test took away, so that everything goes.
-        for (auto& e : std::filesystem::recursive_directory_iterator(path_, ec))
-            chmod(e.path().c_str(), e.is_directory() ? 0700 : 0600);
-        chmod(path_.c_str(), 0700);
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    ScratchDir() : ScratchFolder("aeroports-pw") {}
     void write(const std::string& name, const std::string& content) const {
         std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
         out << content;
@@ -64,15 +50,12 @@ public:
     // Names in the folder, sorted, separated by blanks.
     std::string listing() const {
         std::vector<std::string> names;
-        for (auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename().string());
+        for (auto& e : std::filesystem::directory_iterator(path())) names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         std::string s;
         for (auto& n : names) s += n + " ";
         return s;
     }
-
-private:
-    std::string path_;
 };
 
 // The permission bits of a file, or -1 when it cannot be examined.

@@ -1,0 +1,127 @@
+// The work of a creation run (see creation_work.h).
+#include "data/creation_work.h"
+
+#include "data/folder_lock.h"
+#include "data/output_file.h"
+#include "data/run_files.h"
+#include "index/index.h"
+#include "files/file_io.h"
+
+namespace {
+
+// A fatal index error of a builder, turned into an exception so that the run
+// can drop its files and go on (instead of the searches' fatal path, which
+// ends the process).
+struct BuildStopped {};
+
+[[noreturn]] void throw_build_stopped(int, long) { throw BuildStopped{}; }
+
+// The name of the text file that a builder has just written, or the one in
+// place when it could not: the indexes are rebuilt whatever the file builder
+// gave, a new file still waiting under its temporary name.
+std::string text_written(int built, const char* name) { return built ? output_temp_name(name) : std::string(name); }
+
+void build_airports(CreationCounts& c, const char* station_list) {
+    c.airport_file = build_airport_file(station_list);
+    const std::string text = text_written(c.airport_file, AIRPORT_FILE);
+    c.code_keys = build_code_index(text.c_str());
+    c.state_keys = build_airport_state_index(text.c_str());
+    c.country_keys = build_airport_country_index(text.c_str());
+}
+
+void build_states(CreationCounts& c, const char* station_list) {
+    c.state_file = build_state_file(station_list);
+    const std::string text = text_written(c.state_file, STATE_FILE);
+    c.state_index = build_state_index(text.c_str());
+}
+
+void build_set(CreationSet set, CreationCounts& c, const char* station_list, const char* country_list) {
+    switch (set) {
+        case CreationSet::airports: build_airports(c, station_list); break;
+        case CreationSet::states: build_states(c, station_list); break;
+        case CreationSet::countries: c.country_index = build_country_index(country_list); break;
+        case CreationSet::all:
+            build_airports(c, station_list);
+            build_states(c, station_list);
+            c.country_index = build_country_index(country_list);
+            break;
+        case CreationSet::none: break;
+    }
+}
+
+// Whether the set's builders gave what the order needs.
+bool set_whole(const CreationOrder& order, const CreationCounts& c) {
+    const bool airports = order.set == CreationSet::airports || order.set == CreationSet::all;
+    const bool states = order.set == CreationSet::states || order.set == CreationSet::all;
+    const bool countries = order.set == CreationSet::countries || order.set == CreationSet::all;
+    if (order.needs_text_files && ((airports && !c.airport_file) || (states && !c.state_file))) return false;
+    if (order.needs_country_list && countries && c.country_index == -1) return false;
+    return true;
+}
+
+// The run's builders, an index's fatal error noted as the run's error.
+// false when that error stopped them.
+bool run_builders(const CreationOrder& order, CreationCounts& c) {
+    const IndexFatalHook previous = index_set_fatal_hook(throw_build_stopped);
+    bool done = true;
+    try {
+        build_set(order.set, c, order.station_list.c_str(), order.country_list.c_str());
+    } catch (const BuildStopped&) {
+        run_files_note_error(file_io_last_error());
+        done = false;
+    }
+    index_set_fatal_hook(previous);
+    return done;
+}
+
+// The end of a run whose files are dropped.
+void abandon(CreationResult& r) {
+    run_files_abandon();
+    r.outcome = CreationOutcome::unchanged;
+    r.error = run_files_error();
+}
+
+}  // namespace
+
+CreationResult creation_run(const CreationOrder& order) {
+    CreationResult r;
+    // The folder's lock, exclusive for the whole run and released at its
+    // end, whichever way it ends.
+    FolderLockHold hold;
+    r.access = folder_write_begin(hold.lock);
+    switch (r.access) {
+        case FolderAccess::granted: break;
+        case FolderAccess::busy: r.outcome = CreationOutcome::busy; return r;
+        case FolderAccess::unusable: r.outcome = CreationOutcome::refused; return r;
+        case FolderAccess::incoherent: r.outcome = CreationOutcome::unchanged; return r;
+        case FolderAccess::strangers:
+            r.outcome = CreationOutcome::strangers;
+            r.strangers = folder_strangers();
+            return r;
+    }
+    if (order.prepare && !order.prepare()) {
+        r.prepared = false;
+        abandon(r);
+        return r;
+    }
+    if (order.set != CreationSet::none) {
+        r.stopped = !run_builders(order, r.counts);
+        r.short_of_set = !r.stopped && !set_whole(order, r.counts);
+        if (r.stopped || r.short_of_set) {
+            abandon(r);
+            return r;
+        }
+    }
+    const int committed = run_files_commit();
+    r.outcome = committed == 1 ? CreationOutcome::replaced
+                : committed == 0 ? CreationOutcome::unchanged
+                                 : CreationOutcome::unfinished;
+    // A name that another user's file holds tells the cause better than an
+    // errno.
+    if (committed == 0 && !run_files_strangers().empty()) {
+        r.outcome = CreationOutcome::strangers;
+        r.strangers = run_files_strangers();
+    }
+    r.error = run_files_error();
+    return r;
+}

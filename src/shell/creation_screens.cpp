@@ -1,0 +1,159 @@
+// The windows of the three creation runs of the creation menu. Each shows a
+// "Traitement" window in slot 1 while it works, then replaces it with a
+// "Resultat" window that gives the index counts or the error. The run's work
+// (lock, recovery, builders, commit) is creation_run's: a run replaces all
+// its files together at its end, or none of them (see run_files.h).
+#include "shell/creation_screens.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <vector>
+
+#include "console/console.h"
+#include "console/console_palette.h"
+#include "data/creation_work.h"
+#include "windows/windows.h"
+
+namespace {
+
+// Frame of a window, columns left..right and rows top..bottom.
+struct Frame {
+    int left, right, top, bottom;
+};
+
+// Opens the progress window and makes sure it is on the screen before the
+// work starts.
+void show_progress(const Frame& f) {
+    window_open(1, f.left, f.right, f.top, f.bottom, "Traitement", 0);
+    window_add_line("En cours...", 1, 0, 1);
+    console_present();
+}
+
+// The frame of the "Erreur" window of a run that could not start.
+constexpr Frame REFUSAL_FRAME = {38, 79, 2, 5};
+// That of a run stopped by files not the user's own: a line a name.
+constexpr Frame STRANGERS_FRAME = {20, 79, 2, 4};
+constexpr size_t STRANGERS_SHOWN = 6;
+
+bool refusal(CreationOutcome how) {
+    return how == CreationOutcome::busy || how == CreationOutcome::refused || how == CreationOutcome::strangers;
+}
+
+// Does the run's work. On a run stopped by an index's fatal error the screen
+// is put back as it was before the work (the error's message, written at the
+// cursor, is taken back).
+CreationResult run_on_screen(CreationSet set) {
+    std::vector<unsigned char> screen(2 * CONSOLE_WIDTH * CONSOLE_HEIGHT);
+    console_save_box(1, 1, CONSOLE_WIDTH, CONSOLE_HEIGHT, screen.data());
+    const int cursor_x = console_cursor_x();
+    const int cursor_y = console_cursor_y();
+    CreationOrder order;
+    order.set = set;
+    const CreationResult run = creation_run(order);
+    if (run.stopped) {
+        console_restore_box(1, 1, CONSOLE_WIDTH, CONSOLE_HEIGHT, screen.data());
+        console_move_cursor(cursor_x, cursor_y);
+    }
+    return run;
+}
+
+// Closes the progress window and opens the result window in its place (the
+// "Erreur" window when the run could not start).
+void open_result(const Frame& f, const CreationResult& run) {
+    window_close(1);
+    if (refusal(run.outcome)) {
+        Frame r = run.outcome == CreationOutcome::strangers ? STRANGERS_FRAME : REFUSAL_FRAME;
+        if (run.outcome == CreationOutcome::strangers)
+            r.bottom += static_cast<int>(std::min(run.strangers.size(), STRANGERS_SHOWN));
+        window_open(1, r.left, r.right, r.top, r.bottom, "Erreur", 0);
+        window_add_line(" ", 1, 0, 1);
+        return;
+    }
+    window_open(1, f.left, f.right, f.top, f.bottom, "Resultat", 0);
+}
+
+// The lines of a run whose files could not be written (a full disk, the
+// file size limit, an I/O error): red on light grey, centred, then the
+// colours of a failed creation.
+void add_file_error(const CreationResult& run) {
+    console_set_colors(COLORS_ERROR);
+    if (run.outcome == CreationOutcome::strangers) {
+        for (size_t i = 0; i < run.strangers.size() && i < STRANGERS_SHOWN; ++i)
+            window_add_line(run.strangers[i].c_str(), 1, 0, 1);
+        console_set_colors(COLORS_PLAIN);
+        return;
+    }
+    if (run.outcome == CreationOutcome::busy || run.outcome == CreationOutcome::refused) {
+        window_add_line(run.outcome == CreationOutcome::busy ? FOLDER_BUSY_TEXT : FOLDER_LOCK_UNUSABLE_TEXT, 1, 0, 1);
+        console_set_colors(COLORS_PLAIN);
+        return;
+    }
+    window_add_line("Erreur disque", 1, 0, 1);
+    window_add_line(run.outcome == CreationOutcome::unfinished ? "termine au demarrage" : "fichiers inchanges", 1, 0,
+                    1);
+    console_set_colors(COLORS_PLAIN);
+}
+
+// One count of a result window: "<count> <text>".
+struct CountLine {
+    int count;
+    const char* what;
+};
+
+// The result lines of a text file's run: "Fichier cree" and its index counts,
+// left-aligned and not selectable; or, when its builder failed, the failure
+// lines, red on light grey, centred.
+void add_built(int built, std::initializer_list<CountLine> counts) {
+    if (!built) {
+        console_set_colors(COLORS_ERROR);
+        window_add_line("Erreur de", 1, 0, 1);
+        window_add_line("creation", 1, 0, 1);
+        console_set_colors(COLORS_PLAIN);
+        return;
+    }
+    window_add_line("Fichier cree", 0, 0, 1);
+    for (const CountLine& c : counts) {
+        char text[80];
+        std::snprintf(text, sizeof text, "%d %s", c.count, c.what);
+        window_add_line(text, 0, 0, 1);
+    }
+}
+
+// A run between its windows: the progress window while it works, then the
+// result window, which holds the error of a run not replaced. true when the
+// run replaced its files: its result lines are then the caller's.
+bool run_in_windows(CreationSet set, const Frame& progress, const Frame& result, CreationResult& run) {
+    show_progress(progress);
+    run = run_on_screen(set);
+    open_result(result, run);
+    if (run.outcome == CreationOutcome::replaced) return true;
+    add_file_error(run);
+    return false;
+}
+
+}  // namespace
+
+void run_airport_creation() {
+    CreationResult run;
+    if (!run_in_windows(CreationSet::airports, {65, 79, 2, 6}, {50, 79, 2, 7}, run)) return;
+    const CreationCounts& c = run.counts;
+    add_built(c.airport_file, {{c.code_keys, "entrees d'index OACI"},
+                               {c.state_keys, "entrees d'index etats"},
+                               {c.country_keys, "entrees d'index pays"}});
+}
+
+void run_state_creation() {
+    CreationResult run;
+    if (!run_in_windows(CreationSet::states, {65, 79, 2, 6}, {53, 79, 2, 5}, run)) return;
+    add_built(run.counts.state_file, {{run.counts.state_index, "entrees d'index etats"}});
+}
+
+void run_country_creation() {
+    CreationResult run;
+    if (!run_in_windows(CreationSet::countries, {60, 79, 2, 6}, {48, 79, 2, 5}, run)) return;
+    if (run.counts.country_index == -1)
+        window_add_line("Erreur: fichier introuvable", 0, 0, 1);
+    else
+        add_built(1, {{run.counts.country_index, "entrees d'index pays"}});
+}
