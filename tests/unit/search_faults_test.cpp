@@ -11,6 +11,7 @@
 #include "queries/lookups.h"
 #include "queries/nearest.h"
 #include "queries/state_country_names.h"
+#include "search_test_support.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,13 +81,7 @@ TEST(SearchFaults, EveryFailingCallOfEveryQueryAnswersOrEndsInTheFatalError) {
     const std::filesystem::path sample = std::filesystem::path(AEROPORTS_SOURCE_DIR) / "data" / "sample";
     write_whole_file(STATION_LIST_FILE, read_whole_file(sample / "aeroports_base.txt"));
     write_whole_file(COUNTRY_FILE, read_whole_file(sample / "pays.txt"));
-    ASSERT_EQ(build_airport_file(STATION_LIST_FILE), 1);
-    ASSERT_EQ(build_state_file(STATION_LIST_FILE), 1);
-    build_code_index(AIRPORT_FILE);
-    build_airport_state_index(AIRPORT_FILE);
-    build_airport_country_index(AIRPORT_FILE);
-    build_state_index(STATE_FILE);
-    build_country_index(COUNTRY_FILE);
+    ASSERT_NO_FATAL_FAILURE(search_query_test::build_every_file());
     std::vector<std::string> names = {AIRPORT_FILE,      STATE_FILE,       COUNTRY_FILE,     CODE_INDEX_FILE,
                                       AIRPORT_STATE_INDEX_FILE, AIRPORT_COUNTRY_INDEX_FILE, STATE_INDEX_FILE,
                                       COUNTRY_INDEX_FILE};

@@ -22,46 +22,8 @@ using namespace search_query_test;
 
 namespace {
 
-std::string station(const char* state, const char* name, const char* code, const char* latitude,
-                    const char* longitude, const char* country) {
-    return station_line(state, name, code, latitude, longitude, country) + "\n";
-}
-
-// The fixture, section by section:
-// - ZQ ZEQUORA: state WQ (XWSF, XWQT), state EQ with an 18-character name
-//   (XEQG, and XWSF again: a duplicate code), then a part without states
-//   (XZQ1): a country with both;
-// - NZ NORTH ZEQUORA, a country without states (NZNP, NZIF), its state line
-//   with two blanks as state code;
-// - HH HIDDENLAND, state HS (XHS1), whose state line is taken out of
-//   "etats.txt" and "etats.idx" after the build;
-// - QQ, a country that "pays.txt" does not name (QQA1), without states;
-// - OS OSTLAND, the last country, of one state LS "LONE  STAR STATE" with two
-//   inner blanks (XLS1, XLS2), whose lines end the file.
-std::string fixture_stations() {
-    std::string t = "! fixture of the search queries\n";
-    t += "WEST QUARRY\nCD\n";
-    t += station("WQ", "WELLSPRING FIELD", "XWSF", "41 07N", "105 20W", "ZQ");
-    t += station("WQ", "QUARRY TOWN", "XWQT", "41 30N", "104 58W", "ZQ");
-    t += "\nEASTERN QUARRY REG\nCD\n";
-    t += station("EQ", "EASTGATE", "XEQG", "40 01N", "100 00W", "ZQ");
-    t += station("EQ", "SECOND WELLSPRIN", "XWSF", "40 02N", "100 01W", "ZQ");
-    t += "\nZEQUORA\nCD\n";
-    t += station("  ", "CAPITAL FIELD", "XZQ1", "39 00N", "101 00W", "ZQ");
-    t += "\nNORTH ZEQUORA\nCD\n";
-    t += station("  ", "NORTHPORT", "NZNP", "60 00N", "010 00E", "NZ");
-    t += station("  ", "ICEFIELD", "NZIF", "61 30S", "011 15E", "NZ");
-    t += "\nHIDDEN STATE\nCD\n";
-    t += station("HS", "HIDDEN STRIP", "XHS1", "05 00N", "005 00E", "HH");
-    t += "\nNOWHERE\nCD\n";
-    t += station("  ", "NOWHERE STRIP", "QQA1", "00 00N", "000 00E", "QQ");
-    t += "\nLONE  STAR STATE\nCD\n";
-    t += station("LS", "LONE AIRFIELD", "XLS1", "10 00S", "020 00W", "OS");
-    t += station("LS", "LONE SECOND", "XLS2", "10 30S", "020 30W", "OS");
-    return t;
-}
-
-const char* const FIXTURE_COUNTRIES = "ZEQUORA ZQ\nNORTH ZEQUORA NZ\nHIDDENLAND HH\nOSTLAND OS\n";
+// The fixture: query_fixture_stations() (search_test_support.h), every
+// section of the shared fixture.
 
 // The airport line of the fixture for a code (the first of a duplicate).
 const char* const XWSF_LINE = "WQ WELLSPRING FIELD XWSF 41 07N 105 20W ZQ\n";
@@ -69,8 +31,8 @@ const char* const XWSF_LINE = "WQ WELLSPRING FIELD XWSF 41 07N 105 20W ZQ\n";
 class SearchQueries : public ::testing::Test {
 protected:
     void SetUp() override {
-        write_whole_file(STATION_LIST_FILE, fixture_stations());
-        write_whole_file(COUNTRY_FILE, FIXTURE_COUNTRIES);
+        write_whole_file(STATION_LIST_FILE, query_fixture_stations());
+        write_whole_file(COUNTRY_FILE, QUERY_FIXTURE_COUNTRIES);
         build_every_file();
         // HS of HH loses its state line: in the airport file, not in etats.idx.
         std::string states;

@@ -40,43 +40,11 @@ inline void page_up() { headless_key({224, 73}); }
 // and the program waits for the next one.
 inline void at(std::function<void()> check) { headless_checkpoint(std::move(check)); }
 
-// The station list of the fixture, section by section:
-// - ZQ ZEQUORA: state WQ "WEST QUARRY" (XWSF, XWQT), state EQ with an
-//   18-character name (XEQG, and XWSF again: a duplicate code), then a part
-//   without states (XZQ1);
-// - NZ NORTH ZEQUORA, without states (NZNP, NZIF), its state file line with
-//   two blanks as state code;
-// - OS OSTLAND: one state LS "LONE  STAR STATE", two inner blanks (XLS1);
-// - QQ, a country that pays.txt does not name (QQA1), without states.
-inline std::string fixture_station_list() {
-    auto s = [](const char* state, const char* name, const char* code, const char* lat, const char* lon,
-                const char* country) { return station_line(state, name, code, lat, lon, country) + "\n"; };
-    std::string t;
-    t += "! fixture of the search screens\n";
-    t += "WEST QUARRY\nCD\n";
-    t += s("WQ", "WELLSPRING FIELD", "XWSF", "41 07N", "105 20W", "ZQ");
-    t += s("WQ", "QUARRY TOWN", "XWQT", "41 30N", "104 58W", "ZQ");
-    t += "\nEASTERN QUARRY REG\nCD\n";
-    t += s("EQ", "EASTGATE", "XEQG", "40 01N", "100 00W", "ZQ");
-    t += s("EQ", "SECOND WELLSPRIN", "XWSF", "40 02N", "100 01W", "ZQ");
-    t += "\nZEQUORA\nCD\n";
-    t += s("  ", "CAPITAL FIELD", "XZQ1", "39 00N", "101 00W", "ZQ");
-    t += "\nNORTH ZEQUORA\nCD\n";
-    t += s("  ", "NORTHPORT", "NZNP", "60 00N", "010 00E", "NZ");
-    t += s("  ", "ICEFIELD", "NZIF", "61 30S", "011 15E", "NZ");
-    t += "\nLONE  STAR STATE\nCD\n";
-    t += s("LS", "LONE AIRFIELD", "XLS1", "10 00S", "020 00W", "OS");
-    t += "\nNOWHERE\nCD\n";
-    t += s("  ", "NOWHERE STRIP", "QQA1", "00 00N", "000 00E", "QQ");
-    t += "\n";
-    return t;
-}
-
-inline std::string fixture_country_list() { return "ZEQUORA ZQ\nNORTH ZEQUORA NZ\nOSTLAND OS\n"; }
-
 // Writes the fixture and builds every file from it in the current directory.
-inline void build_fixture(const std::string& stations = fixture_station_list(),
-                          const std::string& countries = fixture_country_list()) {
+// The fixture: screen_fixture_stations() (search_test_support.h), without
+// HIDDENLAND and XLS2.
+inline void build_fixture(const std::string& stations = search_query_test::screen_fixture_stations(),
+                          const std::string& countries = search_query_test::SCREEN_FIXTURE_COUNTRIES) {
     write_whole_file(STATION_LIST_FILE, stations);
     write_whole_file(COUNTRY_FILE, countries);
     search_query_test::build_every_file();

@@ -29,6 +29,72 @@ inline void build_every_file() {
     ASSERT_GE(build_country_index(COUNTRY_FILE), 0);
 }
 
+// The fixture of the query and screen tests, built of these sections (a
+// state, or the part of a country without states), each with its header
+// line and "CD":
+// - ZQ ZEQUORA: state WQ "WEST QUARRY" (XWSF, XWQT), state EQ with an
+//   18-character name (XEQG, and XWSF again: a duplicate code), then a part
+//   without states (XZQ1): a country with both;
+// - NZ NORTH ZEQUORA, a country without states (NZNP, NZIF), its state line
+//   with two blanks as state code;
+// - HH HIDDENLAND, state HS (XHS1): the query tests take its state line out
+//   after the build;
+// - QQ, a country that "pays.txt" does not name (QQA1), without states;
+// - OS OSTLAND, of one state LS "LONE  STAR STATE" with two inner blanks
+//   (XLS1, and XLS2 in the query tests' list).
+namespace fixture {
+
+inline std::string station(const char* state, const char* name, const char* code, const char* latitude,
+                           const char* longitude, const char* country) {
+    return station_line(state, name, code, latitude, longitude, country) + "\n";
+}
+
+inline std::string zequora() {
+    return "WEST QUARRY\nCD\n" + station("WQ", "WELLSPRING FIELD", "XWSF", "41 07N", "105 20W", "ZQ") +
+           station("WQ", "QUARRY TOWN", "XWQT", "41 30N", "104 58W", "ZQ") +
+           "\nEASTERN QUARRY REG\nCD\n" + station("EQ", "EASTGATE", "XEQG", "40 01N", "100 00W", "ZQ") +
+           station("EQ", "SECOND WELLSPRIN", "XWSF", "40 02N", "100 01W", "ZQ") +
+           "\nZEQUORA\nCD\n" + station("  ", "CAPITAL FIELD", "XZQ1", "39 00N", "101 00W", "ZQ");
+}
+
+inline std::string north_zequora() {
+    return "NORTH ZEQUORA\nCD\n" + station("  ", "NORTHPORT", "NZNP", "60 00N", "010 00E", "NZ") +
+           station("  ", "ICEFIELD", "NZIF", "61 30S", "011 15E", "NZ");
+}
+
+inline std::string hiddenland() {
+    return "HIDDEN STATE\nCD\n" + station("HS", "HIDDEN STRIP", "XHS1", "05 00N", "005 00E", "HH");
+}
+
+inline std::string nowhere() {
+    return "NOWHERE\nCD\n" + station("  ", "NOWHERE STRIP", "QQA1", "00 00N", "000 00E", "QQ");
+}
+
+// with_second: XLS2 after XLS1.
+inline std::string ostland(bool with_second) {
+    std::string t = "LONE  STAR STATE\nCD\n" + station("LS", "LONE AIRFIELD", "XLS1", "10 00S", "020 00W", "OS");
+    if (with_second) t += station("LS", "LONE SECOND", "XLS2", "10 30S", "020 30W", "OS");
+    return t;
+}
+
+}  // namespace fixture
+
+// The query tests' list: every section, OSTLAND's lines ending the file.
+inline std::string query_fixture_stations() {
+    return "! fixture of the search queries\n" + fixture::zequora() + "\n" + fixture::north_zequora() + "\n" +
+           fixture::hiddenland() + "\n" + fixture::nowhere() + "\n" + fixture::ostland(true);
+}
+
+inline const char QUERY_FIXTURE_COUNTRIES[] = "ZEQUORA ZQ\nNORTH ZEQUORA NZ\nHIDDENLAND HH\nOSTLAND OS\n";
+
+// The screen tests' list: without HIDDENLAND and XLS2, OSTLAND before QQ.
+inline std::string screen_fixture_stations() {
+    return "! fixture of the search screens\n" + fixture::zequora() + "\n" + fixture::north_zequora() + "\n" +
+           fixture::ostland(false) + "\n" + fixture::nowhere() + "\n";
+}
+
+inline const char SCREEN_FIXTURE_COUNTRIES[] = "ZEQUORA ZQ\nNORTH ZEQUORA NZ\nOSTLAND OS\n";
+
 // A name as a query left it: the name when found, "?" when not found, "!"
 // when its file is missing.
 inline std::string name_text(QueryStatus status, const std::string& name) {
