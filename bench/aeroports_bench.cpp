@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "data/station_line.h"
 #include "table/bench_common.h"
 
 namespace {
@@ -43,7 +44,8 @@ std::string cpu_model() {
 int count_lines(const std::string& path) {
     std::ifstream in(path);
     int n = 0;
-    for (std::string line; std::getline(in, line);) n += line.size() == 83 && line[0] != '!';
+    for (std::string line; std::getline(in, line);)
+        n += line.size() == size_t{STATION_LINE_LENGTH} && line[0] != STATION_COMMENT_MARK;
     return n;
 }
 

@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "data/station_line.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -33,9 +35,14 @@ std::vector<std::string> station_codes(const std::string& path) {
     std::vector<std::string> codes;
     std::string line;
     while (std::getline(in, line)) {
-        if (line.size() < 83 || line[0] == '!' || line.compare(0, 2, "CD") == 0) continue;
-        if (line[2] != ' ' || line[19] != ' ' || line[24] != ' ') continue;
-        codes.push_back(line.substr(20, 4));
+        if (line.size() < size_t{STATION_LINE_LENGTH} || line[0] == STATION_COMMENT_MARK ||
+            line.compare(0, 2, "CD") == 0)
+            continue;
+        // The blanks after the state, the name and the code.
+        if (line[STATION_NAME_COLUMN.offset - 1] != ' ' || line[STATION_CODE_COLUMN.offset - 1] != ' ' ||
+            line[STATION_CODE_COLUMN.offset + STATION_CODE_COLUMN.width] != ' ')
+            continue;
+        codes.push_back(line.substr(STATION_CODE_COLUMN.offset, STATION_CODE_COLUMN.width));
     }
     return codes;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench_common.h"
+#include "data/station_line.h"
 
 namespace bench {
 
@@ -65,12 +66,14 @@ long cherche_peak_kb(const Workplace& w, const std::string& folder, const std::v
     return std::atol(figure.c_str());
 }
 
-// The station lines of a list: 83 characters, not a comment nor a column heading.
+// The station lines of a list: STATION_LINE_LENGTH characters, not a comment nor a column heading.
 std::vector<std::string> station_lines(const std::string& path) {
     std::vector<std::string> lines;
     std::ifstream in(path, std::ios::binary);
     for (std::string line; std::getline(in, line);)
-        if (line.size() == 83 && line[0] != '!' && line.compare(0, 4, "CD  ") != 0) lines.push_back(line);
+        if (line.size() == size_t{STATION_LINE_LENGTH} && line[0] != STATION_COMMENT_MARK &&
+            line.compare(0, 4, "CD  ") != 0)
+            lines.push_back(line);
     return lines;
 }
 
@@ -89,14 +92,15 @@ void write_million_list(const std::string& folder, const std::string& data, long
     std::ofstream out(folder + "/aeroports_base.txt", std::ios::binary);
     out << "! Liste des stations aeronautiques: une station par groupe d'etat\n";
     for (const std::string& s : states) {
-        std::string line = "STATE " + s;
-        line.resize(20, ' ');
-        out << line << "US-" << s << '\n';
+        std::string heading;
+        format_station_heading("STATE " + s, "US-" + s, heading);
+        out << heading;
     }
     for (long i = 0; i < count; ++i) {
         std::string line = stations[static_cast<size_t>(i) % stations.size()];
-        line.replace(0, 2, states[static_cast<size_t>(i) % states.size()]);
-        line.replace(81, 2, "US");
+        const std::string& state = states[static_cast<size_t>(i) % states.size()];
+        line.replace(STATION_STATE_COLUMN.offset, STATION_STATE_COLUMN.width, state);
+        line.replace(STATION_COUNTRY_COLUMN.offset, STATION_COUNTRY_COLUMN.width, "US");
         out << line << '\n';
     }
     copy_file(data + "/pays.txt", folder + "/pays.txt");

@@ -11,6 +11,8 @@
 
 #include "bench_common.h"
 #include "data/builders.h"
+#include "data/name_lines.h"
+#include "data/station_line.h"
 
 namespace bench {
 
@@ -33,6 +35,9 @@ size_t content_length(const char* line) {
 }
 
 void bind(sqlite3_stmt* s, int i, const char* text, int n) { sqlite3_bind_text(s, i, text, n, SQLITE_STATIC); }
+void bind_column(sqlite3_stmt* s, int i, const char* line, LineColumn column) {
+    bind(s, i, line + column.offset, column.width);
+}
 
 
 
@@ -69,19 +74,16 @@ double sqlite_airports(sqlite3* db) {
         // Station lines: the full-width lines other than comments and
         // column headings.
         size_t n = content_length(line);
-        if (n < 83 || line[0] == '!' || (line[0] == 'C' && line[1] == 'D'))
+        if (n < size_t{STATION_LINE_LENGTH} || line[0] == STATION_COMMENT_MARK || (line[0] == 'C' && line[1] == 'D'))
             continue;
-        char state[2] = {line[0], line[1]};
-        if (state[0] < 'A' || state[0] > 'Z') {
-            state[0] = line[81];
-            state[1] = line[82];
-        }
-        bind(insert, 1, state, 2);
-        bind(insert, 2, line + 3, 16);
-        bind(insert, 3, line + 20, 4);
-        bind(insert, 4, line + 39, 6);
-        bind(insert, 5, line + 47, 7);
-        bind(insert, 6, line + 81, 2);
+        const char* state = line + STATION_STATE_COLUMN.offset;
+        if (state[0] < 'A' || state[0] > 'Z') state = line + STATION_COUNTRY_COLUMN.offset;
+        bind(insert, 1, state, STATION_STATE_COLUMN.width);
+        bind_column(insert, 2, line, STATION_NAME_COLUMN);
+        bind_column(insert, 3, line, STATION_CODE_COLUMN);
+        bind_column(insert, 4, line, STATION_LATITUDE_COLUMN);
+        bind_column(insert, 5, line, STATION_LONGITUDE_COLUMN);
+        bind_column(insert, 6, line, STATION_COUNTRY_COLUMN);
         check(sqlite3_step(insert), db, "insert");
         sqlite3_reset(insert);
     }
@@ -109,16 +111,17 @@ double sqlite_states(sqlite3* db) {
     bool want_first = false;
     while (std::fgets(line, sizeof line, f)) {
         if (want_first) {
-            bind(insert, 1, line, 2);
-            bind(insert, 2, heading, 18);
+            bind_column(insert, 1, line, STATION_STATE_COLUMN);
+            bind_column(insert, 2, heading, STATION_HEADING_NAME_COLUMN);
             size_t n = content_length(line);
-            bind(insert, 3, line + (n >= 2 ? n - 2 : 0), 2);
+            bind(insert, 3, line + (n >= 2 ? n - 2 : 0), COUNTRY_CODE_WIDTH);
             check(sqlite3_step(insert), db, "insert");
             sqlite3_reset(insert);
             want_first = false;
         }
         if (line[0] == 'C' && line[1] == 'D') {
-            std::snprintf(heading, sizeof heading, "%-18.18s", previous);
+            std::snprintf(heading, sizeof heading, "%-*.*s", STATION_HEADING_NAME_COLUMN.width,
+                          STATION_HEADING_NAME_COLUMN.width, previous);
             want_first = true;
         }
         std::memcpy(previous, line, sizeof previous);

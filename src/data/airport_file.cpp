@@ -25,31 +25,18 @@ void batch_flush(OutputFile& out, LineBatch& batch) {
     batch.bytes.clear();
 }
 
-int is_column_heading(const TextLine& line) { return line.buffer[0] == 'C' && line.buffer[1] == 'D'; }
-
-// One field of the airport line from the station line's column, and the
-// blank (or, after the last field, the newline) that follows it.
-void put_field(const TextLine& line, LineColumn station, LineColumn column, char* text) {
-    text_line_field(line, station.offset, column.width, text + column.offset);
-    text[column.offset + column.width] = column.offset + column.width == AIRPORT_LINE_LENGTH ? '\n' : ' ';
-}
-
 // Writes the airport line of one station line: state code (the country code
 // for a station without state), name, OACI code, latitude, longitude and
 // country code, from the columns of the station list. The fields never hold
 // a NUL (a short line gives blanks), so each is exactly its width.
 void write_airport_line(OutputFile& out, LineBatch& batch, const TextLine& line) {
+    StationLine station;
+    station_line_parse(line.buffer, line.length, station);
+    const bool has_state = station.state[0] >= 'A' && station.state[0] <= 'Z';
     char text[AIRPORT_LINE_LENGTH + 1];
-    put_field(line, STATION_STATE_COLUMN, AIRPORT_STATE_COLUMN, text);
-    put_field(line, STATION_NAME_COLUMN, AIRPORT_NAME_COLUMN, text);
-    put_field(line, STATION_CODE_COLUMN, AIRPORT_CODE_COLUMN, text);
-    put_field(line, STATION_LATITUDE_COLUMN, AIRPORT_LATITUDE_COLUMN, text);
-    put_field(line, STATION_LONGITUDE_COLUMN, AIRPORT_LONGITUDE_COLUMN, text);
-    put_field(line, STATION_COUNTRY_COLUMN, AIRPORT_COUNTRY_COLUMN, text);
-    if (!(text[AIRPORT_STATE_COLUMN.offset] >= 'A' && text[AIRPORT_STATE_COLUMN.offset] <= 'Z')) {
-        text[AIRPORT_STATE_COLUMN.offset] = text[AIRPORT_COUNTRY_COLUMN.offset];
-        text[AIRPORT_STATE_COLUMN.offset + 1] = text[AIRPORT_COUNTRY_COLUMN.offset + 1];
-    }
+    format_airport_line({has_state ? station.state : station.country, station.name, station.code, station.latitude,
+                         station.longitude, station.country},
+                        text);
     if (batch.bytes.size() + sizeof text > LINE_BATCH_BYTES) batch_flush(out, batch);
     batch.bytes.insert(batch.bytes.end(), text, text + sizeof text);
 }
@@ -75,9 +62,9 @@ int build_airport_file(const char* source_name) {
         // after them is the group's first station line, taken untested.
         if (text_line_capital_at(line, 2)) {
             have = text_line_read(source, line);
-            if (have && is_column_heading(line))
+            if (have && station_column_heading(line))
                 have = text_line_read(source, line);
-        } else if (is_column_heading(line)) {
+        } else if (station_column_heading(line)) {
             have = text_line_read(source, line);
         }
         if (!have)

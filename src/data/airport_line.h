@@ -1,5 +1,5 @@
-// The line of "aeroports.txt": where each field stands, and the line read
-// back into its fields.
+// The line of "aeroports.txt": where each field stands, the line read back
+// into its fields and written from them.
 //
 // One line per airport, 42 characters and a newline, laid out as
 // "%.2s %.16s %.4s %.6s %.7s %.2s\n" would print it: state code (the country
@@ -7,6 +7,8 @@
 // country code, one blank between each. The airport builder writes these
 // columns, the indexes take their keys from them and the queries read them.
 #pragma once
+
+#include <string_view>
 
 #include "data/text_lines.h"
 
@@ -33,3 +35,18 @@ struct AirportLine {
 // The fields of the line text (its newline, if any, at the end). The content
 // ends before the newline or at a NUL; a column past it reads as blanks.
 void airport_line_parse(const char* text, int length, AirportLine& out);
+
+// The fields of an airport line to write, each cut to its column's width and
+// padded with blanks.
+struct AirportFields {
+    std::string_view state;  // state code (the country code for a country without states)
+    std::string_view name;
+    std::string_view code;
+    std::string_view latitude;
+    std::string_view longitude;
+    std::string_view country;
+};
+
+// The airport line of fields: 42 characters, one blank between the fields,
+// and the newline.
+void format_airport_line(const AirportFields& fields, char out[AIRPORT_LINE_LENGTH + 1]);

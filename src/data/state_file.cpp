@@ -16,7 +16,7 @@ int build_state_file(const char* source_name) {
     TextLine line;
     int have = text_line_read(source, line);
     while (have) {
-        while (have && line.buffer[0] == '!')
+        while (have && line.buffer[0] == STATION_COMMENT_MARK)
             have = text_line_read(source, line);
         if (!have)
             break;
@@ -26,14 +26,13 @@ int build_state_file(const char* source_name) {
         }
         // A heading line: its first 18 characters name the section, as the
         // state line holds it.
-        static_assert(STATION_HEADING_NAME_WIDTH == STATE_NAME_COLUMN.width);
-        char name[STATION_HEADING_NAME_WIDTH + 1];
-        text_line_field(line, 0, STATION_HEADING_NAME_WIDTH, name);
-        name[STATION_HEADING_NAME_WIDTH] = '\0';
+        static_assert(STATION_HEADING_NAME_COLUMN.width == STATE_NAME_COLUMN.width);
+        char name[STATION_HEADING_NAME_COLUMN.width];
+        text_line_field(line, STATION_HEADING_NAME_COLUMN, name);
         have = text_line_read(source, line);
         if (!have)
             break;
-        if (!(line.buffer[0] == 'C' && line.buffer[1] == 'D')) {
+        if (!station_column_heading(line)) {
             // No column-heading line: the heading is dropped and this line
             // passed over.
             have = text_line_read(source, line);
@@ -44,15 +43,15 @@ int build_state_file(const char* source_name) {
             break;
         // The section's first station line gives the state and country codes.
         const char prefix[2] = {line.buffer[0], line.buffer[1]};
-        char state[3], country[3];
+        char state[STATION_STATE_COLUMN.width], country[2];
         text_line_field(line, STATION_STATE_COLUMN, state);
-        state[2] = '\0';
         text_line_last_two(line, country);
-        country[2] = '\0';
         do
             have = text_line_read(source, line);
         while (have && text_line_same_prefix(line, prefix));
-        output_printf(out, "%s %s %s\n", state, name, country);
+        char text[STATE_LINE_LENGTH + 1];
+        format_state_line({state, sizeof state}, {name, sizeof name}, {country, sizeof country}, text);
+        output_write(out, text, sizeof text);
         // The line that ended the section is examined from the top of the
         // loop, so a heading right after the last station is not lost.
     }

@@ -1,13 +1,22 @@
-// The station list "aeroports_base.txt": where each field of its lines
-// stands.
+// The station list "aeroports_base.txt": its kinds of line, where each field
+// of a station line stands, and the helpers that read and write them.
+//
+//   ! COUNTRY NAME                                   comment line
+//   HEADING NAME (18)   CC or CC-SS                  heading line
+//   CD  STATION ...                                  column-heading line
+//   SS NAME (16)        CODE  IAT          LA MMN  LON MMW ...  CC   station lines
+//   (blank line)                                     ends the group
 //
 // Sections of stations, each under a heading line (the section's name in its
 // first 18 characters) and a column-heading line (beginning "CD"); a station
 // line of 83 characters holds the state code (blanks for a country without
 // states), name, OACI code, IATA code, latitude, longitude and country code
-// at the columns below. The importer writes these lines, the airport and
-// state builders and the IATA lookup read them.
+// at the columns below, blanks between them. The importer writes these
+// lines, the airport and state builders and the IATA lookup read them.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 #include "data/text_lines.h"
 
@@ -19,4 +28,51 @@ inline constexpr LineColumn STATION_LATITUDE_COLUMN = {39, 6};   // such as "41 
 inline constexpr LineColumn STATION_LONGITUDE_COLUMN = {47, 7};  // such as "105 20W"
 inline constexpr LineColumn STATION_COUNTRY_COLUMN = {81, 2};
 inline constexpr int STATION_LINE_LENGTH = 83;  // characters before the newline
-inline constexpr int STATION_HEADING_NAME_WIDTH = 18;  // the section's name, on its heading line
+
+// The heading line: the section's name in its first 18 characters; as the
+// importer writes it, two blanks and the section's tag (its country code, or
+// the country code, a hyphen and the state code) follow.
+inline constexpr LineColumn STATION_HEADING_NAME_COLUMN = {0, 18};
+// The column-heading line as the importer writes it; the builders know it by
+// its first two characters alone.
+inline constexpr const char* STATION_COLUMN_HEADING =
+    "CD  STATION         ICAO  IAT          LAT     LONG     ELEV                    P\n";
+inline constexpr char STATION_COMMENT_MARK = '!';  // the first character of a comment line
+
+// 1 when the line is a column-heading line (it begins with "CD").
+inline int station_column_heading(const TextLine& line) { return line.buffer[0] == 'C' && line.buffer[1] == 'D'; }
+
+// The fields of one station line, NUL-terminated, blanks kept as stored.
+struct StationLine {
+    char state[STATION_STATE_COLUMN.width + 1];          // state code, or blanks for a country without states
+    char name[STATION_NAME_COLUMN.width + 1];            // name field, 16 characters
+    char code[STATION_CODE_COLUMN.width + 1];            // OACI code
+    char iata[STATION_IATA_COLUMN.width + 1];            // IATA code, or blanks
+    char latitude[STATION_LATITUDE_COLUMN.width + 1];    // such as "41 07N"
+    char longitude[STATION_LONGITUDE_COLUMN.width + 1];  // such as "105 20W"
+    char country[STATION_COUNTRY_COLUMN.width + 1];      // the country code at its column
+};
+
+// The fields of the line text (its newline, if any, at the end). The content
+// ends before the newline or at a NUL; a column past it reads as blanks.
+void station_line_parse(const char* text, int length, StationLine& out);
+
+// The fields of a station line to write, each cut to its column's width and
+// padded with blanks.
+struct StationFields {
+    std::string_view state;      // empty for a country without states
+    std::string_view name;
+    std::string_view code;
+    std::string_view iata;       // empty when the airport has none
+    std::string_view latitude;   // such as "41 07N"
+    std::string_view longitude;  // such as "105 20W"
+    std::string_view country;
+};
+
+// The station line of fields: 83 characters, blanks between the fields, and
+// the newline.
+void format_station_line(const StationFields& fields, char out[STATION_LINE_LENGTH + 1]);
+
+// Appends the heading line of a section to out: name cut or padded to its 18
+// characters, two blanks, tag and the newline.
+void format_station_heading(std::string_view name, std::string_view tag, std::string& out);

@@ -241,3 +241,41 @@ void text_line_last_two(const TextLine& line, char* out) {
     out[0] = line.length >= 2 ? line.buffer[line.length - 2] : ' ';
     out[1] = line.length >= 1 ? line.buffer[line.length - 1] : ' ';
 }
+
+int line_content_length(const char* text, int length) {
+    int content = 0;
+    while (content < length && text[content] != '\n' && text[content] != '\0') ++content;
+    return content;
+}
+
+void line_column_copy(const char* content, int length, LineColumn column, char* out) {
+    for (int i = 0; i < column.width; ++i) {
+        const int at = column.offset + i;
+        out[i] = at < length ? content[at] : ' ';
+    }
+    out[column.width] = '\0';
+}
+
+void line_column_put(char* line, LineColumn column, std::string_view text) {
+    const size_t width = static_cast<size_t>(column.width);
+    const size_t taken = text.size() < width ? text.size() : width;
+    if (taken > 0) std::memcpy(line + column.offset, text.data(), taken);
+    std::memset(line + column.offset + taken, ' ', width - taken);
+}
+
+void line_last_two(const char* content, int length, char* out) {
+    out[0] = length >= 2 ? content[length - 2] : ' ';
+    out[1] = length >= 1 ? content[length - 1] : ' ';
+    out[2] = '\0';
+}
+
+void line_parse(const char* text, int length, std::initializer_list<LineSlot> slots) {
+    const int content = line_content_length(text, length);
+    for (const LineSlot& slot : slots) line_column_copy(text, content, slot.column, slot.field);
+}
+
+void line_format(std::initializer_list<LineText> texts, int length, char* out) {
+    std::memset(out, ' ', static_cast<size_t>(length));
+    out[length] = '\n';
+    for (const LineText& text : texts) line_column_put(out, text.column, text.text);
+}

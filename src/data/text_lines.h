@@ -1,4 +1,5 @@
-// Reading the text files line by line, and the fields of a line.
+// Reading the text files line by line, and the fields of a line: read from
+// a line, or written into a line being made.
 //
 // A read takes at most 98 characters and stops after the newline, as fgets
 // with a 99-byte buffer does; a longer line comes in pieces. A CR just before
@@ -10,6 +11,8 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
+#include <string_view>
 
 constexpr int LINE_BUFFER_SIZE = 99;
 
@@ -49,6 +52,41 @@ struct LineColumn {
 inline void text_line_field(const TextLine& line, LineColumn column, char* out) {
     text_line_field(line, column.offset, column.width, out);
 }
+
+// The content of text: how many of its first length characters stand before
+// a newline or a NUL.
+int line_content_length(const char* text, int length);
+// The field at column of a content of length characters into out, with a
+// NUL after it (column.width + 1 bytes): blanks for the columns past the
+// content.
+void line_column_copy(const char* content, int length, LineColumn column, char* out);
+// Writes text at column of a line being made: its first column.width
+// characters (a longer text is cut), then blanks up to the width.
+void line_column_put(char* line, LineColumn column, std::string_view text);
+
+// The two characters before the end of a content of length characters into
+// out, a blank for each that the content lacks, and a NUL (3 bytes).
+void line_last_two(const char* content, int length, char* out);
+
+// A field of a line being read: where it stands, and where it goes
+// (column.width + 1 bytes).
+struct LineSlot {
+    LineColumn column;
+    char* field;
+};
+// Each slot's field from the line text (its newline, if any, at the end), as
+// line_column_copy takes it from the line's content.
+void line_parse(const char* text, int length, std::initializer_list<LineSlot> slots);
+
+// A field of a line being written: where it stands, and its text.
+struct LineText {
+    LineColumn column;
+    std::string_view text;
+};
+// Makes a line of length characters and its newline in out (length + 1
+// bytes): each text at its column as line_column_put writes it, blanks
+// everywhere else.
+void line_format(std::initializer_list<LineText> texts, int length, char* out);
 
 // The two characters before the newline (the last two of the content, for a
 // line read without one) into out, a blank for each that the line lacks.

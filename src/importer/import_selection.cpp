@@ -9,6 +9,8 @@
 #include <map>
 #include <unordered_set>
 
+#include "data/name_lines.h"
+#include "data/station_line.h"
 #include "importer/name_cleaning.h"
 
 const char* const IMPORT_TYPES[] = {"large_airport", "medium_airport", "small_airport", "heliport",
@@ -218,7 +220,7 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
             if (!code_of_length(f[A_IATA], 3, k.station.iata)) k.station.iata[0] = '\0';
             k.station.latitude = whole_minutes(latitude);
             k.station.longitude = whole_minutes(longitude);
-            k.station.name = cut_name(clean_name(f[A_NAME]), STATION_NAME_WIDTH);
+            k.station.name = cut_name(clean_name(f[A_NAME]), STATION_NAME_COLUMN.width);
             kept.push_back(std::move(k));
         },
         error);

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "data/station_line.h"
+
 namespace {
 
 // Made once, on the first name beyond ASCII; null when ICU cannot make it
@@ -88,7 +90,7 @@ std::string heading_name(const std::string& name, const std::string& fallback, b
     while (third < out.size() && !capital(out[third])) ++third;
     if (third > 2 && third < out.size()) out.erase(2, third - 2);
     if (out.size() < 3 || !capital(out[2])) out = fallback;
-    out = cut_name(out, HEADING_NAME_WIDTH);
-    changed = out != cut_name(name, HEADING_NAME_WIDTH);
+    out = cut_name(out, STATION_HEADING_NAME_COLUMN.width);
+    changed = out != cut_name(name, STATION_HEADING_NAME_COLUMN.width);
     return out;
 }

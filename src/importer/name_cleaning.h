@@ -5,11 +5,6 @@
 #include <string>
 #include <string_view>
 
-// Widths of the names in the lists.
-constexpr size_t STATION_NAME_WIDTH = 16;  // a station line's name
-constexpr size_t HEADING_NAME_WIDTH = 18;  // a heading line's name
-constexpr size_t COUNTRY_NAME_MAX = 84;    // a line of "pays.txt": name, blank, code, newline in 88
-
 // The name in ASCII capitals: transliterated to Latin then to ASCII ("Any-
 // Latin; Latin-ASCII") and put in capitals, every character but A-Z, 0-9,
 // blank and - / . ' ( ) & made a blank, runs of blanks made one, trimmed.

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double RADIANS_PER_DEGREE = 0.017453292519943295;
 constexpr double HALF_PI = 1.5707963267948966;
 constexpr double EARTH_RADIUS_KM = 6378.0;
 
@@ -36,8 +35,6 @@ int32_t seconds_of(const char* degrees, const char* minutes, char hemisphere, ch
     return static_cast<int32_t>(static_cast<uint32_t>(hemisphere == negative ? -value : value));
 }
 
-double radians(int32_t seconds) { return seconds / 3600.0 * RADIANS_PER_DEGREE; }
-
 // The trigonometry of one end of a distance, computed once for the query.
 struct Point {
     double latitude;      // radians
@@ -47,13 +44,13 @@ struct Point {
 };
 
 Point point_of(Position p) {
-    const double latitude = radians(p.latitude);
-    return {latitude, radians(p.longitude), std::sin(latitude), std::cos(latitude)};
+    const double latitude = position_radians(p.latitude);
+    return {latitude, position_radians(p.longitude), std::sin(latitude), std::cos(latitude)};
 }
 
 uint32_t point_distance_km(const Point& first, Position second) {
-    const double latitude2 = radians(second.latitude);
-    const double longitude2 = radians(second.longitude);
+    const double latitude2 = position_radians(second.latitude);
+    const double longitude2 = position_radians(second.longitude);
     double x = first.cos_latitude * (std::cos(latitude2) * std::cos(longitude2 - first.longitude)) +
                first.sin_latitude * std::sin(latitude2);
     // Rounding may carry x just past either end for coincident or antipodal
@@ -122,7 +119,7 @@ QueryStatus query_nearest(Position position, int count, std::vector<NearAirport>
         // and the rounding of the distance is far below a kilometre): its
         // distance is not computed. The answers are those of the full scan.
         if (nearest.size() >= static_cast<size_t>(count) &&
-            std::fabs(radians(where.latitude) - query.latitude) * EARTH_RADIUS_KM >=
+            std::fabs(position_radians(where.latitude) - query.latitude) * EARTH_RADIUS_KM >=
                 double(nearest.back().distance) + 1.0)
             continue;
         const uint32_t distance = point_distance_km(query, where);

@@ -20,6 +20,12 @@ struct Position {
     int32_t longitude;
 };
 
+// An angle of a position in radians, from its seconds of arc.
+inline double position_radians(int32_t seconds) {
+    constexpr double radians_per_degree = 0.017453292519943295;
+    return seconds / 3600.0 * radians_per_degree;
+}
+
 // The position of a text: each number read as atoi reads it; "S" and "W"
 // negate, any other letter counts as north or east.
 Position parse_position(const PositionText& text);

@@ -14,7 +14,6 @@ namespace {
 constexpr int IATA_WIDTH = STATION_IATA_COLUMN.width;
 constexpr int CODE_WIDTH = STATION_CODE_COLUMN.width;
 
-constexpr double RADIANS_PER_DEGREE = 0.017453292519943295;
 constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
 constexpr int32_t HALF_TURN_SECONDS = 180 * 3600;
 
@@ -36,8 +35,6 @@ void take_station(const TextLine& line, const char* iata, std::vector<std::strin
         if (known == oaci) return;
     codes.push_back(oaci);
 }
-
-double radians(int32_t seconds) { return seconds / 3600.0 * RADIANS_PER_DEGREE; }
 
 // The longitudes' difference in seconds, brought into -180..180 degrees.
 int32_t longitude_step(int32_t from, int32_t to) {
@@ -82,8 +79,8 @@ int position_bearing_degrees(Position first, Position second) {
     const bool antipodal = first.latitude == -second.latitude &&
                            (std::abs(step) == HALF_TURN_SECONDS || std::abs(first.latitude) == 90 * 3600);
     if (same || antipodal) return 0;
-    const double latitude1 = radians(first.latitude), latitude2 = radians(second.latitude);
-    const double d = radians(step);
+    const double latitude1 = position_radians(first.latitude), latitude2 = position_radians(second.latitude);
+    const double d = position_radians(step);
     const double y = std::sin(d) * std::cos(latitude2);
     const double x = std::cos(latitude1) * std::sin(latitude2) - std::sin(latitude1) * std::cos(latitude2) * std::cos(d);
     double degrees = std::atan2(y, x) * DEGREES_PER_RADIAN;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/name_lines.h"
+#include "data/station_line.h"
 #include "importer/importer.h"
 #include "importer/name_cleaning.h"
 
@@ -51,12 +53,12 @@ void check_lists(const ImportedLists& lists) {
             require(group.state.empty() ? g == 0 : group.state.size() == 2 && group.state > previous_state);
             if (!group.state.empty()) ++states;
             previous_state = group.state;
-            require(group.heading.size() >= 3 && group.heading.size() <= HEADING_NAME_WIDTH &&
+            require(group.heading.size() >= 3 && group.heading.size() <= STATION_HEADING_NAME_COLUMN.width &&
                     capital(group.heading[0]) && capital(group.heading[2]) && clean(group.heading));
             require(!group.stations.empty());
             for (const ImportedStation& s : group.stations) {
                 ++stations;
-                require(s.name.size() <= STATION_NAME_WIDTH && clean(s.name));
+                require(s.name.size() <= STATION_NAME_COLUMN.width && clean(s.name));
                 require(std::string_view(s.code).size() == 4);
                 for (int i = 0; i < 4; ++i) require(capital(s.code[i]) || (s.code[i] >= '0' && s.code[i] <= '9'));
                 require(s.latitude >= -90 * 60 && s.latitude <= 90 * 60);
@@ -76,15 +78,16 @@ void check_lists(const ImportedLists& lists) {
         const size_t end = text.find('\n', at);
         require(end != std::string::npos);
         const std::string_view line(text.data() + at, end - at);
-        if (line.size() == 83) ++station_lines;
-        require(line.empty() || line[0] == '!' || line.size() == 83 || line.size() <= 25 || line.rfind("CD  ", 0) == 0);
+        if (line.size() == STATION_LINE_LENGTH) ++station_lines;
+        require(line.empty() || line[0] == STATION_COMMENT_MARK || line.size() == STATION_LINE_LENGTH ||
+                line.size() <= 25 || line.rfind("CD  ", 0) == 0);
         at = end + 1;
     }
     require(station_lines == r.written);
     const std::string countries = import_country_list_text(lists);
     for (size_t from = 0; from < countries.size();) {
         const size_t end = countries.find('\n', from);
-        require(end != std::string::npos && end - from <= 87);
+        require(end != std::string::npos && end - from < COUNTRY_LINE_MAX);
         from = end + 1;
     }
 }
