@@ -17,8 +17,10 @@ struct BuildStopped {};
 [[noreturn]] void throw_build_stopped(int, long) { throw BuildStopped{}; }
 
 // The name of the text file that a builder has just written, or the one in
-// place when it could not: the indexes are rebuilt whatever the file builder
-// gave, a new file still waiting under its temporary name.
+// place when it could not: the indexes are rebuilt from the old file when
+// the station list is missing, a new file still waiting under its temporary
+// name. A text file that could not be written fails the run, which then
+// builds no index at all (run_files_failed).
 std::string text_written(int built, const char* name) { return built ? output_temp_name(name) : std::string(name); }
 
 void build_airports(CreationCounts& c, const char* station_list) {

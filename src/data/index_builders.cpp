@@ -34,6 +34,11 @@ int same_key(const char* a, const char* b) {
 // when the text file cannot be opened (no index file is then touched).
 int build_index(const char* text_name, const IndexFormat& format, int missing_result) {
     const char* const index_name = format.index_name;
+    // A run that could not write a file replaces none: its indexes are not
+    // built (least of all from the old text file the failed one would have
+    // replaced).
+    if (run_files_failed())
+        return 0;
     // A temporary index left by an interrupted run goes even when there is
     // nothing to index; the index file itself is left as it is.
     output_remove_stray(index_name);

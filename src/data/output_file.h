@@ -1,19 +1,27 @@
 // An output text file that replaces its previous version only once it is
 // complete: the lines go to a temporary file beside it ("<name>.tmp"), which
-// is flushed, synced, closed and renamed over the old file, and the directory
-// is synced. Any failure along the way leaves the previous file whole and
-// removes the temporary file. A temporary file left by an interrupted run is
-// removed when the next one starts.
+// is written, synced, closed and renamed over the old file, and the folder is
+// synced. Every one of those calls goes through the file layer
+// (files/file_io.h), so that tests can make any of them fail. Any failure
+// along the way leaves the previous file whole and removes the temporary
+// file; during a creation run it also marks the run failed
+// (run_files_fail), so that the run replaces none of its files and reports
+// a disk error. A temporary file left by an interrupted run is removed when
+// the next one starts.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 struct OutputFile {
-    FILE* stream = nullptr;  // the temporary file, open for writing
-    std::string name;        // the final name
-    std::string temp_name;   // name + ".tmp"
-    int failed = 0;          // 1 once a write has failed
+    int fd = -1;              // the temporary file, open for writing, or -1
+    std::string name;         // the final name
+    std::string temp_name;    // name + ".tmp"
+    std::vector<char> buffer; // bytes not yet written to the file
+    off_t written = 0;        // bytes written to the file so far
+    int failed = 0;           // 1 once a write has failed
 };
 
 // The temporary name that output_open uses for name.
@@ -29,15 +37,17 @@ void output_write(OutputFile& out, const char* data, size_t length);
 // Finishes the file and puts it in place of the old one (during a creation
 // run, leaves it complete under its temporary name and enrols it with the
 // run, which replaces all its files together). 1 on success; 0 when
-// any write, the flush, the sync, the close or the rename failed (the old file
-// is then untouched and the temporary file removed).
+// any write, the sync, the close or the rename failed (the old file is then
+// untouched and the temporary file removed).
 int output_commit(OutputFile& out);
 // Drops the temporary file without touching the old one.
 void output_discard(OutputFile& out);
 
 // A file builder's start: removes a stray temporary file of name, opens the
 // source as a text file and creates the output. The source stream, or null
-// when either cannot be opened (nothing is then left open).
+// when either cannot be opened (nothing is then left open). A source that
+// cannot be opened is no disk error: only an output that cannot be created
+// marks the run failed.
 FILE* output_begin(const char* source_name, const char* name, OutputFile& out);
 // A file builder's end: closes the source and commits the output, unless the
 // source had a read error (a read error is not the end of the source: the

@@ -255,6 +255,8 @@ void run_files_fail(int errnum) {
     run_files_note_error(errnum);
 }
 
+int run_files_failed() { return active && failed; }
+
 void run_files_note_error(int errnum) {
     if (active && run_error == 0) run_error = errnum;
 }

@@ -47,10 +47,14 @@ void run_files_enrol(const char* name);
 // The size a temporary file had when its name was enrolled in the open run
 // (a file this run has just written), or -1 when path is not such a file.
 long long run_files_enrolled_size(const char* path);
-// Marks the open run as failed (a file it wrote then could not be read
-// back, or vanished): its commit replaces nothing. errnum, when not 0, is
-// kept as the run's error if it has none yet.
+// Marks the open run as failed (a file it was writing could not be written,
+// or one it wrote then could not be read back, or vanished): its commit
+// replaces nothing. errnum, when not 0, is kept as the run's error if it has
+// none yet.
 void run_files_fail(int errnum);
+// 1 when the open run was marked failed: what it would still build could
+// only be thrown away.
+int run_files_failed();
 // Keeps errnum as the open run's error if it has none yet (a write that
 // failed, whatever the run then does about it).
 void run_files_note_error(int errnum);

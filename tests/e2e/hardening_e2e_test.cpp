@@ -369,9 +369,9 @@ TEST(FileSizeLimitE2e, ACreationRunPastTheLimitShowsItsErrorAndTheProgramGoesOn)
     t.send(e2e::ENTER);
     ASSERT_TRUE(t.wait_text(8, "|Creation des index et fichiers de base|"));
     t.send(e2e::ENTER);
-    ASSERT_TRUE(t.wait_until([&] { return t.row_contains(2, "|Resultat|") && t.row_contains(4, "creation"); },
+    ASSERT_TRUE(t.wait_until([&] { return t.row_contains(2, "|Resultat|") && t.row_contains(4, "fichiers inchanges"); },
                              "the run's error", 20000));
-    EXPECT_TRUE(t.row_contains(3, "Erreur")) << t.screen_text();
+    EXPECT_TRUE(t.row_contains(3, "Erreur disque")) << t.screen_text();
     EXPECT_FALSE(dir.exists("aeroports.txt"));
     EXPECT_FALSE(dir.exists("aeroports.txt.tmp"));
     t.press(Key::F12);

@@ -234,8 +234,8 @@ TEST_F(DataCreation, AWriteFailureKeepsThePreviousFilesAndShowsTheError) {
             windows_reset();
             c.run();
             const Window& w = window_slots[1];
-            bool error_shown = w.line_count == 2 && headless_text(3).find("Erreur de") != std::string::npos &&
-                               headless_text(4).find("creation") != std::string::npos;
+            bool error_shown = w.line_count == 2 && headless_text(3).find("Erreur disque") != std::string::npos &&
+                               headless_text(4).find("fichiers inchanges") != std::string::npos;
             ::_exit(error_shown ? 0 : 11);
         }
         int status = 0;
