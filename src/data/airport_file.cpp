@@ -27,12 +27,11 @@ void batch_flush(OutputFile& out, LineBatch& batch) {
 
 // Writes the airport line of one station line: state code (the country code
 // for a station without state), name, OACI code, latitude, longitude and
-// country code, from the columns of the station list. The fields never hold
-// a NUL (a short line gives blanks), so each is exactly its width.
+// country code, from the columns of the station list. What a short line
+// lacks of a field is written as blanks, so each field is exactly its width.
 void write_airport_line(OutputFile& out, LineBatch& batch, const TextLine& line) {
-    StationLine station;
-    station_line_parse(line.buffer, line.length, station);
-    const bool has_state = station.state[0] >= 'A' && station.state[0] <= 'Z';
+    const StationFields station = station_line_fields(line.buffer, line.length);
+    const bool has_state = !station.state.empty() && station.state[0] >= 'A' && station.state[0] <= 'Z';
     char text[AIRPORT_LINE_LENGTH + 1];
     format_airport_line({has_state ? station.state : station.country, station.name, station.code, station.latitude,
                          station.longitude, station.country},

@@ -1,11 +1,12 @@
 // The station list's lines read back into their fields and written from them.
 #include "data/station_line.h"
 
-void station_line_parse(const char* text, int length, StationLine& out) {
-    line_parse(text, length,
-               {{STATION_STATE_COLUMN, out.state}, {STATION_NAME_COLUMN, out.name}, {STATION_CODE_COLUMN, out.code},
-                {STATION_IATA_COLUMN, out.iata}, {STATION_LATITUDE_COLUMN, out.latitude},
-                {STATION_LONGITUDE_COLUMN, out.longitude}, {STATION_COUNTRY_COLUMN, out.country}});
+StationFields station_line_fields(const char* text, int length) {
+    const std::string_view content(text, static_cast<size_t>(line_content_length(text, length)));
+    return {line_column_view(content, STATION_STATE_COLUMN),    line_column_view(content, STATION_NAME_COLUMN),
+            line_column_view(content, STATION_CODE_COLUMN),     line_column_view(content, STATION_IATA_COLUMN),
+            line_column_view(content, STATION_LATITUDE_COLUMN), line_column_view(content, STATION_LONGITUDE_COLUMN),
+            line_column_view(content, STATION_COUNTRY_COLUMN)};
 }
 
 void format_station_line(const StationFields& fields, char out[STATION_LINE_LENGTH + 1]) {

@@ -43,32 +43,24 @@ inline constexpr char STATION_COMMENT_MARK = '!';  // the first character of a c
 // 1 when the line is a column-heading line (it begins with "CD").
 inline int station_column_heading(const TextLine& line) { return line.buffer[0] == 'C' && line.buffer[1] == 'D'; }
 
-// The fields of one station line, NUL-terminated, blanks kept as stored.
-struct StationLine {
-    char state[STATION_STATE_COLUMN.width + 1];          // state code, or blanks for a country without states
-    char name[STATION_NAME_COLUMN.width + 1];            // name field, 16 characters
-    char code[STATION_CODE_COLUMN.width + 1];            // OACI code
-    char iata[STATION_IATA_COLUMN.width + 1];            // IATA code, or blanks
-    char latitude[STATION_LATITUDE_COLUMN.width + 1];    // such as "41 07N"
-    char longitude[STATION_LONGITUDE_COLUMN.width + 1];  // such as "105 20W"
-    char country[STATION_COUNTRY_COLUMN.width + 1];      // the country code at its column
-};
-
-// The fields of the line text (its newline, if any, at the end). The content
-// ends before the newline or at a NUL; a column past it reads as blanks.
-void station_line_parse(const char* text, int length, StationLine& out);
-
-// The fields of a station line to write, each cut to its column's width and
-// padded with blanks.
+// The fields of a station line: to write, each cut to its column's width
+// and padded with blanks; as read by station_line_fields, views into the
+// line.
 struct StationFields {
-    std::string_view state;      // empty for a country without states
+    std::string_view state;      // empty or blanks for a country without states
     std::string_view name;
     std::string_view code;
-    std::string_view iata;       // empty when the airport has none
+    std::string_view iata;       // empty or blanks when the airport has none
     std::string_view latitude;   // such as "41 07N"
     std::string_view longitude;  // such as "105 20W"
-    std::string_view country;
+    std::string_view country;    // the country code at its column
 };
+
+// The fields of the line text (its newline, if any, at the end), as views
+// into it: each the part of its column that the content holds, shorter or
+// empty where the content ends first (the content ends before the newline
+// or at a NUL). format_station_line gives the blanks back.
+StationFields station_line_fields(const char* text, int length);
 
 // The station line of fields: 83 characters, blanks between the fields, and
 // the newline.

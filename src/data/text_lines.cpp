@@ -3,6 +3,7 @@
 #include "data/input_open.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -243,24 +244,22 @@ void text_line_last_two(const TextLine& line, char* out) {
 }
 
 int line_content_length(const char* text, int length) {
-    int content = 0;
-    while (content < length && text[content] != '\n' && text[content] != '\0') ++content;
-    return content;
+    if (length <= 0) return 0;
+    const size_t before_nul = strnlen(text, static_cast<size_t>(length));
+    const void* newline = std::memchr(text, '\n', before_nul);
+    return static_cast<int>(newline ? static_cast<const char*>(newline) - text : static_cast<ptrdiff_t>(before_nul));
 }
 
 void line_column_copy(const char* content, int length, LineColumn column, char* out) {
+    out[column.width] = '\0';
+    if (column.offset + column.width <= length) {
+        std::memcpy(out, content + column.offset, static_cast<size_t>(column.width));
+        return;
+    }
     for (int i = 0; i < column.width; ++i) {
         const int at = column.offset + i;
         out[i] = at < length ? content[at] : ' ';
     }
-    out[column.width] = '\0';
-}
-
-void line_column_put(char* line, LineColumn column, std::string_view text) {
-    const size_t width = static_cast<size_t>(column.width);
-    const size_t taken = text.size() < width ? text.size() : width;
-    if (taken > 0) std::memcpy(line + column.offset, text.data(), taken);
-    std::memset(line + column.offset + taken, ' ', width - taken);
 }
 
 void line_last_two(const char* content, int length, char* out) {
@@ -274,8 +273,3 @@ void line_parse(const char* text, int length, std::initializer_list<LineSlot> sl
     for (const LineSlot& slot : slots) line_column_copy(text, content, slot.column, slot.field);
 }
 
-void line_format(std::initializer_list<LineText> texts, int length, char* out) {
-    std::memset(out, ' ', static_cast<size_t>(length));
-    out[length] = '\n';
-    for (const LineText& text : texts) line_column_put(out, text.column, text.text);
-}

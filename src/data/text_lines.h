@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 
@@ -60,9 +61,20 @@ int line_content_length(const char* text, int length);
 // NUL after it (column.width + 1 bytes): blanks for the columns past the
 // content.
 void line_column_copy(const char* content, int length, LineColumn column, char* out);
+// The part of column that content holds: shorter, or empty, where the
+// content ends before the column does.
+inline std::string_view line_column_view(std::string_view content, LineColumn column) {
+    const size_t offset = static_cast<size_t>(column.offset);
+    return offset < content.size() ? content.substr(offset, static_cast<size_t>(column.width)) : std::string_view();
+}
 // Writes text at column of a line being made: its first column.width
 // characters (a longer text is cut), then blanks up to the width.
-void line_column_put(char* line, LineColumn column, std::string_view text);
+inline void line_column_put(char* line, LineColumn column, std::string_view text) {
+    const size_t width = static_cast<size_t>(column.width);
+    const size_t taken = text.size() < width ? text.size() : width;
+    if (taken > 0) std::memcpy(line + column.offset, text.data(), taken);
+    if (taken < width) std::memset(line + column.offset + taken, ' ', width - taken);
+}
 
 // The two characters before the end of a content of length characters into
 // out, a blank for each that the content lacks, and a NUL (3 bytes).
@@ -86,7 +98,11 @@ struct LineText {
 // Makes a line of length characters and its newline in out (length + 1
 // bytes): each text at its column as line_column_put writes it, blanks
 // everywhere else.
-void line_format(std::initializer_list<LineText> texts, int length, char* out);
+inline void line_format(std::initializer_list<LineText> texts, int length, char* out) {
+    std::memset(out, ' ', static_cast<size_t>(length));
+    out[length] = '\n';
+    for (const LineText& text : texts) line_column_put(out, text.column, text.text);
+}
 
 // The two characters before the newline (the last two of the content, for a
 // line read without one) into out, a blank for each that the line lacks.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/airport_line.h"
@@ -13,12 +14,19 @@
 
 namespace {
 
+// The fields of a station line as text, to compare the views that
+// station_line_fields gives.
+std::vector<std::string> texts(const StationFields& f) {
+    return {std::string(f.state),    std::string(f.name),      std::string(f.code),   std::string(f.iata),
+            std::string(f.latitude), std::string(f.longitude), std::string(f.country)};
+}
+
 TEST(DataLineFormats, StationLinesAtTheirColumnsAndReadBack) {
     struct Case {
         const char* what;
         StationFields fields;
-        std::string line;  // as written, newline included
-        StationLine back;  // as read back
+        std::string line;          // as written, newline included
+        StationFields back;        // as read back
     };
     const std::vector<Case> cases = {
         {"every field at its width",
@@ -42,23 +50,19 @@ TEST(DataLineFormats, StationLinesAtTheirColumnsAndReadBack) {
         const std::string text(line, sizeof line);
         EXPECT_EQ(text, c.line);
         EXPECT_EQ(text.size(), 84u);
-        StationLine back;
-        std::memset(&back, 'x', sizeof back);
-        station_line_parse(line, static_cast<int>(sizeof line), back);
-        EXPECT_STREQ(back.state, c.back.state);
-        EXPECT_STREQ(back.name, c.back.name);
-        EXPECT_STREQ(back.code, c.back.code);
-        EXPECT_STREQ(back.iata, c.back.iata);
-        EXPECT_STREQ(back.latitude, c.back.latitude);
-        EXPECT_STREQ(back.longitude, c.back.longitude);
-        EXPECT_STREQ(back.country, c.back.country);
+        EXPECT_EQ(texts(station_line_fields(line, static_cast<int>(sizeof line))), texts(c.back));
     }
-    // A short line reads as blanks past its content, its newline never.
-    StationLine back;
-    station_line_parse("WQ WELL\n", 8, back);
-    EXPECT_STREQ(back.name, "WELL            ");
-    EXPECT_STREQ(back.code, "    ");
-    EXPECT_STREQ(back.country, "  ");
+    // A short line gives what its content holds of each field, its newline
+    // and the bytes after it never; a NUL ends the content.
+    const char with_nul[] = "WQ WELLSPRING\0FIELD XWSF\n";
+    const std::vector<std::pair<std::string, StationFields>> short_lines = {
+        {"WQ WELL\nFIELD XWSF\n", {"WQ", "WELL", "", "", "", "", ""}},
+        {"WQ WELLSPRING FIELD XW", {"WQ", "WELLSPRING FIELD", "XW", "", "", "", ""}},
+        {std::string(with_nul, sizeof with_nul - 1), {"WQ", "WELLSPRING", "", "", "", "", ""}},
+        {"\n", {"", "", "", "", "", "", ""}},
+    };
+    for (const auto& [text, fields] : short_lines)
+        EXPECT_EQ(texts(station_line_fields(text.data(), static_cast<int>(text.size()))), texts(fields)) << text;
 }
 
 TEST(DataLineFormats, StationHeadingsNameInEighteenColumns) {
