@@ -50,34 +50,11 @@ int build_airport_file(const char* source_name) {
         return 0;
 
     LineBatch batch;
-    TextLine line;
-    int have = text_line_read(source, line);
-    while (have) {
-        // Blank, comment and other lines up to the next capital letter.
-        while (have && !text_line_capital_at(line, 0))
-            have = text_line_read(source, line);
-        if (!have)
-            break;
-        // At most one heading line and one column-heading line; the line
-        // after them is the group's first station line, taken untested.
-        if (text_line_capital_at(line, 2)) {
-            have = text_line_read(source, line);
-            if (have && station_column_heading(line))
-                have = text_line_read(source, line);
-        } else if (station_column_heading(line)) {
-            have = text_line_read(source, line);
-        }
-        if (!have)
-            break;
-        const char prefix[2] = {line.buffer[0], line.buffer[1]};
-        do {
-            write_airport_line(out, batch, line);
-            have = text_line_read(source, line);
-        } while (have && text_line_same_prefix(line, prefix));
-        // The line that ended the group is examined from the top of the loop,
-        // so a heading or a station line of another state right after the
-        // group is not lost.
-    }
+    // One airport line per station line, the lines taken as the scan
+    // finds them.
+    StationScan scan;
+    station_scan_start(source, scan);
+    while (station_scan_next(scan)) write_airport_line(out, batch, scan.line);
 
     batch_flush(out, batch);
     return output_finish(source, out);

@@ -25,3 +25,34 @@ void format_station_heading(std::string_view name, std::string_view tag, std::st
     out += tag;
     out += '\n';
 }
+
+void station_scan_start(FILE* source, StationScan& scan) {
+    scan.source = source;
+    scan.in_group = 0;
+    scan.have = text_line_read(source, scan.line);
+}
+
+int station_scan_next(StationScan& scan) {
+    TextLine& line = scan.line;
+    if (scan.in_group) {
+        scan.have = text_line_read(scan.source, line);
+        if (scan.have && text_line_same_prefix(line, scan.prefix)) return 1;
+        scan.in_group = 0;
+    }
+    // Blank, comment and other lines up to the next capital letter.
+    while (scan.have && !text_line_capital_at(line, 0)) scan.have = text_line_read(scan.source, line);
+    if (!scan.have) return 0;
+    // At most one heading line and one column-heading line; the line after
+    // them is the group's first station line, taken untested.
+    if (text_line_capital_at(line, 2)) {
+        scan.have = text_line_read(scan.source, line);
+        if (scan.have && station_column_heading(line)) scan.have = text_line_read(scan.source, line);
+    } else if (station_column_heading(line)) {
+        scan.have = text_line_read(scan.source, line);
+    }
+    if (!scan.have) return 0;
+    scan.prefix[0] = line.buffer[0];
+    scan.prefix[1] = line.buffer[1];
+    scan.in_group = 1;
+    return 1;
+}

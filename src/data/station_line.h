@@ -15,6 +15,7 @@
 // lines, the airport and state builders and the IATA lookup read them.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -76,3 +77,24 @@ void format_station_line(const StationFields& fields, char out[STATION_LINE_LENG
 // Appends the heading line of a section to out: name cut or padded to its 18
 // characters, two blanks, tag and the newline.
 void format_station_heading(std::string_view name, std::string_view tag, std::string& out);
+
+// The station lines of a station list, in its order, as the airport builder
+// takes them: lines up to one that begins with a capital letter are passed
+// over; at most one heading line (its third character a capital letter too)
+// and one column-heading line after it are passed over; the next line is a
+// group's first station line, taken untested, and the group goes on while
+// the lines begin with its first two characters. The line that ends a group
+// is examined again as above, so a heading or a station line of another
+// state right after a group is not lost.
+struct StationScan {
+    FILE* source = nullptr;  // the list, open for reading
+    TextLine line;           // the station line that station_scan_next gave
+    int have = 0;            // 1 while line holds a line of the source (0 at its end)
+    int in_group = 0;        // 1 once line is a station line of the group of prefix
+    char prefix[2] = {};     // the first two characters of the group's first line
+};
+
+// Starts the scan of source at its current position (reads its first line).
+void station_scan_start(FILE* source, StationScan& scan);
+// The next station line into scan.line: 1, or 0 at the end of the source.
+int station_scan_next(StationScan& scan);

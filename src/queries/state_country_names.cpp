@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "data/builders.h"
 #include "data/name_lines.h"
@@ -87,10 +88,9 @@ QueryStatus state_name_from(NameFiles& files, const char* state, const char* cou
     TextLine line;
     const QueryStatus status = name_files_line(files, key, line);
     if (status == QUERY_FOUND) {
-        char field[STATE_NAME_COLUMN.width + 1];
-        text_line_field(line, STATE_NAME_COLUMN, field);
-        field[STATE_NAME_COLUMN.width] = '\0';
-        name = trimmed_name(field, STATE_NAME_COLUMN.width);
+        StateLine fields;
+        state_line_parse(line.buffer, line.length, fields);
+        name = trimmed_name(fields.name, STATE_NAME_COLUMN.width);
     }
     return status;
 }
@@ -99,9 +99,12 @@ QueryStatus country_name_from(NameFiles& files, const char* code, std::string& n
     name.clear();
     TextLine line;
     const QueryStatus status = name_files_line(files, code, line);
-    // The line without its blank and its code (the newline is not part of
-    // the content): nothing is left of a line of 3 characters or fewer.
-    if (status == QUERY_FOUND && line.length > COUNTRY_LINE_TAIL)
-        name.assign(line.buffer, static_cast<size_t>(line.length - COUNTRY_LINE_TAIL));
+    // The line without its blank and its code: nothing is left of a line of
+    // 3 characters or fewer.
+    if (status == QUERY_FOUND) {
+        CountryLine fields;
+        country_line_parse(line.buffer, line.length, fields);
+        name = std::move(fields.name);
+    }
     return status;
 }

@@ -19,8 +19,6 @@ constexpr int32_t HALF_TURN_SECONDS = 180 * 3600;
 
 char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-int is_column_heading(const TextLine& line) { return line.buffer[0] == 'C' && line.buffer[1] == 'D'; }
-
 // Adds the station line's OACI code to codes when its IATA columns hold
 // iata and the code is not there yet.
 void take_station(const TextLine& line, const char* iata, std::vector<std::string>& codes) {
@@ -50,25 +48,10 @@ QueryStatus query_iata_codes(const char* iata, std::vector<std::string>& codes) 
     codes.clear();
     FILE* source = text_file_open(STATION_LIST_FILE);
     if (!source) return QUERY_FILE_MISSING;
-    // The groups of station lines, found as build_airport_file finds them.
-    TextLine line;
-    int have = text_line_read(source, line);
-    while (have) {
-        while (have && !text_line_capital_at(line, 0)) have = text_line_read(source, line);
-        if (!have) break;
-        if (text_line_capital_at(line, 2)) {
-            have = text_line_read(source, line);
-            if (have && is_column_heading(line)) have = text_line_read(source, line);
-        } else if (is_column_heading(line)) {
-            have = text_line_read(source, line);
-        }
-        if (!have) break;
-        const char prefix[2] = {line.buffer[0], line.buffer[1]};
-        do {
-            take_station(line, iata, codes);
-            have = text_line_read(source, line);
-        } while (have && text_line_same_prefix(line, prefix));
-    }
+    // The station lines, found as build_airport_file finds them.
+    StationScan scan;
+    station_scan_start(source, scan);
+    while (station_scan_next(scan)) take_station(scan.line, iata, codes);
     std::fclose(source);
     return codes.empty() ? QUERY_NOT_FOUND : QUERY_FOUND;
 }

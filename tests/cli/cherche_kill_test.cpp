@@ -32,18 +32,11 @@ void put_outputs(const fs::path& folder, const std::map<std::string, std::string
 }
 
 pid_t start_creer(const fs::path& folder) {
-    const std::string binary = (fs::path(AEROPORTS_BINARY_DIR) / "aeroports-cherche").string();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int none = ::open("/dev/null", O_RDWR);
-        if (none < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
-        ::dup2(none, 0);
-        ::dup2(none, 1);
-        ::dup2(none, 2);
-        ::execl(binary.c_str(), binary.c_str(), "creer", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    return pid;
+    ChildSpec child;
+    child.binary = (fs::path(AEROPORTS_BINARY_DIR) / "aeroports-cherche").string();
+    child.args = {"creer"};
+    child.folder = folder;
+    return start_child(child);
 }
 
 long long now_us() {

@@ -225,21 +225,11 @@ bool lock_taken(const fs::path& folder) {
 }
 
 pid_t start_program(const fs::path& folder, const std::vector<std::string>& args) {
-    const std::string binary = (fs::path(AEROPORTS_BINARY_DIR) / "aeroports-cherche").string();
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int none = ::open("/dev/null", O_RDWR);
-        if (none < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
-        ::dup2(none, 0);
-        ::dup2(none, 1);
-        ::dup2(none, 2);
-        ::execv(binary.c_str(), argv.data());
-        ::_exit(127);
-    }
-    return pid;
+    ChildSpec child;
+    child.binary = (fs::path(AEROPORTS_BINARY_DIR) / "aeroports-cherche").string();
+    child.args = args;
+    child.folder = folder;
+    return start_child(child);
 }
 
 TEST_F(ChercheLock, WhileARunIsStoppedOthersWaitThenSaySoAndRemoveNothing) {
@@ -303,26 +293,17 @@ TEST_F(ChercheLock, WhileARunIsStoppedOthersWaitThenSaySoAndRemoveNothing) {
 
 // The built creer as a child with a file size limit (in bytes).
 Outcome creer_with_size_limit(const fs::path& folder, rlim_t limit) {
-    TempFolder catcher;
-    const fs::path out_file = catcher.path() / "out", err_file = catcher.path() / "err";
-    const std::string binary = (fs::path(AEROPORTS_BINARY_DIR) / "aeroports-cherche").string();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
+    ChildSpec child;
+    child.binary = (fs::path(AEROPORTS_BINARY_DIR) / "aeroports-cherche").string();
+    child.args = {"creer"};
+    child.folder = folder;
+    child.after_chdir = [limit] {
         // As a shell's ulimit -f leaves it: the signal at its default.
         ::signal(SIGXFSZ, SIG_DFL);
         const rlimit r{limit, limit};
-        if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(125);
-        ::execl(binary.c_str(), binary.c_str(), "creer", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, read_file(out_file), read_file(err_file)};
+        return ::setrlimit(RLIMIT_FSIZE, &r) != 0 ? 125 : 0;
+    };
+    return run_child(child);
 }
 
 TEST_F(ChercheLock, PastTheFileSizeLimitCreerSaysSoAndKeepsTheOldSet) {

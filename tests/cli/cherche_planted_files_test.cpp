@@ -24,32 +24,19 @@ constexpr unsigned CHILD_SECONDS = 30;  // far longer than any command takes
 
 // The built program as a child in folder, as user uid of the team.
 Outcome run_as(uid_t uid, const fs::path& folder, const std::vector<std::string>& args) {
-    TempFolder catcher;
-    const fs::path out_file = catcher.path() / "out", err_file = catcher.path() / "err";
-    const std::string binary = program_for_any_user("aeroports-cherche");
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int none = ::open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || none < 0) ::_exit(126);
-        ::dup2(none, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
+    ChildSpec child;
+    child.binary = program_for_any_user("aeroports-cherche");
+    child.args = args;
+    // The folder is entered as the user, once the rights are dropped.
+    child.after_chdir = [uid, &folder] {
         const gid_t groups[] = {TEAM};
-        if (::setgroups(1, groups) != 0 || ::setgid(TEAM) != 0 || ::setuid(uid) != 0) ::_exit(125);
-        if (::chdir(folder.c_str()) != 0) ::_exit(124);
+        if (::setgroups(1, groups) != 0 || ::setgid(TEAM) != 0 || ::setuid(uid) != 0) return 125;
+        if (::chdir(folder.c_str()) != 0) return 124;
         ::umask(002);
         ::alarm(CHILD_SECONDS);  // kept across exec
-        ::execv(binary.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, read_file(out_file), read_file(err_file)};
+        return 0;
+    };
+    return run_child(child);
 }
 
 void write_as(uid_t uid, const fs::path& path, const std::string& bytes, mode_t mode = 0666) {

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cherche/cherche.h"
@@ -122,6 +125,89 @@ inline std::string program_for_any_user(const std::string& program) {
     return for_any_user(fs::path(AEROPORTS_BINARY_DIR) / program).string();
 }
 
+// --- Child processes --------------------------------------------------------
+
+constexpr int NO_START = 126;   // exit status of a child that could not open its files or enter its folder
+constexpr int NO_USER = 125;    // exit status of a child that could not drop its privileges
+constexpr int TIMED_OUT = -2;   // Outcome::status of a run killed at its deadline
+
+// A program run as a child of the test: what it runs, where, with which
+// standard files, and what the child does before its exec.
+struct ChildSpec {
+    std::string binary;                    // the program's path, also its argv[0]
+    std::vector<std::string> args;         // its arguments
+    fs::path folder;                       // its current directory; empty: the test's (or set by a step)
+    std::string stdin_path = "/dev/null";  // opened for reading
+    std::string stdout_path;               // opened for writing (made, emptied); empty: /dev/null
+    std::string stderr_path;               // likewise
+    // Steps in the child, before and after it enters folder (before its
+    // standard files are in place): 0 to go on, else the status it ends with.
+    std::function<int()> before_chdir;
+    std::function<int()> after_chdir;
+};
+
+// Starts the child; its process id, or -1 when it could not be made. The
+// child ends with NO_START when a file or the folder fails it, 127 when the
+// exec fails.
+inline pid_t start_child(const ChildSpec& spec) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(spec.binary.c_str()));
+    for (const std::string& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const char* out_path = spec.stdout_path.empty() ? "/dev/null" : spec.stdout_path.c_str();
+    const char* err_path = spec.stderr_path.empty() ? "/dev/null" : spec.stderr_path.c_str();
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    const int in = ::open(spec.stdin_path.c_str(), O_RDONLY);
+    const int out = ::open(out_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(err_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0) ::_exit(NO_START);
+    if (spec.before_chdir)
+        if (const int failed = spec.before_chdir()) ::_exit(failed);
+    if (!spec.folder.empty() && ::chdir(spec.folder.c_str()) != 0) ::_exit(NO_START);
+    if (spec.after_chdir)
+        if (const int failed = spec.after_chdir()) ::_exit(failed);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execv(spec.binary.c_str(), argv.data());
+    ::_exit(127);
+}
+
+// Waits for a child's end: its exit status, -1 when it did not exit normally.
+// timeout_ms > 0: a child still running then is killed, and the status is
+// TIMED_OUT.
+inline int wait_child(pid_t pid, int timeout_ms = 0) {
+    if (pid < 0) return -1;
+    int wstatus = 0;
+    if (timeout_ms <= 0) {
+        ::waitpid(pid, &wstatus, 0);
+        return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (::waitpid(pid, &wstatus, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &wstatus, 0);
+            return TIMED_OUT;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+// Runs the child to its end (see wait_child for timeout_ms), its standard
+// output and error caught in files. A stdout_path set beforehand (such as
+// "/dev/full") is kept, and out is then "".
+inline Outcome run_child(ChildSpec spec, int timeout_ms = 0) {
+    TempFolder catcher;
+    const bool catch_out = spec.stdout_path.empty();
+    if (catch_out) spec.stdout_path = catcher.file("out");
+    spec.stderr_path = catcher.file("err");
+    const int status = wait_child(start_child(spec), timeout_ms);
+    return {status, catch_out ? read_file(spec.stdout_path) : std::string(), read_file(spec.stderr_path)};
+}
+
 // The built program as a child process in folder, its outputs caught in
 // files. unprivileged: run as "nobody" when the tests run as root, so that
 // the folder's permissions hold for the program as for any user. stdout_to:
@@ -129,32 +215,14 @@ inline std::string program_for_any_user(const std::string& program) {
 inline Outcome run_program(const fs::path& folder, const std::vector<std::string>& args,
                            const char* program = "aeroports-cherche", bool unprivileged = false,
                            const char* stdout_to = nullptr) {
-    TempFolder catcher;
-    const fs::path out_file = catcher.path() / "out", err_file = catcher.path() / "err";
-    const std::string binary = unprivileged && ::geteuid() == 0 ? program_for_any_user(program)
-                                                                 : (fs::path(AEROPORTS_BINARY_DIR) / program).string();
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(binary.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = stdout_to ? ::open(stdout_to, O_WRONLY)
-                                  : ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int none = ::open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || none < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
-        if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(125);
-        ::dup2(none, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::execv(binary.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, stdout_to ? std::string() : read_file(out_file),
-            read_file(err_file)};
+    const bool drop = unprivileged && ::geteuid() == 0;
+    ChildSpec child;
+    child.binary = drop ? program_for_any_user(program) : (fs::path(AEROPORTS_BINARY_DIR) / program).string();
+    child.args = args;
+    child.folder = folder;
+    if (stdout_to) child.stdout_path = stdout_to;
+    if (drop) child.after_chdir = [] { return ::setgid(65534) != 0 || ::setuid(65534) != 0 ? NO_USER : 0; };
+    return run_child(child);
 }
 
 // --- The oracle ------------------------------------------------------------

@@ -14,16 +14,11 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
-#include <chrono>
-#include <thread>
-
 namespace cli_test {
 
 constexpr uid_t NOBODY = 65534;        // the unprivileged user of the tests
 constexpr uid_t SECOND_USER = 65533;   // a second one, for the attacker or the victim
 constexpr int NO_MOUNT = 124;          // the child could not make the read-only mount
-constexpr int NO_USER = 125;           // the child could not drop its privileges
-constexpr int TIMED_OUT = -2;          // Outcome::status of a run killed at its deadline
 
 struct RunAs {
     uid_t uid = 0;                 // 0: as the test itself; else that user (and group of the same number)
@@ -39,56 +34,32 @@ inline bool can_switch_users() { return ::geteuid() == 0; }
 
 inline Outcome run_as(const fs::path& folder, const std::string& program, const std::vector<std::string>& args,
                       const RunAs& how) {
-    TempFolder catcher;
-    const fs::path out_file = catcher.path() / "out", err_file = catcher.path() / "err";
-    const std::string binary =
-        program.find('/') != std::string::npos ? program
-        : how.uid != 0                         ? program_for_any_user(program)
-                                               : (fs::path(AEROPORTS_BINARY_DIR) / program).string();
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(binary.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int in = ::open(how.stdin_path.c_str(), O_RDONLY);
-        if (out < 0 || err < 0 || in < 0) ::_exit(126);
-        if (how.read_only_mount) {
-            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-                ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-                ::_exit(NO_MOUNT);
-        }
-        if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    ChildSpec child;
+    child.binary = program.find('/') != std::string::npos ? program
+                   : how.uid != 0                         ? program_for_any_user(program)
+                                                          : (fs::path(AEROPORTS_BINARY_DIR) / program).string();
+    child.args = args;
+    child.folder = folder;
+    child.stdin_path = how.stdin_path;
+    if (how.read_only_mount)
+        child.before_chdir = [&folder] {
+            const bool mounted =
+                ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+            return mounted ? 0 : NO_MOUNT;
+        };
+    child.after_chdir = [&how] {
         if (how.uid != 0) {
             const gid_t groups[1] = {how.extra_group};
             if (::setgroups(how.extra_group ? 1 : 0, groups) != 0 || ::setgid(how.uid) != 0 ||
                 ::setuid(how.uid) != 0)
-                ::_exit(NO_USER);
+                return NO_USER;
         }
         for (const std::string& e : how.env) ::putenv(const_cast<char*>(e.c_str()));
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::execv(binary.c_str(), argv.data());
-        ::_exit(127);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(how.timeout_ms);
-    int wstatus = 0;
-    bool timed_out = false;
-    while (::waitpid(pid, &wstatus, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &wstatus, 0);
-            timed_out = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    const int status = timed_out ? TIMED_OUT : WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    return {status, read_file(out_file), read_file(err_file)};
+        return 0;
+    };
+    return run_child(child, how.timeout_ms);
 }
 
 // Gives a folder and everything in it to uid (group the same number).

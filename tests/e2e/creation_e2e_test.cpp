@@ -80,8 +80,7 @@ SampleCounts sample_counts() {
 TEST(CreationE2e, TheThreeRunsBuildEveryFileAndShowTheirCounts) {
     const SampleCounts n = sample_counts();
     e2e::TempDir dir;
-    ASSERT_TRUE(dir.copy_sample({"aeroports_base.txt", "pays.txt"}));
-    ASSERT_TRUE(e2e::use_test_password(dir));
+    ASSERT_TRUE(e2e::use_sample_and_password(dir));
     Terminal t;
     ASSERT_TRUE(e2e::start_at_main_menu(t, dir));
     ASSERT_TRUE(open_creation_menu(t));

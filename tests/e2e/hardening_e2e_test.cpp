@@ -64,8 +64,7 @@ protected:
 
 TEST_P(SignalInScreenE2e, EndsWithItsStatusAndTheTerminalRestored) {
     const ScreenSignal& c = GetParam();
-    ASSERT_TRUE(dir_.copy_sample({"aeroports_base.txt", "pays.txt"}));
-    ASSERT_TRUE(e2e::use_test_password(dir_));
+    ASSERT_TRUE(e2e::use_sample_and_password(dir_));
     ASSERT_TRUE(e2e::start_at_main_menu(t_, dir_, {e2e::asan_options_without_crash_handlers()}));
     if (c.screen == Screen::LongList) {
         ASSERT_TRUE(build_all_files(t_));
@@ -217,8 +216,7 @@ class DamagedIndexE2e : public ::testing::TestWithParam<Damage> {};
 TEST_P(DamagedIndexE2e, SearchEndsInTheReadErrorWithTheTerminalRestored) {
     const Damage& d = GetParam();
     e2e::TempDir dir;
-    ASSERT_TRUE(dir.copy_sample({"aeroports_base.txt", "pays.txt"}));
-    ASSERT_TRUE(e2e::use_test_password(dir));
+    ASSERT_TRUE(e2e::use_sample_and_password(dir));
     {
         Terminal builder;
         ASSERT_TRUE(e2e::start_at_main_menu(builder, dir));
@@ -363,8 +361,7 @@ TEST(InjectionE2e, ControlBytesOfNamesAreDrawnAsGlyphsNeverSent) {
 // with the terminal left in its raw mode.
 TEST(FileSizeLimitE2e, ACreationRunPastTheLimitShowsItsErrorAndTheProgramGoesOn) {
     e2e::TempDir dir;
-    ASSERT_TRUE(dir.copy_sample({"aeroports_base.txt", "pays.txt"}));
-    ASSERT_TRUE(e2e::use_test_password(dir));
+    ASSERT_TRUE(e2e::use_sample_and_password(dir));
     Terminal t;
     // 100 blocks of 512 bytes: the new aeroports.txt is about 215 KB.
     ASSERT_TRUE(t.start("/bin/sh", {"-c", "ulimit -f 100 && exec \"$0\"", e2e::program_path()}, dir.path()));
@@ -379,13 +376,7 @@ TEST(FileSizeLimitE2e, ACreationRunPastTheLimitShowsItsErrorAndTheProgramGoesOn)
     EXPECT_FALSE(dir.exists("aeroports.txt.tmp"));
     t.press(Key::F12);
     ASSERT_TRUE(t.wait_until([&] { return e2e::main_menu_shown(t); }, "the main menu"));
-    t.press(Key::Down);
-    ASSERT_TRUE(t.wait_until([&] { return t.attr(30, 11) == 0x73; }, "highlight on the search entry"));
-    t.press(Key::Down);
-    ASSERT_TRUE(t.wait_until([&] { return t.attr(37, 13) == 0x73; }, "highlight on Quitter"));
-    t.send(e2e::ENTER);
-    const e2e::ExitResult end = t.wait_exit();
-    EXPECT_TRUE(end.exited_with(0)) << end.describe();
+    ASSERT_TRUE(e2e::quit_from_main_menu(t));
     EXPECT_TRUE(t.terminal_restored());
 }
 

@@ -36,6 +36,12 @@
 // test then reads (or call wait_settled() first), never for one line of it
 // followed by unguarded reads of the rest.
 //
+// The work is split by job: harness_terminal.cpp runs the program in its
+// pseudo-terminal and waits on it, harness_screen.cpp reads the screen back
+// through libvterm, harness_folders.cpp holds the temporary folders (the
+// shared scratch folder of tests/support) and harness_programs.cpp drives
+// the helper programs and the program's first screens.
+//
 // Coordinates are 1-based, column 1..80 and row 1..25, as in the program.
 // attr() gives a cell's colours back as the program's attribute byte
 // (background * 16 + foreground, colour numbers of the PC palette: 1 blue,
@@ -225,7 +231,11 @@ private:
     void keep_alt_screen();
     void drain_after_exit();
     std::string state_text();
-    friend struct TerminalCallbacks;  // libvterm's callbacks, in harness.cpp
+    // The libvterm side, in harness_screen.cpp.
+    void open_screen(int cols, int rows);
+    void close_screen();
+    void resize_screen(int cols, int rows);
+    friend struct TerminalCallbacks;  // libvterm's callbacks
 
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
@@ -287,6 +297,9 @@ int run_captured(const std::string& program, const std::vector<std::string>& arg
 // into dir (made once per test run with aeroports-motdepasse).
 constexpr const char TEST_PASSWORD[] = "Abcd1234";
 ::testing::AssertionResult use_test_password(const TempDir& dir);
+// A folder ready for the program: the sample lists (aeroports_base.txt,
+// pays.txt) and the test password's aeroports.conf copied in.
+::testing::AssertionResult use_sample_and_password(TempDir& dir);
 // Starts the program in dir (its "aeroports.conf" prepared with
 // use_test_password) and brings it to the main menu.
 ::testing::AssertionResult start_at_main_menu(Terminal& t, const TempDir& dir,
@@ -311,6 +324,10 @@ bool password_window_shown(const Terminal& t); // the password window (check or 
 // the other, each waited for until its "Resultat" window says "Fichier
 // cree". Ends in the creation menu.
 ::testing::AssertionResult run_every_creation(Terminal& t);
+// From the main menu, "Quitter": Down to the search entry, Down to Quitter
+// (each waited for), Enter, then the program's end. Succeeds when it exits
+// with status 0.
+::testing::AssertionResult quit_from_main_menu(Terminal& t);
 // Types text one character at a time on the password window, waiting after
 // each for one more star on row 11.
 ::testing::AssertionResult type_password(Terminal& t, const std::string& text);

@@ -37,15 +37,9 @@ int stars(const e2e::Terminal& t) {
     return n;
 }
 
-// From the main menu, "Quitter": two rows down, then Enter; status 0.
-void quit_from_main_menu(e2e::Terminal& t) {
-    t.press(Key::Down);
-    ASSERT_TRUE(t.wait_until([&] { return t.attr(30, 11) == 0x73; }, "highlight on the search line"));
-    t.press(Key::Down);
-    ASSERT_TRUE(t.wait_until([&] { return t.attr(37, 13) == 0x73; }, "highlight on Quitter"));
-    t.send(e2e::ENTER);
-    const e2e::ExitResult end = t.wait_exit();
-    EXPECT_TRUE(end.exited_with(0)) << end.describe() << "\n" << t.screen_text();
+// From the main menu, "Quitter"; status 0 and the terminal as it was.
+void quit_and_restore(e2e::Terminal& t) {
+    ASSERT_TRUE(e2e::quit_from_main_menu(t));
     EXPECT_TRUE(t.terminal_restored());
 }
 
@@ -113,7 +107,7 @@ TEST_F(PasswordE2e, FirstStartOnAFreshFolderAsksTwiceThenLetsTheUserIn) {
     const std::string content = read_file(dir_.file("aeroports.conf"));
     EXPECT_EQ(content.rfind("scrambled_password=$argon2id$", 0), 0u) << content;
     EXPECT_EQ(content.find(TEST_PASSWORD), std::string::npos);
-    quit_from_main_menu(t_);
+    quit_and_restore(t_);
 
     // The next start asks for the password once, as always.
     e2e::Terminal again;
@@ -121,7 +115,7 @@ TEST_F(PasswordE2e, FirstStartOnAFreshFolderAsksTwiceThenLetsTheUserIn) {
     ASSERT_TRUE(again.wait_until([&] { return again.row_contains(10, "Entrez le mot de passe :"); },
                                  "the password prompt on the next start"));
     ASSERT_TRUE(e2e::reach_main_menu(again, TEST_PASSWORD));
-    quit_from_main_menu(again);
+    quit_and_restore(again);
 }
 
 TEST_F(PasswordE2e, WrongEntriesThenTheRightOne) {
@@ -134,7 +128,7 @@ TEST_F(PasswordE2e, WrongEntriesThenTheRightOne) {
     ASSERT_TRUE(e2e::type_password(t_, TEST_PASSWORD));
     t_.send(e2e::ENTER);
     ASSERT_TRUE(t_.wait_until([&] { return e2e::main_menu_shown(t_); }, "the main menu"));
-    quit_from_main_menu(t_);
+    quit_and_restore(t_);
 }
 
 TEST_F(PasswordE2e, TheEchoStopsAt24AndBackspaceErases) {
@@ -152,7 +146,7 @@ TEST_F(PasswordE2e, TheEchoStopsAt24AndBackspaceErases) {
     ASSERT_TRUE(e2e::type_password(t_, TEST_PASSWORD));
     t_.send(e2e::ENTER);
     ASSERT_TRUE(t_.wait_until([&] { return e2e::main_menu_shown(t_); }, "the main menu"));
-    quit_from_main_menu(t_);
+    quit_and_restore(t_);
 }
 
 TEST_F(PasswordE2e, F12AndCtrlELeaveWithStatus0AndABlankConsole) {
@@ -261,7 +255,7 @@ TEST(MotdepasseE2e, StoresFromAScriptWithMode0600AndReplacesTheOldSetting) {
     e2e::Terminal t;
     ASSERT_TRUE(t.start(e2e::program_path(), {}, dir.path()));
     ASSERT_TRUE(e2e::reach_main_menu(t, "Zz9Yy8Xx"));
-    quit_from_main_menu(t);
+    quit_and_restore(t);
 }
 
 TEST(MotdepasseE2e, OnATerminalAsksTwiceWithoutEcho) {

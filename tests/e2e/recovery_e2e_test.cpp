@@ -78,13 +78,7 @@ TEST(RecoveryE2e, TheStartFinishesAnInterruptedCommitAfterThePassword) {
     EXPECT_FALSE(dir.exists("aeroports.commit"));
     for (const char* name : OUTPUTS) EXPECT_FALSE(dir.exists(std::string(name) + ".tmp")) << name;
 
-    t.press(Key::Down);
-    ASSERT_TRUE(t.wait_until([&] { return t.attr(30, 11) == 0x73; }, "highlight on the search entry"));
-    t.press(Key::Down);
-    ASSERT_TRUE(t.wait_until([&] { return t.attr(37, 13) == 0x73; }, "highlight on Quitter"));
-    t.send(e2e::ENTER);
-    const e2e::ExitResult end = t.wait_exit();
-    EXPECT_TRUE(end.exited_with(0)) << end.describe();
+    ASSERT_TRUE(e2e::quit_from_main_menu(t));
 }
 
 TEST(RecoveryE2e, AnotherUsersJournalIsToldAfterThePasswordAndLeftInPlace) {
@@ -118,13 +112,7 @@ TEST(RecoveryE2e, AnotherUsersJournalIsToldAfterThePasswordAndLeftInPlace) {
     EXPECT_TRUE(dir.exists("aeroports.commit"));
     EXPECT_TRUE(dir.exists("aeroports.txt.tmp"));
     // The main menu still takes its keys.
-    t.press(Key::Down);
-    ASSERT_TRUE(t.wait_until([&] { return t.attr(30, 11) == 0x73; }, "highlight on the search entry"));
-    t.press(Key::Down);
-    ASSERT_TRUE(t.wait_until([&] { return t.attr(37, 13) == 0x73; }, "highlight on Quitter"));
-    t.send(e2e::ENTER);
-    const e2e::ExitResult end = t.wait_exit();
-    EXPECT_TRUE(end.exited_with(0)) << end.describe();
+    ASSERT_TRUE(e2e::quit_from_main_menu(t));
 }
 
 }  // namespace

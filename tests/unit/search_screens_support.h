@@ -106,4 +106,60 @@ inline bool framed_at(int left, int right, int top, int bottom) {
            headless_char(right, bottom) == 254;
 }
 
+using Lines = std::vector<std::string>;
+
+// The fixture's ZQ airports as the country list and the full listing show
+// them: two states with their totals, then the part without states.
+const Lines ZEQUORA_GROUPS = {
+        "Etat: WEST QUARRY (WQ)",
+        "WELLSPRING FIELD XWSF 41 07N 105 20W",
+        "QUARRY TOWN      XWQT 41 30N 104 58W",
+        "Total pour l'etat: 2",
+        " ",
+        "Etat: EASTERN QUARRY REG (EQ)",
+        "EASTGATE         XEQG 40 01N 100 00W",
+        "SECOND WELLSPRIN XWSF 40 02N 100 01W",
+        "Total pour l'etat: 2",
+        " ",
+        "CAPITAL FIELD    XZQ1 39 00N 101 00W",
+};
+
+// The cells of row y from left to right as text.
+inline std::string row_text(int y, int left, int right) { return headless_text(y, left, right); }
+
+// The code field, empty and active, the cursor in it.
+inline void expect_code_prompt() {
+    EXPECT_EQ(active_window, 1);
+    EXPECT_EQ(window_slots[1].title, "|Recherche par OACI|");
+    EXPECT_EQ(row_text(5, 44, 63), "Entrez le code OACI:");
+    for (int x = 65; x <= 68; ++x) EXPECT_EQ(headless_attr(x, 5), 0x8E) << x;
+    EXPECT_EQ(console_cursor_x(), 65);
+    EXPECT_EQ(console_cursor_y(), 5);
+    EXPECT_EQ(console_screen().cursor_visible, 1);
+}
+
+// The answer to "4107N10520W" (the first XWSF's position) and the fresh mask
+// after it.
+inline void check_first_position_answer() {
+    EXPECT_EQ(window_slots[2].title, "|Resultats pour 041 07N 105 20W|");
+    const Lines lines = slot_lines(2);
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[0], " ");
+    EXPECT_EQ(lines[1], "Pays: ZEQUORA\tEtat: WEST QUARRY (WQ)");
+    EXPECT_EQ(lines[2], "WELLSPRING FIELD");
+    EXPECT_EQ(lines[3], "Position: 41 07N 105 20W Distance:    0 km");
+    EXPECT_EQ(lines[6], "QUARRY TOWN");
+    EXPECT_EQ(lines[10], "CAPITAL FIELD");
+    // The tab moves to the console's tab stop: "Etat:" starts in column 49.
+    EXPECT_EQ(row_text(11, 34, 46), "Pays: ZEQUORA");
+    EXPECT_EQ(row_text(11, 49, 70), "Etat: WEST QUARRY (WQ)");
+    // The answer stays, inactive; a fresh mask is active.
+    EXPECT_EQ(active_window, 1);
+    EXPECT_EQ(window_slots[1].title, "|Recherche par position|");
+    EXPECT_EQ(console_cursor_x(), 46);
+    EXPECT_EQ(row_text(5, 46, 65), "  \xf8   '       \xf8   ' ");
+    EXPECT_EQ(console_screen().cursor_visible, 1);
+    EXPECT_EQ(search_mode, 3);
+}
+
 }  // namespace search_test
