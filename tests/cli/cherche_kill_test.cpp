@@ -32,7 +32,7 @@ void put_outputs(const fs::path& folder, const std::map<std::string, std::string
 }
 
 pid_t start_creer(const fs::path& folder) {
-    ChildSpec child;
+    ChildRun child;
     child.binary = (fs::path(AEROPORTS_BINARY_DIR) / "aeroports-cherche").string();
     child.args = {"creer"};
     child.folder = folder;

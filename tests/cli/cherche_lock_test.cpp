@@ -225,7 +225,7 @@ bool lock_taken(const fs::path& folder) {
 }
 
 pid_t start_program(const fs::path& folder, const std::vector<std::string>& args) {
-    ChildSpec child;
+    ChildRun child;
     child.binary = (fs::path(AEROPORTS_BINARY_DIR) / "aeroports-cherche").string();
     child.args = args;
     child.folder = folder;
@@ -293,7 +293,7 @@ TEST_F(ChercheLock, WhileARunIsStoppedOthersWaitThenSaySoAndRemoveNothing) {
 
 // The built creer as a child with a file size limit (in bytes).
 Outcome creer_with_size_limit(const fs::path& folder, rlim_t limit) {
-    ChildSpec child;
+    ChildRun child;
     child.binary = (fs::path(AEROPORTS_BINARY_DIR) / "aeroports-cherche").string();
     child.args = {"creer"};
     child.folder = folder;

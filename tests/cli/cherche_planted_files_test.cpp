@@ -24,7 +24,7 @@ constexpr unsigned CHILD_SECONDS = 30;  // far longer than any command takes
 
 // The built program as a child in folder, as user uid of the team.
 Outcome run_as(uid_t uid, const fs::path& folder, const std::vector<std::string>& args) {
-    ChildSpec child;
+    ChildRun child;
     child.binary = program_for_any_user("aeroports-cherche");
     child.args = args;
     // The folder is entered as the user, once the rights are dropped.

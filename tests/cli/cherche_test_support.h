@@ -133,7 +133,7 @@ constexpr int TIMED_OUT = -2;   // Outcome::status of a run killed at its deadli
 
 // A program run as a child of the test: what it runs, where, with which
 // standard files, and what the child does before its exec.
-struct ChildSpec {
+struct ChildRun {
     std::string binary;                    // the program's path, also its argv[0]
     std::vector<std::string> args;         // its arguments
     fs::path folder;                       // its current directory; empty: the test's (or set by a step)
@@ -149,28 +149,28 @@ struct ChildSpec {
 // Starts the child; its process id, or -1 when it could not be made. The
 // child ends with NO_START when a file or the folder fails it, 127 when the
 // exec fails.
-inline pid_t start_child(const ChildSpec& spec) {
+inline pid_t start_child(const ChildRun& run) {
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(spec.binary.c_str()));
-    for (const std::string& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(const_cast<char*>(run.binary.c_str()));
+    for (const std::string& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    const char* out_path = spec.stdout_path.empty() ? "/dev/null" : spec.stdout_path.c_str();
-    const char* err_path = spec.stderr_path.empty() ? "/dev/null" : spec.stderr_path.c_str();
+    const char* out_path = run.stdout_path.empty() ? "/dev/null" : run.stdout_path.c_str();
+    const char* err_path = run.stderr_path.empty() ? "/dev/null" : run.stderr_path.c_str();
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
-    const int in = ::open(spec.stdin_path.c_str(), O_RDONLY);
+    const int in = ::open(run.stdin_path.c_str(), O_RDONLY);
     const int out = ::open(out_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(err_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0) ::_exit(NO_START);
-    if (spec.before_chdir)
-        if (const int failed = spec.before_chdir()) ::_exit(failed);
-    if (!spec.folder.empty() && ::chdir(spec.folder.c_str()) != 0) ::_exit(NO_START);
-    if (spec.after_chdir)
-        if (const int failed = spec.after_chdir()) ::_exit(failed);
+    if (run.before_chdir)
+        if (const int failed = run.before_chdir()) ::_exit(failed);
+    if (!run.folder.empty() && ::chdir(run.folder.c_str()) != 0) ::_exit(NO_START);
+    if (run.after_chdir)
+        if (const int failed = run.after_chdir()) ::_exit(failed);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    ::execv(spec.binary.c_str(), argv.data());
+    ::execv(run.binary.c_str(), argv.data());
     ::_exit(127);
 }
 
@@ -199,13 +199,13 @@ inline int wait_child(pid_t pid, int timeout_ms = 0) {
 // Runs the child to its end (see wait_child for timeout_ms), its standard
 // output and error caught in files. A stdout_path set beforehand (such as
 // "/dev/full") is kept, and out is then "".
-inline Outcome run_child(ChildSpec spec, int timeout_ms = 0) {
+inline Outcome run_child(ChildRun run, int timeout_ms = 0) {
     TempFolder catcher;
-    const bool catch_out = spec.stdout_path.empty();
-    if (catch_out) spec.stdout_path = catcher.file("out");
-    spec.stderr_path = catcher.file("err");
-    const int status = wait_child(start_child(spec), timeout_ms);
-    return {status, catch_out ? read_file(spec.stdout_path) : std::string(), read_file(spec.stderr_path)};
+    const bool catch_out = run.stdout_path.empty();
+    if (catch_out) run.stdout_path = catcher.file("out");
+    run.stderr_path = catcher.file("err");
+    const int status = wait_child(start_child(run), timeout_ms);
+    return {status, catch_out ? read_file(run.stdout_path) : std::string(), read_file(run.stderr_path)};
 }
 
 // The built program as a child process in folder, its outputs caught in
@@ -216,7 +216,7 @@ inline Outcome run_program(const fs::path& folder, const std::vector<std::string
                            const char* program = "aeroports-cherche", bool unprivileged = false,
                            const char* stdout_to = nullptr) {
     const bool drop = unprivileged && ::geteuid() == 0;
-    ChildSpec child;
+    ChildRun child;
     child.binary = drop ? program_for_any_user(program) : (fs::path(AEROPORTS_BINARY_DIR) / program).string();
     child.args = args;
     child.folder = folder;

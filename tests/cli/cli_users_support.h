@@ -34,7 +34,7 @@ inline bool can_switch_users() { return ::geteuid() == 0; }
 
 inline Outcome run_as(const fs::path& folder, const std::string& program, const std::vector<std::string>& args,
                       const RunAs& how) {
-    ChildSpec child;
+    ChildRun child;
     child.binary = program.find('/') != std::string::npos ? program
                    : how.uid != 0                         ? program_for_any_user(program)
                                                           : (fs::path(AEROPORTS_BINARY_DIR) / program).string();

@@ -37,6 +37,20 @@ void choose_search_entry(Terminal& t, int entry) {
     t.send(e2e::ENTER);
 }
 
+// From the main menu, the search by code: code typed one key at a time
+// (each waited for), then Enter.
+void search_code(Terminal& t, const std::string& code) {
+    ASSERT_TRUE(open_search_menu(t));
+    choose_search_entry(t, 0);
+    ASSERT_TRUE(t.wait_until([&] { return t.row_contains(3, "Recherche par OACI") && t.cursor_visible(); },
+                             "the code field"));
+    for (char key : code) {
+        t.send(std::string(1, key));
+        ASSERT_TRUE(t.wait_input_consumed());
+    }
+    t.send(e2e::ENTER);
+}
+
 // The three creation runs through the creation menu, then back to the main
 // menu: every data file built from the folder's lists.
 ::testing::AssertionResult build_all_files(Terminal& t) {
@@ -229,15 +243,7 @@ TEST_P(DamagedIndexE2e, SearchEndsInTheReadErrorWithTheTerminalRestored) {
 
     Terminal t;
     ASSERT_TRUE(e2e::start_at_main_menu(t, dir));
-    ASSERT_TRUE(open_search_menu(t));
-    choose_search_entry(t, 0);
-    ASSERT_TRUE(t.wait_until([&] { return t.row_contains(3, "Recherche par OACI") && t.cursor_visible(); },
-                             "the code field"));
-    for (const char* key : {"L", "F", "P", "G"}) {
-        t.send(key);
-        ASSERT_TRUE(t.wait_input_consumed());
-    }
-    t.send(e2e::ENTER);
+    ASSERT_NO_FATAL_FAILURE(search_code(t, "LFPG"));
     if (!d.must_fail) {
         // An answer, or the read error: the program must not crash or hang.
         ASSERT_TRUE(t.wait_until([&] { return t.row_contains(12, "Resultat pour LFPG") || !t.running(); },
@@ -304,15 +310,7 @@ TEST(InjectionE2e, ControlBytesOfNamesAreDrawnAsGlyphsNeverSent) {
     ASSERT_TRUE(build_all_files(t));
 
     // The search by code shows the name and the country's name.
-    ASSERT_TRUE(open_search_menu(t));
-    choose_search_entry(t, 0);
-    ASSERT_TRUE(t.wait_until([&] { return t.row_contains(3, "Recherche par OACI") && t.cursor_visible(); },
-                             "the code field"));
-    for (const char* key : {"X", "I", "N", "J"}) {
-        t.send(key);
-        ASSERT_TRUE(t.wait_input_consumed());
-    }
-    t.send(e2e::ENTER);
+    ASSERT_NO_FATAL_FAILURE(search_code(t, "XINJ"));
     // ESC is the arrow glyph of the code page, BEL the bullet.
     ASSERT_TRUE(t.wait_until(
         [&] {

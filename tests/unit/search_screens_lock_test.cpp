@@ -10,8 +10,6 @@ using namespace search_test;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 // Each screen, its keys, and the slot of its refusal.
 struct ScreenCase {
     const char* what;
@@ -31,6 +29,15 @@ const ScreenCase SCREENS[] = {
 class SearchScreenLockTest : public SearchScreenTest {
 protected:
     void run_screen(const ScreenCase& c, const char* message);
+    // The search by code afresh: it answers.
+    static void expect_code_answers() {
+        restart();
+        enter();
+        headless_type("XWSF");
+        enter();
+        at([] { EXPECT_EQ(window_slots[2].title, "|Resultat pour XWSF|"); });
+        run();
+    }
     void SetUp() override {
         SearchScreenTest::SetUp();
         folder_lock_set_waits(50, 50);
@@ -67,12 +74,7 @@ TEST_F(SearchScreenLockTest, AQueryWhileAnotherProcessRunsACreationSaysSo) {
     folder_lock_release(other);
     EXPECT_EQ(read_whole_file(AIRPORT_FILE), before);
     // Once the run is over, the same query answers.
-    restart();
-    enter();
-    headless_type("XWSF");
-    enter();
-    at([] { EXPECT_EQ(window_slots[2].title, "|Resultat pour XWSF|"); });
-    run();
+    expect_code_answers();
 }
 
 TEST_F(SearchScreenLockTest, FilesThatRecoveryCannotMakeWholeAreRefused) {
@@ -83,12 +85,7 @@ TEST_F(SearchScreenLockTest, FilesThatRecoveryCannotMakeWholeAreRefused) {
     for (const ScreenCase& c : SCREENS) run_screen(c, FOLDER_INCOHERENT_TEXT);
     EXPECT_TRUE(std::filesystem::exists(RUN_JOURNAL_FILE));
     file_io_reset();
-    restart();
-    enter();
-    headless_type("XWSF");
-    enter();
-    at([] { EXPECT_EQ(window_slots[2].title, "|Resultat pour XWSF|"); });
-    run();
+    expect_code_answers();
     EXPECT_FALSE(std::filesystem::exists(RUN_JOURNAL_FILE));
 }
 

@@ -10,6 +10,7 @@
 #include "windows/windows.h"
 
 #include "shell_test_support.h"
+#include "windows_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -24,24 +25,17 @@ constexpr int UP = 1;
 
 void no_saver() {}
 
-class ShellMenus : public ::testing::Test {
+// The window layer's set-up (no search screens: they would wait for keys,
+// and these tests only follow the dispatch), without the screen saver.
+class ShellMenus : public WindowsTest {
 protected:
     void SetUp() override {
-        headless_start();
+        WindowsTest::SetUp();
         read_command_set_idle_action(no_saver);
-        // The search screens would wait for keys: these tests only follow
-        // the dispatch.
-        const SearchScreen none[4] = {nullptr, nullptr, nullptr, nullptr};
-        window_set_search_screens(none);
-        menu_level = 0;
-        search_mode = -1;
-        windows_reset();
     }
     void TearDown() override {
         read_command_set_idle_action(nullptr);
-        menu_level = 0;
-        search_mode = -1;
-        windows_reset();
+        WindowsTest::TearDown();
     }
 };
 
