@@ -43,7 +43,7 @@ int build_state_file(const char* source_name) {
             break;
         // The section's first station line gives the state and country codes.
         const char prefix[2] = {line.buffer[0], line.buffer[1]};
-        char state[STATION_STATE_COLUMN.width], country[2];
+        char state[STATION_STATE_COLUMN.width], country[COUNTRY_CODE_WIDTH];
         text_line_field(line, STATION_STATE_COLUMN, state);
         text_line_last_two(line, country);
         do
