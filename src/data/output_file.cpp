@@ -5,7 +5,6 @@
 #include "files/file_io.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <fcntl.h>
 
 namespace {
@@ -83,32 +82,6 @@ int output_open(const char* name, OutputFile& out) {
         return 0;
     }
     return 1;
-}
-
-void output_printf(OutputFile& out, const char* format, ...) {
-    if (out.failed)
-        return;
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    if (length < 0) {
-        va_end(again);
-        out.failed = 1;
-        run_files_fail(EINVAL);
-        return;
-    }
-    if (static_cast<size_t>(length) < sizeof text) {
-        put_bytes(out, text, static_cast<size_t>(length));
-    } else {
-        std::vector<char> longer(static_cast<size_t>(length) + 1);
-        std::vsnprintf(longer.data(), longer.size(), format, again);
-        put_bytes(out, longer.data(), static_cast<size_t>(length));
-    }
-    va_end(again);
 }
 
 void output_write(OutputFile& out, const char* data, size_t length) { put_bytes(out, data, length); }

@@ -30,8 +30,6 @@ std::string output_temp_name(const char* name);
 void output_remove_stray(const char* name);
 // Creates the temporary file for name. 1 on success, 0 when it cannot be created.
 int output_open(const char* name, OutputFile& out);
-// Writes formatted text; a failure is remembered for output_commit.
-void output_printf(OutputFile& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Writes length bytes of data; a failure is remembered for output_commit.
 void output_write(OutputFile& out, const char* data, size_t length);
 // Finishes the file and puts it in place of the old one (during a creation

@@ -23,7 +23,7 @@ void record_screen() {
 }
 
 void install_recorders() {
-    const SearchScreen screens[4] = {record_screen<0>, record_screen<1>, record_screen<2>, record_screen<3>};
+    const SearchScreen screens[SEARCH_MODES] = {record_screen<0>, record_screen<1>, record_screen<2>, record_screen<3>};
     window_set_search_screens(screens);
 }
 

@@ -17,7 +17,7 @@ class WindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         headless_start();
-        const SearchScreen none[4] = {nullptr, nullptr, nullptr, nullptr};
+        const SearchScreen none[SEARCH_MODES] = {};
         window_set_search_screens(none);
         menu_level = 0;
         search_mode = -1;
