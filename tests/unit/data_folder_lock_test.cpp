@@ -78,28 +78,47 @@ TEST_F(FolderLockTest, OneWriterAtATimeAndReadersShare) {
     EXPECT_EQ(read_whole_file(FOLDER_LOCK_FILE), "");
 }
 
+// A child killed and reaped at the latest when the test leaves, on every
+// path, a failed assertion's too.
+struct ChildKiller {
+    pid_t pid = -1;
+    void kill_now() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    ~ChildKiller() { kill_now(); }
+};
+
 TEST_F(FolderLockTest, AHolderKilledLeavesTheLockFree) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
     if (pid == 0) {
+        ::close(ready[0]);
         FolderLock lock;
         if (folder_lock_exclusive(lock) != FolderLockStatus::held) ::_exit(1);
         (void)!::write(ready[1], "x", 1);
         ::pause();
         ::_exit(0);
     }
+    // The write end closed here, so that a child ending without writing
+    // ends the read.
+    ::close(ready[1]);
+    ChildKiller holder{pid};
+    struct CloseRead {
+        int fd;
+        ~CloseRead() { ::close(fd); }
+    } close_read{ready[0]};
+    ASSERT_GE(pid, 0);
     char c;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     FolderLock lock;
     EXPECT_EQ(folder_lock_shared(lock), FolderLockStatus::busy);
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    holder.kill_now();
     EXPECT_EQ(folder_lock_exclusive(lock), FolderLockStatus::held);
     folder_lock_release(lock);
-    ::close(ready[0]);
-    ::close(ready[1]);
 }
 
 TEST_F(FolderLockTest, ANameThatIsNotAPlainFileIsRefusedWithoutWaiting) {
