@@ -272,8 +272,10 @@ TEST_F(ChercheImportErrors, WhileTheFolderIsLockedNothingIsImported) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     const auto before = folder_snapshot(copy.path());
-    const Outcome got = run_program(copy.path(), import_args(fixture("airports.csv"), fixture("countries.csv"),
-                                                             fixture("regions.csv")));
+    // Bounded: a run that waited on the lock for ever fails instead of hanging.
+    const Outcome got = run_child(program_child(copy.path(), import_args(fixture("airports.csv"), fixture("countries.csv"),
+                                                                         fixture("regions.csv"))),
+                                  HANG_BOUND_MS);
     ::close(fd);
     EXPECT_EQ(got.status, 4) << got.err;
     EXPECT_NE(got.err.find(FOLDER_BUSY_TEXT), std::string::npos) << got.err;

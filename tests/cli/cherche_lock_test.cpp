@@ -98,6 +98,12 @@ Set make_set(const fs::path& folder, const std::string& list) {
     return s;
 }
 
+// The program as a child in folder, killed if it outlives HANG_BOUND_MS
+// (its status then TIMED_OUT): for runs that meet a lock another holds.
+Outcome run_bounded(const fs::path& folder, const std::vector<std::string>& args) {
+    return run_child(program_child(folder, args), HANG_BOUND_MS);
+}
+
 // The figures of a campaign, shared by its threads.
 struct Tally {
     std::mutex mutex;
@@ -119,7 +125,7 @@ void search_loop(const fs::path& folder, const std::vector<const Set*>& sets, co
                  Tally& tally) {
     while (!stop) {
         for (size_t q = 0; q < QUERIES.size() && !stop; ++q) {
-            const Outcome got = run_program(folder, QUERIES[q]);
+            const Outcome got = run_bounded(folder, QUERIES[q]);
             bool known = false;
             for (const Set* s : sets) known = known || answer_of(got) == s->answers[q];
             std::lock_guard<std::mutex> hold(tally.mutex);
@@ -179,7 +185,7 @@ TEST_F(ChercheLock, SearchesDuringACreationLoopOnTwoListsReadOneWholeSet) {
     for (int i = 0; i < runs; ++i) {
         const Set& own = i % 2 ? b : a;
         put_list(folder.path(), own.list);
-        check_run(run_program(folder.path(), {"creer"}), own, tally);
+        check_run(run_bounded(folder.path(), {"creer"}), own, tally);
     }
     stop = true;
     for (std::thread& t : searchers) t.join();
@@ -201,7 +207,7 @@ TEST_F(ChercheLock, TwoCreationLoopsAtOnceEachMakeTheirSetOrSaySo) {
     std::vector<std::thread> writers;
     for (int w = 0; w < 2; ++w)
         writers.emplace_back([&] {
-            for (int i = 0; i < runs; ++i) check_run(run_program(folder.path(), {"creer"}), s, tally);
+            for (int i = 0; i < runs; ++i) check_run(run_bounded(folder.path(), {"creer"}), s, tally);
         });
     for (std::thread& t : writers) t.join();
     stop = true;
@@ -239,37 +245,42 @@ TEST_F(ChercheLock, WhileARunIsStoppedOthersWaitThenSaySoAndRemoveNothing) {
     make_set(folder.path(), golden_list);
     const auto old_files = outputs_of(folder.path());
     put_list(folder.path(), read_file(grand / "aeroports_base.txt"));
-    // Stopped while it holds the lock with a file of its own written.
-    pid_t run = -1;
+    // Stopped while it holds the lock with a file of its own written; killed
+    // and reaped by the guard if the test ends before it is let go.
+    ChildGuard run;
     std::map<std::string, uintmax_t> its_files;
     for (int attempt = 0; attempt < 50 && its_files.empty(); ++attempt) {
-        run = start_program(folder.path(), {"creer"});
+        run.pid = start_program(folder.path(), {"creer"});
+        ASSERT_GT(run.pid, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HANG_BOUND_MS);
         for (;;) {
             if (lock_taken(folder.path()) && !temporaries_of(folder.path()).empty()) {
-                ::kill(run, SIGSTOP);
+                ::kill(run.pid, SIGSTOP);
                 int status = 0;
-                if (::waitpid(run, &status, WUNTRACED) != run || !WIFSTOPPED(status)) {
-                    run = -1;  // it ended first
+                if (::waitpid(run.pid, &status, WUNTRACED) != run.pid || !WIFSTOPPED(status)) {
+                    run.pid = -1;  // it ended first
                     break;
                 }
                 if (lock_taken(folder.path())) its_files = temporaries_of(folder.path());
                 break;
             }
-            if (::waitpid(run, nullptr, WNOHANG) == run) {
-                run = -1;
+            if (::waitpid(run.pid, nullptr, WNOHANG) == run.pid) {
+                run.pid = -1;
                 break;
             }
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "creer neither took the lock nor ended";
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        if (its_files.empty() && run > 0) {
-            ::kill(run, SIGCONT);
-            ::waitpid(run, nullptr, 0);
+        if (its_files.empty() && run.pid > 0) {
+            ::kill(run.pid, SIGCONT);
+            ASSERT_NE(wait_child(run.release(), HANG_BOUND_MS), TIMED_OUT);
         }
     }
     ASSERT_FALSE(its_files.empty()) << "no run caught holding the lock";
     // A search and a second run at once: each waits its bound, then says so.
     Outcome search{}, second{};
-    std::thread t1([&] { search = run_program(folder.path(), {"code", "XWSF"}); });
-    std::thread t2([&] { second = run_program(folder.path(), {"creer"}); });
+    std::thread t1([&] { search = run_bounded(folder.path(), {"code", "XWSF"}); });
+    std::thread t2([&] { second = run_bounded(folder.path(), {"creer"}); });
     t1.join();
     t2.join();
     EXPECT_EQ(search.status, CHERCHE_NOT_WRITTEN);
@@ -280,10 +291,10 @@ TEST_F(ChercheLock, WhileARunIsStoppedOthersWaitThenSaySoAndRemoveNothing) {
     // The stopped run's files are untouched, the old set in place.
     EXPECT_TRUE(temporaries_of(folder.path()) == its_files);
     EXPECT_TRUE(outputs_of(folder.path()) == old_files);
-    ::kill(run, SIGCONT);
-    int status = 0;
-    ASSERT_EQ(::waitpid(run, &status, 0), run);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ::kill(run.pid, SIGCONT);
+    const int status = wait_child(run.release(), HANG_BOUND_MS);
+    ASSERT_NE(status, TIMED_OUT);
+    EXPECT_EQ(status, 0);
     EXPECT_TRUE(temporaries_of(folder.path()).empty());
     const Outcome lfpg = run_program(folder.path(), {"code", "LFPG"});
     EXPECT_EQ(lfpg.status, 0) << lfpg.err;

@@ -130,6 +130,9 @@ inline std::string program_for_any_user(const std::string& program) {
 constexpr int NO_START = 126;   // exit status of a child that could not open its files or enter its folder
 constexpr int NO_USER = 125;    // exit status of a child that could not drop its privileges
 constexpr int TIMED_OUT = -2;   // Outcome::status of a run killed at its deadline
+// The deadline of a child run against a lock held or stopped: far past any
+// wait of the program's own, not a timing, only a hang turned into a failure.
+constexpr int HANG_BOUND_MS = 60000;
 
 // A program run as a child of the test: what it runs, where, with which
 // standard files, and what the child does before its exec.
@@ -206,6 +209,38 @@ inline Outcome run_child(ChildRun run, int timeout_ms = 0) {
     run.stderr_path = catcher.file("err");
     const int status = wait_child(start_child(run), timeout_ms);
     return {status, catch_out ? read_file(run.stdout_path) : std::string(), read_file(run.stderr_path)};
+}
+
+// A stopped or running child killed (SIGKILL) and reaped when the guard
+// goes, on every path out of a test; release() hands it back instead.
+struct ChildGuard {
+    pid_t pid = -1;
+    ChildGuard() = default;
+    explicit ChildGuard(pid_t p) : pid(p) {}
+    ChildGuard(const ChildGuard&) = delete;
+    ChildGuard& operator=(const ChildGuard&) = delete;
+    ~ChildGuard() { kill(); }
+    void kill() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    pid_t release() {
+        const pid_t p = pid;
+        pid = -1;
+        return p;
+    }
+};
+
+// The built program as a child in folder, with its arguments.
+inline ChildRun program_child(const fs::path& folder, const std::vector<std::string>& args,
+                              const char* program = "aeroports-cherche") {
+    ChildRun child;
+    child.binary = (fs::path(AEROPORTS_BINARY_DIR) / program).string();
+    child.args = args;
+    child.folder = folder;
+    return child;
 }
 
 // The built program as a child process in folder, its outputs caught in
