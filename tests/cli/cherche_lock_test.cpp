@@ -109,6 +109,7 @@ struct Tally {
     std::mutex mutex;
     int runs = 0, runs_made = 0, runs_refused = 0, answers = 0, mixes = 0;
     std::vector<std::string> faults;  // the first few, for the message
+    // Keeps a fault's text among the first few; takes the mutex itself.
     void fault(const std::string& what) {
         std::lock_guard<std::mutex> hold(mutex);
         if (faults.size() < 5) faults.push_back(what);
@@ -128,14 +129,14 @@ void search_loop(const fs::path& folder, const std::vector<const Set*>& sets, co
             const Outcome got = run_bounded(folder, QUERIES[q]);
             bool known = false;
             for (const Set* s : sets) known = known || answer_of(got) == s->answers[q];
-            std::lock_guard<std::mutex> hold(tally.mutex);
-            ++tally.answers;
-            if (!known) {
-                ++tally.mixes;
-                if (tally.faults.size() < 5)
-                    tally.faults.push_back(describe(QUERIES[q]) + " -> " + std::to_string(got.status) + "\n" +
-                                           got.out.substr(0, 300) + got.err);
+            {
+                std::lock_guard<std::mutex> hold(tally.mutex);
+                ++tally.answers;
+                if (!known) ++tally.mixes;
             }
+            if (!known)
+                tally.fault(describe(QUERIES[q]) + " -> " + std::to_string(got.status) + "\n" + got.out.substr(0, 300) +
+                            got.err);
         }
     }
 }
@@ -144,17 +145,20 @@ void search_loop(const fs::path& folder, const std::vector<const Set*>& sets, co
 // run held back by another, which then changed nothing. Anything else (a
 // count of 0 reported as made, a wrong count, an error) is a fault.
 void check_run(const Outcome& got, const Set& own, Tally& tally) {
-    std::lock_guard<std::mutex> hold(tally.mutex);
-    ++tally.runs;
-    if (answer_of(got) == own.creation) {
-        ++tally.runs_made;
-    } else if (got.status == CHERCHE_NOT_WRITTEN && got.err.find(FOLDER_BUSY_TEXT) != std::string::npos) {
-        ++tally.runs_refused;
-    } else {
-        ++tally.mixes;
-        if (tally.faults.size() < 5)
-            tally.faults.push_back("creer -> " + std::to_string(got.status) + "\n" + got.out + got.err);
+    bool faulty = false;
+    {
+        std::lock_guard<std::mutex> hold(tally.mutex);
+        ++tally.runs;
+        if (answer_of(got) == own.creation) {
+            ++tally.runs_made;
+        } else if (got.status == CHERCHE_NOT_WRITTEN && got.err.find(FOLDER_BUSY_TEXT) != std::string::npos) {
+            ++tally.runs_refused;
+        } else {
+            ++tally.mixes;
+            faulty = true;
+        }
     }
+    if (faulty) tally.fault("creer -> " + std::to_string(got.status) + "\n" + got.out + got.err);
 }
 
 class ChercheLock : public ::testing::Test {
