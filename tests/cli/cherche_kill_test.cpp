@@ -31,14 +31,6 @@ void put_outputs(const fs::path& folder, const std::map<std::string, std::string
     }
 }
 
-pid_t start_creer(const fs::path& folder) {
-    ChildRun child;
-    child.binary = (fs::path(AEROPORTS_BINARY_DIR) / "aeroports-cherche").string();
-    child.args = {"creer"};
-    child.folder = folder;
-    return start_child(child);
-}
-
 long long now_us() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -70,7 +62,7 @@ TEST(ChercheKill, CreerKilledAtAnyMomentLeavesAllOldOrAllNewFiles) {
     for (int k = 0; k < kills; ++k) {
         put_outputs(folder.path(), old_files);
         const long long wait = delay(random);
-        const pid_t pid = start_creer(folder.path());
+        const pid_t pid = start_child(program_child(folder.path(), {"creer"}));
         timespec pause{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
         ::nanosleep(&pause, nullptr);
         ::kill(pid, SIGKILL);

@@ -234,14 +234,6 @@ bool lock_taken(const fs::path& folder) {
     return taken;
 }
 
-pid_t start_program(const fs::path& folder, const std::vector<std::string>& args) {
-    ChildRun child;
-    child.binary = (fs::path(AEROPORTS_BINARY_DIR) / "aeroports-cherche").string();
-    child.args = args;
-    child.folder = folder;
-    return start_child(child);
-}
-
 TEST_F(ChercheLock, WhileARunIsStoppedOthersWaitThenSaySoAndRemoveNothing) {
     // The large list, so that a run holds the lock long enough to be caught.
     const fs::path grand = fs::path(AEROPORTS_SOURCE_DIR) / ".." / "shared" / "data" / "grand";
@@ -254,7 +246,7 @@ TEST_F(ChercheLock, WhileARunIsStoppedOthersWaitThenSaySoAndRemoveNothing) {
     ChildGuard run;
     std::map<std::string, uintmax_t> its_files;
     for (int attempt = 0; attempt < 50 && its_files.empty(); ++attempt) {
-        run.pid = start_program(folder.path(), {"creer"});
+        run.pid = start_child(program_child(folder.path(), {"creer"}));
         ASSERT_GT(run.pid, 0);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HANG_BOUND_MS);
         for (;;) {
@@ -308,10 +300,7 @@ TEST_F(ChercheLock, WhileARunIsStoppedOthersWaitThenSaySoAndRemoveNothing) {
 
 // The built creer as a child with a file size limit (in bytes).
 Outcome creer_with_size_limit(const fs::path& folder, rlim_t limit) {
-    ChildRun child;
-    child.binary = (fs::path(AEROPORTS_BINARY_DIR) / "aeroports-cherche").string();
-    child.args = {"creer"};
-    child.folder = folder;
+    ChildRun child = program_child(folder, {"creer"});
     child.after_chdir = [limit] {
         // As a shell's ulimit -f leaves it: the signal at its default.
         ::signal(SIGXFSZ, SIG_DFL);

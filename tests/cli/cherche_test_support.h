@@ -251,10 +251,8 @@ inline Outcome run_program(const fs::path& folder, const std::vector<std::string
                            const char* program = "aeroports-cherche", bool unprivileged = false,
                            const char* stdout_to = nullptr) {
     const bool drop = unprivileged && ::geteuid() == 0;
-    ChildRun child;
-    child.binary = drop ? program_for_any_user(program) : (fs::path(AEROPORTS_BINARY_DIR) / program).string();
-    child.args = args;
-    child.folder = folder;
+    ChildRun child = program_child(folder, args, program);
+    if (drop) child.binary = program_for_any_user(program);
     if (stdout_to) child.stdout_path = stdout_to;
     if (drop) child.after_chdir = [] { return ::setgid(65534) != 0 || ::setuid(65534) != 0 ? NO_USER : 0; };
     return run_child(child);
