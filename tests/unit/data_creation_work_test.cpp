@@ -18,27 +18,11 @@
 
 namespace {
 
-using Files = std::map<std::string, std::string>;  // name -> bytes ("<missing>")
-
 // Every file that the whole set writes, and the two lists.
 const std::vector<std::string> FOLDER_FILES = {
     STATION_LIST_FILE, COUNTRY_FILE,   AIRPORT_FILE,    CODE_INDEX_FILE, AIRPORT_STATE_INDEX_FILE,
     AIRPORT_COUNTRY_INDEX_FILE,        STATE_FILE,      STATE_INDEX_FILE, COUNTRY_INDEX_FILE,
 };
-
-Files snapshot() {
-    Files f;
-    for (const std::string& n : FOLDER_FILES) f[n] = read_whole_file(n);
-    return f;
-}
-
-bool temporaries_left() {
-    for (const auto& e : std::filesystem::directory_iterator(".")) {
-        const std::string n = e.path().filename().string();
-        if (n == RUN_JOURNAL_FILE || (n.size() > 4 && n.compare(n.size() - 4, 4, ".tmp") == 0)) return true;
-    }
-    return false;
-}
 
 CreationResult run(CreationSet set) {
     CreationOrder order;
@@ -77,7 +61,7 @@ TEST_F(CreationWork, TheWholeSetInOneRunGivesEveryBuildersResult) {
                                 c.state_index, c.country_index}),
               std::vector<int>({1, 10, 7, 3, 1, 6, 3}));
     for (const std::string& name : FOLDER_FILES) EXPECT_NE(read_whole_file(name), "<missing>") << name;
-    EXPECT_FALSE(temporaries_left());
+    EXPECT_TRUE(leftovers().empty());
 }
 
 TEST_F(CreationWork, WhatTheOrderNeedsDecidesBetweenCommitAndAbandon) {
@@ -105,7 +89,7 @@ TEST_F(CreationWork, WhatTheOrderNeedsDecidesBetweenCommitAndAbandon) {
         write_whole_file(COUNTRY_FILE, read_whole_file(data_fixture("golden_pays.txt")));
         ASSERT_EQ(run(CreationSet::all).outcome, CreationOutcome::replaced);
         std::filesystem::remove(c.removed);
-        const Files before = snapshot();
+        const Files before = snapshot(FOLDER_FILES);
         CreationOrder order;
         order.set = c.set;
         order.needs_text_files = c.needs_text_files;
@@ -117,9 +101,9 @@ TEST_F(CreationWork, WhatTheOrderNeedsDecidesBetweenCommitAndAbandon) {
         EXPECT_EQ(r.counts.code_keys, c.code_keys);
         EXPECT_EQ(r.counts.country_index, c.country_index);
         if (c.outcome == CreationOutcome::unchanged) {
-            EXPECT_TRUE(snapshot() == before);
+            EXPECT_TRUE(snapshot(FOLDER_FILES) == before);
         }
-        EXPECT_FALSE(temporaries_left());
+        EXPECT_TRUE(leftovers().empty());
     }
 }
 
@@ -127,7 +111,7 @@ TEST_F(CreationWork, ThePreparationWritesIntoTheSameRun) {
     // As an import does: a new list written under its temporary name and
     // enrolled, replaced with the rest, or dropped with it.
     ASSERT_EQ(run(CreationSet::all).outcome, CreationOutcome::replaced);
-    const Files before = snapshot();
+    const Files before = snapshot(FOLDER_FILES);
     for (const bool prepared : {false, true}) {
         SCOPED_TRACE(prepared ? "prepared" : "preparation failed");
         CreationOrder order;
@@ -143,13 +127,13 @@ TEST_F(CreationWork, ThePreparationWritesIntoTheSameRun) {
         EXPECT_EQ(r.counts.country_index, 0);  // no builder called
         EXPECT_EQ(read_whole_file(COUNTRY_FILE), prepared ? "new list\n" : before.at(COUNTRY_FILE));
         EXPECT_EQ(read_whole_file(COUNTRY_INDEX_FILE), before.at(COUNTRY_INDEX_FILE));
-        EXPECT_FALSE(temporaries_left());
+        EXPECT_TRUE(leftovers().empty());
     }
 }
 
 TEST_F(CreationWork, AnIndexFatalErrorStopsTheRunAndIsItsError) {
     ASSERT_EQ(run(CreationSet::all).outcome, CreationOutcome::replaced);
-    const Files before = snapshot();
+    const Files before = snapshot(FOLDER_FILES);
     // A new index is written through a mapping when one can be had, else
     // block by block.
     for (const bool mapped : {true, false}) {
@@ -162,8 +146,8 @@ TEST_F(CreationWork, AnIndexFatalErrorStopsTheRunAndIsItsError) {
         EXPECT_TRUE(r.stopped);
         EXPECT_EQ(r.outcome, CreationOutcome::unchanged);
         EXPECT_EQ(r.error, ENOSPC);
-        EXPECT_TRUE(snapshot() == before);
-        EXPECT_FALSE(temporaries_left());
+        EXPECT_TRUE(snapshot(FOLDER_FILES) == before);
+        EXPECT_TRUE(leftovers().empty());
         // The searches' fatal path is back once the run is over.
         EXPECT_EQ(index_set_fatal_hook(nullptr), nullptr);
     }
@@ -171,7 +155,7 @@ TEST_F(CreationWork, AnIndexFatalErrorStopsTheRunAndIsItsError) {
 
 TEST_F(CreationWork, ARunThatCannotStartChangesNothing) {
     ASSERT_EQ(run(CreationSet::all).outcome, CreationOutcome::replaced);
-    const Files before = snapshot();
+    const Files before = snapshot(FOLDER_FILES);
     {
         FolderLockHold other;  // another writer: a second descriptor conflicts as another process would
         ASSERT_EQ(folder_lock_exclusive(other.lock), FolderLockStatus::held);
@@ -185,7 +169,7 @@ TEST_F(CreationWork, ARunThatCannotStartChangesNothing) {
     EXPECT_EQ(r.access, FolderAccess::unusable);
     EXPECT_EQ(r.outcome, CreationOutcome::refused);
     EXPECT_EQ(r.counts.code_keys, 0);
-    EXPECT_TRUE(snapshot() == before);
+    EXPECT_TRUE(snapshot(FOLDER_FILES) == before);
 }
 
 }  // namespace

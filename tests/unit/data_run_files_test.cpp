@@ -28,7 +28,6 @@
 
 namespace {
 
-using Files = std::map<std::string, std::string>;  // name -> bytes ("<missing>")
 
 struct CreationRun {
     const char* what;
@@ -46,12 +45,6 @@ const std::vector<CreationRun>& creation_runs() {
     return runs;
 }
 
-Files snapshot(const std::vector<std::string>& names) {
-    Files f;
-    for (const std::string& n : names) f[n] = read_whole_file(n);
-    return f;
-}
-
 void put_files(const Files& files) {
     for (const auto& [name, bytes] : files) {
         if (bytes == "<missing>")
@@ -59,17 +52,6 @@ void put_files(const Files& files) {
         else
             write_whole_file(name, bytes);
     }
-}
-
-// Names in the folder that a run leaves only while it works.
-std::vector<std::string> leftovers() {
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(".")) {
-        const std::string n = e.path().filename().string();
-        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".tmp") == 0) out.push_back(n);
-        if (n == RUN_JOURNAL_FILE) out.push_back(n);
-    }
-    return out;
 }
 
 const std::filesystem::path& sample_dir() {

@@ -3,6 +3,7 @@
 // whole-file reads and writes, and the fixtures of tests/data.
 #pragma once
 
+#include "data/run_files.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -36,6 +38,27 @@ inline std::string read_whole_file(const std::filesystem::path& name) {
 inline void write_whole_file(const std::filesystem::path& name, const std::string& content) {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
     out << content;
+}
+
+// Files of the current directory by name: name -> bytes ("<missing>").
+using Files = std::map<std::string, std::string>;
+
+inline Files snapshot(const std::vector<std::string>& names) {
+    Files f;
+    for (const std::string& n : names) f[n] = read_whole_file(n);
+    return f;
+}
+
+// Names in the current directory that a run leaves only while it works: its
+// temporary files and the journal.
+inline std::vector<std::string> leftovers() {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+        const std::string n = e.path().filename().string();
+        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".tmp") == 0) out.push_back(n);
+        if (n == RUN_JOURNAL_FILE) out.push_back(n);
+    }
+    return out;
 }
 
 // A fixture file of tests/data.
