@@ -20,6 +20,8 @@
 #include <string>
 
 #include "bench_common.h"
+#include "data/name_lines.h"
+#include "data/station_line.h"
 
 extern char** environ;
 
@@ -42,6 +44,14 @@ std::string trimmed(const std::string& text) {
     return begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
 }
 
+// The field of a station line at column (the line is a whole station line).
+std::string column(const std::string& line, LineColumn at) {
+    return line.substr(static_cast<size_t>(at.offset), static_cast<size_t>(at.width));
+}
+
+// The elevation, which the station list carries and the program does not read.
+constexpr LineColumn ELEVATION_COLUMN = {57, 5};
+
 std::string quoted(const std::string& text) {
     std::string out = "\"";
     for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -60,18 +70,19 @@ long write_csv(const std::string& data, const std::string& folder) {
     long rows = 0, region_rows = 0;
     std::string region = "";
     for (std::string line; std::getline(stations, line);) {
-        if (line.empty() || line[0] == '!' || line.rfind("CD  ", 0) == 0) continue;
-        if (line.size() < 83) {
+        if (line.empty() || line[0] == STATION_COMMENT_MARK || line.rfind("CD  ", 0) == 0) continue;
+        if (line.size() < static_cast<size_t>(STATION_LINE_LENGTH)) {
             // A heading: "NAME (18)  CC" or "NAME (18)  CC-SS".
-            const std::string code = trimmed(line.substr(std::min<size_t>(20, line.size())));
+            const size_t tag = STATION_HEADING_NAME_COLUMN.width + 2;
+            const std::string code = trimmed(line.substr(std::min(tag, line.size())));
             region = code.size() == 5 ? code : code + "-U-A";
             regions << ++region_rows << "," << quoted(region) << "," << quoted(region.substr(3)) << ","
-                    << quoted(trimmed(line.substr(0, 18))) << ",\"EU\"," << quoted(code.substr(0, 2))
+                    << quoted(trimmed(line.substr(0, STATION_HEADING_NAME_COLUMN.width))) << ",\"EU\"," << quoted(code.substr(0, 2))
                     << ",\"https://en.wikipedia.org/wiki/X\",\n";
             continue;
         }
         ++rows;
-        std::string name = trimmed(line.substr(3, 16));
+        std::string name = trimmed(column(line, STATION_NAME_COLUMN));
         // In mixed case as the data set writes names.
         for (size_t i = 1; i < name.size(); ++i)
             if (name[i] >= 'A' && name[i] <= 'Z' && name[i - 1] != ' ') name[i] = static_cast<char>(name[i] - 'A' + 'a');
@@ -79,10 +90,12 @@ long write_csv(const std::string& data, const std::string& folder) {
             const size_t e = name.find('e');
             if (e != std::string::npos) name.replace(e, 1, "\xC3\xA9");  // e acute
         }
-        const std::string code = line.substr(20, 4), iata = trimmed(line.substr(26, 3));
+        const std::string code = column(line, STATION_CODE_COLUMN), iata = trimmed(column(line, STATION_IATA_COLUMN));
         airports << rows << "," << quoted(code) << ",\"small_airport\"," << quoted(name + " Airport") << ","
-                 << decimal(trimmed(line.substr(39, 6))) << "," << decimal(trimmed(line.substr(47, 7))) << ","
-                 << trimmed(line.substr(57, 5)) << ",\"EU\"," << quoted(line.substr(81, 2)) << "," << quoted(region)
+                 << decimal(trimmed(column(line, STATION_LATITUDE_COLUMN))) << ","
+                 << decimal(trimmed(column(line, STATION_LONGITUDE_COLUMN))) << ","
+                 << trimmed(column(line, ELEVATION_COLUMN)) << ",\"EU\"," << quoted(column(line, STATION_COUNTRY_COLUMN))
+                 << "," << quoted(region)
                  << ",\"Somewhere\",\"no\"," << quoted(code) << "," << quoted(iata) << "," << quoted(code)
                  << ",,\"\",\"https://en.wikipedia.org/wiki/" << code << "\",\"\"\n";
     }
@@ -92,9 +105,9 @@ long write_csv(const std::string& data, const std::string& folder) {
     long country_rows = 0;
     for (std::string line; std::getline(countries_in, line);) {
         line = trimmed(line);
-        if (line.size() < 4) continue;
-        countries << ++country_rows << "," << quoted(line.substr(line.size() - 2)) << ","
-                  << quoted(trimmed(line.substr(0, line.size() - 3))) << ",\"EU\",\"\",\"\"\n";
+        if (line.size() <= static_cast<size_t>(COUNTRY_LINE_TAIL)) continue;
+        countries << ++country_rows << "," << quoted(line.substr(line.size() - COUNTRY_CODE_WIDTH)) << ","
+                  << quoted(trimmed(line.substr(0, line.size() - COUNTRY_LINE_TAIL))) << ",\"EU\",\"\",\"\"\n";
     }
     return rows;
 }
@@ -177,7 +190,7 @@ void import_rows(const Workplace& w, std::vector<Row>& rows) {
     long stations = 0;
     {
         std::ifstream in(ours_dir + "/aeroports_base.txt");
-        for (std::string line; std::getline(in, line);) stations += line.size() == 83;
+        for (std::string line; std::getline(in, line);) stations += line.size() == static_cast<size_t>(STATION_LINE_LENGTH);
     }
     row.ours = format("%.2f ms", ours);
     row.peer = format("%.2f ms", theirs);

@@ -42,13 +42,13 @@ int build_index(const char* text_name, const IndexFormat& format, int missing_re
     // A temporary index left by an interrupted run goes even when there is
     // nothing to index; the index file itself is left as it is.
     output_remove_stray(index_name);
-    // Owned here, so that a fatal index error turned into an exception (a
-    // creation run's) leaves nothing open behind it.
     // A text file that this run has just written is there and not empty,
     // unless something went wrong on the disk: then the run must fail, not
     // report an index of 0 entries as made.
     const long long written = run_files_active() ? run_files_enrolled_size(text_name) : -1;
     const bool own_text = written >= 0;
+    // Owned here, so that a fatal index error turned into an exception (a
+    // creation run's) leaves nothing open behind it.
     std::unique_ptr<FILE, int (*)(FILE*)> text_owner(text_file_open(text_name), std::fclose);
     FILE* text = text_owner.get();
     if (!text) {
@@ -121,7 +121,7 @@ int build_state_index(const char* text_name) { return build_index(text_name, IND
 int build_country_index(const char* text_name) { return build_index(text_name, INDEX_FORMATS[INDEX_COUNTRY], -1); }
 
 void code_line_key(const TextLine& line, char key[5]) {
-    text_line_field(line, AIRPORT_CODE_COLUMN.offset, AIRPORT_CODE_COLUMN.width, key);
+    text_line_field(line, AIRPORT_CODE_COLUMN, key);
     key[AIRPORT_CODE_COLUMN.width] = '\0';
 }
 

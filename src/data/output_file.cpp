@@ -37,8 +37,8 @@ void flush_buffer(OutputFile& out) {
 }
 
 // Gathers length bytes, writing them out when the buffer is full; a piece
-// of half the buffer or more (the airport builder's batches) goes straight
-// to the file after what was gathered, without a copy.
+// of half the buffer or more (an import's whole lists) goes straight to the
+// file after what was gathered, without a copy.
 void put_bytes(OutputFile& out, const char* data, size_t length) {
     if (out.failed) return;
     if (out.buffer.size() + length > OUTPUT_BUFFER_SIZE) flush_buffer(out);

@@ -27,8 +27,12 @@ const std::vector<const char*> RUN_OUTPUTS = [] {
 int active = 0;
 int failed = 0;      // the open run was marked failed
 int run_error = 0;   // the first error kept for the last run
-std::vector<std::string> enrolled;
-std::vector<long long> enrolled_sizes;  // the temporary files' sizes when enrolled
+// A file the run wrote, complete under its temporary name.
+struct Enrolled {
+    std::string name;
+    long long size;  // the temporary file's size when enrolled, -1 when it was not there
+};
+std::vector<Enrolled> enrolled;
 
 bool is_run_output(const std::string& name) {
     for (const char* known : RUN_OUTPUTS)
@@ -103,8 +107,8 @@ bool in_the_way(const std::string& name) {
     return true;
 }
 
-void remove_temporaries(const std::vector<std::string>& names) {
-    for (const std::string& name : names) remove_own(file_io_temp_name(name));
+void remove_temporaries(const std::vector<Enrolled>& files) {
+    for (const Enrolled& file : files) remove_own(file_io_temp_name(file.name));
 }
 
 // Writes the journal under its temporary name, syncs it and puts it in
@@ -216,7 +220,6 @@ int run_files_temporaries_present() {
 
 int run_files_begin() {
     enrolled.clear();
-    enrolled_sizes.clear();
     failed = 0;
     run_error = 0;
     if (!run_files_recover()) return 0;
@@ -233,19 +236,18 @@ int run_files_active() { return active; }
 void run_files_enrol(const char* name) {
     struct stat st;
     const long long size = ::lstat(file_io_temp_name(name).c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-    for (size_t i = 0; i < enrolled.size(); ++i) {
-        if (enrolled[i] == name) {
-            enrolled_sizes[i] = size;
+    for (Enrolled& file : enrolled) {
+        if (file.name == name) {
+            file.size = size;
             return;
         }
     }
-    enrolled.emplace_back(name);
-    enrolled_sizes.push_back(size);
+    enrolled.push_back({name, size});
 }
 
 long long run_files_enrolled_size(const char* path) {
-    for (size_t i = 0; i < enrolled.size(); ++i)
-        if (file_io_temp_name(enrolled[i]) == path) return enrolled_sizes[i];
+    for (const Enrolled& file : enrolled)
+        if (file_io_temp_name(file.name) == path) return file.size;
     return -1;
 }
 
@@ -266,40 +268,40 @@ int run_files_error() { return run_error; }
 int run_files_commit() {
     active = 0;
     index_keep_temporaries(0);
-    std::vector<std::string> names;
-    names.swap(enrolled);
-    std::vector<long long> sizes;
-    sizes.swap(enrolled_sizes);
+    std::vector<Enrolled> files;
+    files.swap(enrolled);
     if (failed) {
-        remove_temporaries(names);
+        remove_temporaries(files);
         return 0;
     }
-    if (names.empty()) return 1;
+    if (files.empty()) return 1;
     strangers.clear();
     // Once the journal is written, a temporary file that is not there reads
     // as put in place already: every one must be there before, the user's
     // own, as written. And no rename may be bound to fail after it.
-    for (size_t i = 0; i < names.size(); ++i) {
+    for (const Enrolled& file : files) {
         struct stat st{};
-        const std::string temp = file_io_temp_name(names[i]);
+        const std::string temp = file_io_temp_name(file.name);
         const Holder holder = holder_of(temp, &st);
-        if (holder != Holder::own || st.st_size != sizes[i]) {
+        if (holder != Holder::own || st.st_size != file.size) {
             if (holder == Holder::stranger || holder == Holder::odd) tell_stranger(temp, holder);
             if (run_error == 0) run_error = holder == Holder::none || holder == Holder::own ? ENOENT : EPERM;
-            remove_temporaries(names);
+            remove_temporaries(files);
             return 0;
         }
     }
+    std::vector<std::string> names;
+    for (const Enrolled& file : files) names.push_back(file.name);
     bool blocked = false;
     for (const std::string& name : names) blocked = in_the_way(name) || blocked;
     if (blocked) {
         if (run_error == 0) run_error = EPERM;
-        remove_temporaries(names);
+        remove_temporaries(files);
         return 0;
     }
     if (!write_journal(names)) {
         if (run_error == 0) run_error = file_io_last_error();
-        remove_temporaries(names);
+        remove_temporaries(files);
         return 0;
     }
     // The commit is decided: a rename that fails is tried once more, and
@@ -315,5 +317,4 @@ void run_files_abandon() {
     index_keep_temporaries(0);
     remove_temporaries(enrolled);
     enrolled.clear();
-    enrolled_sizes.clear();
 }

@@ -139,6 +139,26 @@ namespace {
 // that another user could have planted).
 int open_regular_file(const char* name) { return input_open(name, nullptr); }
 
+// Copies width characters of a content of length characters from offset on
+// into out (no NUL added), blanks for the columns past the content.
+void copy_column(const char* content, int length, int offset, int width, char* out) {
+    if (offset >= 0 && width >= 0 && offset + width <= length) {
+        std::memcpy(out, content + offset, static_cast<size_t>(width));
+        return;
+    }
+    for (int i = 0; i < width; ++i) {
+        const int at = offset + i;
+        out[i] = at < length ? content[at] : ' ';
+    }
+}
+
+// The two characters before the end of a content of length characters into
+// out[0] and out[1], a blank for each that the content lacks.
+void copy_last_two(const char* content, int length, char* out) {
+    out[0] = length >= 2 ? content[length - 2] : ' ';
+    out[1] = length >= 1 ? content[length - 1] : ' ';
+}
+
 }  // namespace
 
 int text_file_exists(const char* name) {
@@ -228,20 +248,10 @@ int text_line_read(FILE* stream, TextLine& line) {
 }
 
 void text_line_field(const TextLine& line, int offset, int width, char* out) {
-    if (offset >= 0 && width >= 0 && offset + width <= line.length) {
-        std::memcpy(out, line.buffer + offset, static_cast<size_t>(width));
-        return;
-    }
-    for (int i = 0; i < width; ++i) {
-        int at = offset + i;
-        out[i] = at < line.length ? line.buffer[at] : ' ';
-    }
+    copy_column(line.buffer, line.length, offset, width, out);
 }
 
-void text_line_last_two(const TextLine& line, char* out) {
-    out[0] = line.length >= 2 ? line.buffer[line.length - 2] : ' ';
-    out[1] = line.length >= 1 ? line.buffer[line.length - 1] : ' ';
-}
+void text_line_last_two(const TextLine& line, char* out) { copy_last_two(line.buffer, line.length, out); }
 
 int line_content_length(const char* text, int length) {
     if (length <= 0) return 0;
@@ -251,20 +261,12 @@ int line_content_length(const char* text, int length) {
 }
 
 void line_column_copy(const char* content, int length, LineColumn column, char* out) {
+    copy_column(content, length, column.offset, column.width, out);
     out[column.width] = '\0';
-    if (column.offset + column.width <= length) {
-        std::memcpy(out, content + column.offset, static_cast<size_t>(column.width));
-        return;
-    }
-    for (int i = 0; i < column.width; ++i) {
-        const int at = column.offset + i;
-        out[i] = at < length ? content[at] : ' ';
-    }
 }
 
 void line_last_two(const char* content, int length, char* out) {
-    out[0] = length >= 2 ? content[length - 2] : ' ';
-    out[1] = length >= 1 ? content[length - 1] : ' ';
+    copy_last_two(content, length, out);
     out[2] = '\0';
 }
 

@@ -42,7 +42,6 @@ const char* const messages[] = {
     "ERROR WHILE WRITING FILE",
 };
 
-
 // A file under construction, mapped: address space for the largest file the
 // 32-bit addresses allow is reserved once, and the file grows by pieces that
 // double from a page up to MAP_PIECE_MAX bytes, each allocated in the file
