@@ -141,6 +141,26 @@ char process_state(pid_t pid) {
     return line[paren + 2];
 }
 
+// The parent of PID from /proc/PID/stat, -1 if unknown.
+pid_t parent_of(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t paren = line.rfind(')');
+    if (paren == std::string::npos) return -1;
+    std::istringstream rest(line.substr(paren + 1));
+    char state = 0;
+    long parent = -1;
+    rest >> state >> parent;
+    return rest ? static_cast<pid_t>(parent) : -1;
+}
+
+// Sends sig to the job shell's program only while the shell has not reaped
+// it: after that its pid is free, and may already be another test's process.
+void signal_job(pid_t program, pid_t shell, int sig) {
+    if (program > 0 && parent_of(program) == shell) kill(program, sig);
+}
+
 }  // namespace
 
 std::string ExitResult::describe() const {
@@ -153,7 +173,7 @@ Terminal::Terminal() = default;
 
 Terminal::~Terminal() {
     if (pid_ > 0 && !reaped_) {
-        if (program_pid_ > 0) kill(program_pid_, SIGKILL);
+        signal_job(program_pid_, pid_, SIGKILL);
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
@@ -422,7 +442,12 @@ void Terminal::hang_up() {
 
 void Terminal::send_signal(int sig) {
     const pid_t target = program_pid();
-    if (target > 0 && !reaped_) kill(target, sig);
+    if (target <= 0 || reaped_) return;
+    // Our own child stays ours until we reap it; the job shell's may not.
+    if (job_control_)
+        signal_job(target, pid_, sig);
+    else
+        kill(target, sig);
 }
 
 bool Terminal::running() {
@@ -452,7 +477,7 @@ ExitResult Terminal::wait_exit(int timeout_ms) {
     const auto deadline = deadline_after(timeout_ms);
     while (running()) {
         if (ms_left(deadline) == 0) {
-            if (program_pid_ > 0) kill(program_pid_, SIGKILL);
+            signal_job(program_pid_, pid_, SIGKILL);
             kill(pid_, SIGKILL);
             waitpid(pid_, &wait_status_, 0);
             reaped_ = true;
