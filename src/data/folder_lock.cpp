@@ -176,16 +176,35 @@ bool names_file(int fd) {
            held.st_ino == named.st_ino;
 }
 
-// Who holds the gate that a wait could not pass: a creation of this
-// program holds the gate together with the lock file's lock (or waits on
-// it, someone else holding that). A gate held while nobody holds the lock
-// file is another process's (a flock of the folder by another tool).
+// A creation that holds the lock says so with a read lock (an OFD byte-range
+// lock, which needs no more than a read-only descriptor and goes with it) on
+// the first byte of the lock file; no other lock of the program takes one.
+struct flock creation_mark(short type) {
+    struct flock mark{};
+    mark.l_type = type;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = 0;
+    mark.l_len = 1;
+    return mark;
+}
+
+void mark_creation(int fd) {
+    struct flock mark = creation_mark(F_RDLCK);
+    (void)::fcntl(fd, F_OFD_SETLK, &mark);  // a mark only: the lock is held either way
+}
+
+// Who holds the gate that a wait could not pass: a creation of this program
+// when one holds the lock file (its mark is there). Otherwise what holds the
+// folder back is the holder of the lock file, which no creation of this
+// program is (a creation waiting for it, a search, another tool), or another
+// process's flock of the folder.
 FolderLockStatus gate_holder() {
     const int fd = ::open(FOLDER_LOCK_FILE, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return FolderLockStatus::busy;
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd < 0) return FolderLockStatus::busy;  // removed under a creation that holds the gate
+    struct flock probe = creation_mark(F_WRLCK);
+    const bool marked = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
     ::close(fd);
-    return free ? FolderLockStatus::taken : FolderLockStatus::busy;
+    return marked ? FolderLockStatus::busy : FolderLockStatus::taken;
 }
 
 void close_gate(FolderLock& lock) {
@@ -238,6 +257,7 @@ FolderLockStatus take(FolderLock& lock, bool exclusive, int wait_ms) {
         }
         if (names_file(fd)) {
             lock.fd = fd;
+            if (exclusive) mark_creation(fd);
             break;
         }
         // Removed or replaced while this process waited: a lock on a file

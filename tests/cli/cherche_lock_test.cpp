@@ -234,44 +234,59 @@ bool lock_taken(const fs::path& folder) {
     return taken;
 }
 
-TEST_F(ChercheLock, WhileARunIsStoppedOthersWaitThenSaySoAndRemoveNothing) {
-    // The large list, so that a run holds the lock long enough to be caught.
-    const fs::path grand = fs::path(AEROPORTS_SOURCE_DIR) / ".." / "shared" / "data" / "grand";
-    if (!fs::exists(grand / "aeroports_base.txt")) GTEST_SKIP() << "no large list in " << grand;
-    make_set(folder.path(), golden_list);
-    const auto old_files = outputs_of(folder.path());
-    put_list(folder.path(), read_file(grand / "aeroports_base.txt"));
-    // Stopped while it holds the lock with a file of its own written; killed
-    // and reaped by the guard if the test ends before it is let go.
-    ChildGuard run;
+// Starts creer in folder and stops it (SIGSTOP) while it holds the lock with
+// a file of its own written, into run (which kills and reaps it if the test
+// ends first); its standard error goes to err_path. The run's files, or
+// none when no run could be caught in 50 tries.
+std::map<std::string, uintmax_t> stop_a_run(const fs::path& folder, ChildGuard& run, const std::string& err_path) {
     std::map<std::string, uintmax_t> its_files;
     for (int attempt = 0; attempt < 50 && its_files.empty(); ++attempt) {
-        run.pid = start_child(program_child(folder.path(), {"creer"}));
-        ASSERT_GT(run.pid, 0);
+        ChildRun child = program_child(folder, {"creer"});
+        child.stderr_path = err_path;
+        run.pid = start_child(child);
+        if (run.pid <= 0) break;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HANG_BOUND_MS);
         for (;;) {
-            if (lock_taken(folder.path()) && !temporaries_of(folder.path()).empty()) {
+            if (lock_taken(folder) && !temporaries_of(folder).empty()) {
                 ::kill(run.pid, SIGSTOP);
                 int status = 0;
                 if (::waitpid(run.pid, &status, WUNTRACED) != run.pid || !WIFSTOPPED(status)) {
                     run.pid = -1;  // it ended first
                     break;
                 }
-                if (lock_taken(folder.path())) its_files = temporaries_of(folder.path());
+                if (lock_taken(folder)) its_files = temporaries_of(folder);
                 break;
             }
             if (::waitpid(run.pid, nullptr, WNOHANG) == run.pid) {
                 run.pid = -1;
                 break;
             }
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "creer neither took the lock nor ended";
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ADD_FAILURE() << "creer neither took the lock nor ended";
+                return its_files;
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         if (its_files.empty() && run.pid > 0) {
             ::kill(run.pid, SIGCONT);
-            ASSERT_NE(wait_child(run.release(), HANG_BOUND_MS), TIMED_OUT);
+            if (wait_child(run.release(), HANG_BOUND_MS) == TIMED_OUT) ADD_FAILURE() << "creer did not end";
         }
     }
+    return its_files;
+}
+
+// The large list, so that a run holds the lock long enough to be caught.
+fs::path large_list_folder() { return fs::path(AEROPORTS_SOURCE_DIR) / ".." / "shared" / "data" / "grand"; }
+
+TEST_F(ChercheLock, WhileARunIsStoppedOthersWaitThenSaySoAndRemoveNothing) {
+    const fs::path grand = large_list_folder();
+    if (!fs::exists(grand / "aeroports_base.txt")) GTEST_SKIP() << "no large list in " << grand;
+    make_set(folder.path(), golden_list);
+    const auto old_files = outputs_of(folder.path());
+    put_list(folder.path(), read_file(grand / "aeroports_base.txt"));
+    TempFolder catcher;
+    ChildGuard run;
+    const std::map<std::string, uintmax_t> its_files = stop_a_run(folder.path(), run, catcher.file("err"));
     ASSERT_FALSE(its_files.empty()) << "no run caught holding the lock";
     // A search and a second run at once: each waits its bound, then says so.
     Outcome search{}, second{};
@@ -294,6 +309,48 @@ TEST_F(ChercheLock, WhileARunIsStoppedOthersWaitThenSaySoAndRemoveNothing) {
     EXPECT_TRUE(temporaries_of(folder.path()).empty());
     const Outcome lfpg = run_program(folder.path(), {"code", "LFPG"});
     EXPECT_EQ(lfpg.status, 0) << lfpg.err;
+}
+
+// The name removed under a stopped run: the run still holds the folder
+// (its gate is the folder itself), so the others wait as before and no
+// search's recovery removes its files; resumed, the run sees that its lock
+// file is gone before its commit, says so and keeps the old set.
+TEST_F(ChercheLock, ARunWhoseLockFileIsRemovedKeepsOthersOutThenAbandonsItsCommit) {
+    const fs::path grand = large_list_folder();
+    if (!fs::exists(grand / "aeroports_base.txt")) GTEST_SKIP() << "no large list in " << grand;
+    make_set(folder.path(), golden_list);
+    const auto old_files = outputs_of(folder.path());
+    put_list(folder.path(), read_file(grand / "aeroports_base.txt"));
+    TempFolder catcher;
+    ChildGuard run;
+    const std::map<std::string, uintmax_t> its_files = stop_a_run(folder.path(), run, catcher.file("err"));
+    ASSERT_FALSE(its_files.empty()) << "no run caught holding the lock";
+    fs::remove(folder.path() / FOLDER_LOCK_FILE);
+    Outcome search{}, second{};
+    std::thread t1([&] { search = run_bounded(folder.path(), {"code", "XWSF"}); });
+    std::thread t2([&] { second = run_bounded(folder.path(), {"creer"}); });
+    t1.join();
+    t2.join();
+    for (const Outcome* o : {&search, &second}) {
+        EXPECT_EQ(o->status, CHERCHE_NOT_WRITTEN) << o->err;
+        EXPECT_NE(o->err.find(FOLDER_BUSY_TEXT), std::string::npos) << o->err;
+        EXPECT_EQ(o->out, "");
+    }
+    EXPECT_TRUE(temporaries_of(folder.path()) == its_files);
+    EXPECT_TRUE(outputs_of(folder.path()) == old_files);
+    EXPECT_FALSE(fs::exists(folder.path() / FOLDER_LOCK_FILE)) << "a waiter made a lock file of its own";
+    ::kill(run.pid, SIGCONT);
+    const int status = wait_child(run.release(), HANG_BOUND_MS);
+    EXPECT_EQ(status, CHERCHE_NOT_WRITTEN);
+    const std::string told = read_file(catcher.file("err"));
+    EXPECT_NE(told.find(FOLDER_LOCK_LOST_TEXT), std::string::npos) << told;
+    EXPECT_NE(told.find("les anciens fichiers restent en place"), std::string::npos) << told;
+    EXPECT_TRUE(outputs_of(folder.path()) == old_files);
+    EXPECT_TRUE(temporaries_of(folder.path()).empty());
+    // The next run takes the lock on a new file and goes through.
+    const Outcome again = run_program(folder.path(), {"creer"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(fs::exists(folder.path() / FOLDER_LOCK_FILE));
 }
 
 // --- A run whose disk fails --------------------------------------------------

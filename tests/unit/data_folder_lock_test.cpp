@@ -314,10 +314,10 @@ TEST_F(FolderLockTest, AWaitingWriterGetsInBeforeNewReadersAndAsSoonAsTheReaders
     // The writer waits at the gate's far side: the gate is its.
     for (int i = 0; i < 400 && !gate_taken(); ++i) ::usleep(5000);
     ASSERT_TRUE(gate_taken());
-    // A reader that comes now queues behind it, then says a creation holds
-    // the folder; it holds nothing.
+    // A reader that comes now queues behind it, then says what held the
+    // folder: not yet the creation, which waits; it holds nothing.
     FolderLock late;
-    EXPECT_EQ(folder_lock_shared(late), FolderLockStatus::busy);
+    EXPECT_EQ(folder_lock_shared(late), FolderLockStatus::taken);
     EXPECT_EQ(late.fd, -1);
     EXPECT_EQ(late.gate, -1);
     // The reader inside ends: the writer has the lock at once.
@@ -325,6 +325,7 @@ TEST_F(FolderLockTest, AWaitingWriterGetsInBeforeNewReadersAndAsSoonAsTheReaders
     folder_lock_release(inside);
     EXPECT_EQ(read_within(writer.said, 5000), 'H');
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    // Now the creation holds it.
     EXPECT_EQ(folder_lock_shared(late), FolderLockStatus::busy);
     writer.let_go();
     EXPECT_EQ(folder_lock_shared(late), FolderLockStatus::held);
