@@ -107,7 +107,7 @@ Outcome run_bounded(const fs::path& folder, const std::vector<std::string>& args
 // The figures of a campaign, shared by its threads.
 struct Tally {
     std::mutex mutex;
-    int runs = 0, runs_made = 0, runs_refused = 0, answers = 0, mixes = 0;
+    int runs = 0, runs_made = 0, runs_refused = 0, starved = 0, answers = 0, mixes = 0;
     std::vector<std::string> faults;  // the first few, for the message
     // Keeps a fault's text among the first few; takes the mutex itself.
     void fault(const std::string& what) {
@@ -116,8 +116,9 @@ struct Tally {
     }
     std::string report(const char* name) const {
         return std::string(name) + ": " + std::to_string(runs) + " creation runs (" + std::to_string(runs_made) +
-               " made, " + std::to_string(runs_refused) + " refused as another ran), " + std::to_string(answers) +
-               " answers checked, " + std::to_string(mixes) + " mixes found";
+               " made, " + std::to_string(runs_refused) + " refused as another ran, " + std::to_string(starved) +
+               " starved by searches), " + std::to_string(answers) + " answers checked, " + std::to_string(mixes) +
+               " mixes found";
     }
 };
 
@@ -142,8 +143,9 @@ void search_loop(const fs::path& folder, const std::vector<const Set*>& sets, co
 }
 
 // A creation run's outcome: its own set made and told, or the refusal of a
-// run held back by another, which then changed nothing. Anything else (a
-// count of 0 reported as made, a wrong count, an error) is a fault.
+// run held back by another, which then changed nothing. A run held back by
+// the searches for its whole wait is starved; anything else (a count of 0
+// reported as made, a wrong count, an error) is a fault.
 void check_run(const Outcome& got, const Set& own, Tally& tally) {
     bool faulty = false;
     {
@@ -153,6 +155,9 @@ void check_run(const Outcome& got, const Set& own, Tally& tally) {
             ++tally.runs_made;
         } else if (got.status == CHERCHE_NOT_WRITTEN && got.err.find(FOLDER_BUSY_TEXT) != std::string::npos) {
             ++tally.runs_refused;
+        } else if (got.status == CHERCHE_NOT_WRITTEN && got.err.find(FOLDER_HELD_TEXT) != std::string::npos) {
+            ++tally.starved;
+            faulty = true;
         } else {
             ++tally.mixes;
             faulty = true;
@@ -172,9 +177,12 @@ protected:
     }
 };
 
-TEST_F(ChercheLock, SearchesDuringACreationLoopOnTwoListsReadOneWholeSet) {
-    const Set a = make_set(folder.path(), golden_list);
-    const Set b = make_set(folder.path(), sample_list);
+// One creation loop alternating two lists beside search loops: every
+// answer one whole set's, every run made.
+void creation_loop_beside(const fs::path& folder, const std::string& golden_list, const std::string& sample_list,
+                          int search_loops) {
+    const Set a = make_set(folder, golden_list);
+    const Set b = make_set(folder, sample_list);
     // Each query tells the two sets apart, or the test could not see a mix.
     for (size_t q = 0; q < QUERIES.size(); ++q)
         if (q != 2 && q != 3) {
@@ -183,22 +191,32 @@ TEST_F(ChercheLock, SearchesDuringACreationLoopOnTwoListsReadOneWholeSet) {
     Tally tally;
     std::atomic<bool> stop{false};
     std::vector<std::thread> searchers;
-    for (int i = 0; i < 3; ++i)
-        searchers.emplace_back([&] { search_loop(folder.path(), {&a, &b}, stop, tally); });
+    for (int i = 0; i < search_loops; ++i)
+        searchers.emplace_back([&] { search_loop(folder, {&a, &b}, stop, tally); });
     const int runs = runs_per_loop();
     for (int i = 0; i < runs; ++i) {
         const Set& own = i % 2 ? b : a;
-        put_list(folder.path(), own.list);
-        check_run(run_bounded(folder.path(), {"creer"}), own, tally);
+        put_list(folder, own.list);
+        check_run(run_bounded(folder, {"creer"}), own, tally);
     }
     stop = true;
     for (std::thread& t : searchers) t.join();
-    std::cout << tally.report("one creation loop, three search loops") << std::endl;
+    std::cout << tally.report(("one creation loop, " + std::to_string(search_loops) + " search loops").c_str())
+              << std::endl;
     for (const std::string& f : tally.faults) ADD_FAILURE() << f;
     EXPECT_EQ(tally.mixes, 0);
+    EXPECT_EQ(tally.starved, 0);
     EXPECT_EQ(tally.runs_made, runs);
     EXPECT_GT(tally.answers, 0);
-    EXPECT_TRUE(temporaries_of(folder.path()).empty());
+    EXPECT_TRUE(temporaries_of(folder).empty());
+}
+
+TEST_F(ChercheLock, SearchesDuringACreationLoopOnTwoListsReadOneWholeSet) {
+    creation_loop_beside(folder.path(), golden_list, sample_list, 3);
+}
+
+TEST_F(ChercheLock, ManySearchLoopsNeitherStarveTheCreationLoopNorSeeAMix) {
+    creation_loop_beside(folder.path(), golden_list, sample_list, 8);
 }
 
 TEST_F(ChercheLock, TwoCreationLoopsAtOnceEachMakeTheirSetOrSaySo) {
@@ -219,6 +237,7 @@ TEST_F(ChercheLock, TwoCreationLoopsAtOnceEachMakeTheirSetOrSaySo) {
     std::cout << tally.report("two creation loops, one search loop") << std::endl;
     for (const std::string& f : tally.faults) ADD_FAILURE() << f;
     EXPECT_EQ(tally.mixes, 0);
+    EXPECT_EQ(tally.starved, 0);
     EXPECT_EQ(tally.runs, 2 * runs);
     // The last run's set, whole: every file as one run writes it.
     EXPECT_TRUE(outputs_of(folder.path()) == whole);
