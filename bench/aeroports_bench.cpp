@@ -15,17 +15,23 @@
 // in ../shared/data/grand); --quick repeats each measurement a few times
 // only, for a smoke run; --creation-only measures the airport creation run
 // alone, --memory-only the listings' peak memory alone.
+#include <fcntl.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "data/folder_lock.h"
 #include "data/station_line.h"
 #include "table/bench_common.h"
 
@@ -68,6 +74,123 @@ void print_table(const std::vector<bench::Row>& rows, bool verdicts) {
     if (!verdicts)
         std::printf("\nQuick run: figures only, no target checked. The targets are for the large data set:\n"
                     "bash scripts/bench measures them there.\n");
+}
+
+// --- A creation's wait behind search loops -----------------------------------
+
+// aeroports-cherche with args in folder, its output thrown away; its pid.
+pid_t start_cherche(const std::string& folder, const std::vector<std::string>& args) {
+    const std::string binary = AEROPORTS_BINARY_DIR "/aeroports-cherche";
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execv(binary.c_str(), argv.data());
+    ::_exit(127);
+}
+
+int end_of(pid_t pid) {
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether a creation holds the folder's lock now: its mark, a read lock on
+// the lock file's first byte, seen without taking any lock.
+bool creation_holds(const std::string& folder) {
+    const int fd = ::open((folder + "/" + FOLDER_LOCK_FILE).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock probe{};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_len = 1;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+// The time (ms) from the start of creer to the moment it holds the lock;
+// -1 when it ended without (refused after its whole wait).
+double time_to_lock(const std::string& folder) {
+    const bench::Clock::time_point start = bench::Clock::now();
+    const pid_t pid = start_cherche(folder, {"creer"});
+    double held = -1;
+    while (held < 0) {
+        if (creation_holds(folder)) held = bench::ms_since(start);
+        int status = 0;
+        if (held < 0 && ::waitpid(pid, &status, WNOHANG) == pid) return -1;
+        if (held < 0) ::usleep(100);
+    }
+    return end_of(pid) == 0 ? held : -1;
+}
+
+// A creation's wait for the folder behind 1 to 8 loops of full listings
+// (each loop starts the next listing as the last ends), against one
+// listing: the wait is the time creer takes to hold the lock less the same
+// time alone. The row gives the longest of the loops' medians.
+void writer_wait_rows(const bench::Workplace& w, std::vector<bench::Row>& rows) {
+    const std::string folder = w.scratch + "/verrou";
+    bench::fresh_folder(folder, w.data);
+    if (end_of(start_cherche(folder, {"creer"})) != 0) {
+        std::printf("writer wait: creer failed in %s\n", folder.c_str());
+        return;
+    }
+    const int rounds = w.quick ? 2 : 7;
+    std::vector<double> listings, alone;
+    for (int i = 0; i < rounds; ++i) {
+        const bench::Clock::time_point start = bench::Clock::now();
+        end_of(start_cherche(folder, {"tous"}));
+        listings.push_back(bench::ms_since(start));
+        alone.push_back(time_to_lock(folder));
+    }
+    const double listing = bench::quantile(listings, 0.5), base = bench::quantile(alone, 0.5);
+    double worst = 0;
+    int worst_loops = 0, starved = 0;
+    std::string waits;
+    for (int loops : {1, 2, 4, 8}) {
+        std::vector<double> got;
+        for (int r = 0; r < rounds; ++r) {
+            std::atomic<bool> stop{false};
+            std::vector<std::thread> searchers;
+            for (int i = 0; i < loops; ++i)
+                searchers.emplace_back([&] {
+                    while (!stop) end_of(start_cherche(folder, {"tous"}));
+                });
+            ::usleep(static_cast<useconds_t>(std::max(50.0, 2 * listing) * 1000));
+            const double held = time_to_lock(folder);
+            stop = true;
+            for (std::thread& t : searchers) t.join();
+            if (held < 0) {
+                ++starved;
+                got.push_back(1e9);
+            } else {
+                got.push_back(std::max(0.0, held - base));
+            }
+        }
+        const double median = bench::quantile(got, 0.5);
+        waits += bench::format("%s%d loop%s %.1f ms", waits.empty() ? "" : ", ", loops, loops > 1 ? "s" : "", median);
+        if (median >= worst) {
+            worst = median;
+            worst_loops = loops;
+        }
+    }
+    bench::Row row;
+    row.action = bench::format("creation's wait behind search loops (worst, %d)", worst_loops);
+    row.ours = bench::format("%.1f ms", worst);
+    row.peer_name = "one full listing (aeroports-cherche tous)";
+    row.peer = bench::format("%.1f ms", listing);
+    row.ratio = worst / listing;
+    row.target = "<= 2 x";
+    row.met = row.ratio <= 2 && starved == 0;
+    row.note = bench::format("median of %d a count of loops: %s; to the lock alone %.1f ms; %d runs starved", rounds,
+                             waits.c_str(), base, starved);
+    rows.push_back(row);
 }
 
 }  // namespace
@@ -144,6 +267,7 @@ int main(int argc, char** argv) {
         bench::screen_rows(w, rows);
         bench::import_rows(w, rows);
         bench::memory_rows(w, rows);
+        writer_wait_rows(w, rows);
     }
     print_table(rows, !w.quick);
 
