@@ -372,6 +372,36 @@ TEST_F(ChercheLock, ARunWhoseLockFileIsRemovedKeepsOthersOutThenAbandonsItsCommi
     EXPECT_TRUE(fs::exists(folder.path() / FOLDER_LOCK_FILE));
 }
 
+// In this process, through the fault layer: the lock file's flock fails
+// once (as on a file system without locks): told as such, never as a
+// creation under way; the search answers, the creation changes nothing.
+TEST_F(ChercheLock, ALockCallThatFailsIsToldAndOnlyTheCreationRefuses) {
+    make_set(folder.path(), golden_list);
+    const auto old_files = outputs_of(folder.path());
+    put_list(folder.path(), sample_list);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* then;
+    } cases[] = {
+        {{"code", "XWSF"}, 0, " : recherche sans verrou"},
+        {{"creer"}, CHERCHE_NOT_WRITTEN, " : rien n'a ete cree"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(describe(c.args));
+        file_io_inject_call(FileIoCall::lock, 2, FileIoFault::fail_once);
+        const Outcome got = run_here(folder.path(), c.args);
+        file_io_reset();
+        EXPECT_EQ(got.status, c.status) << got.err;
+        EXPECT_NE(got.err.find(std::string(FOLDER_LOCK_FAILED_TEXT) + " (erreur d'entree-sortie)" + c.then),
+                  std::string::npos)
+            << got.err;
+        EXPECT_EQ(got.err.find(FOLDER_BUSY_TEXT), std::string::npos) << got.err;
+        EXPECT_TRUE(outputs_of(folder.path()) == old_files);
+        EXPECT_TRUE(temporaries_of(folder.path()).empty());
+    }
+}
+
 // --- A run whose disk fails --------------------------------------------------
 
 // The built creer as a child with a file size limit (in bytes).
