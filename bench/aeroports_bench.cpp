@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,9 +132,11 @@ double time_to_lock(const std::string& folder) {
 }
 
 // A creation's wait for the folder behind 1 to 8 loops of full listings
-// (each loop starts the next listing as the last ends), against one
-// listing: the wait is the time creer takes to hold the lock less the same
-// time alone. The row gives the longest of the loops' medians.
+// (each loop starts the next listing as the last ends), against one listing
+// beside the same loops (on the bench's two cores, 8 loops make each
+// listing about four times as long as alone, the creation's wait with
+// them): the wait is the time creer takes to hold the lock less the same
+// time alone. The row gives the count of loops with the largest ratio.
 void writer_wait_rows(const bench::Workplace& w, std::vector<bench::Row>& rows) {
     const std::string folder = w.scratch + "/verrou";
     bench::fresh_folder(folder, w.data);
@@ -149,47 +152,55 @@ void writer_wait_rows(const bench::Workplace& w, std::vector<bench::Row>& rows) 
         listings.push_back(bench::ms_since(start));
         alone.push_back(time_to_lock(folder));
     }
-    const double listing = bench::quantile(listings, 0.5), base = bench::quantile(alone, 0.5);
-    double worst = 0;
-    int worst_loops = 0, starved = 0;
+    const double base = bench::quantile(alone, 0.5);
+    struct Worst {
+        double ratio = -1, wait = 0, listing = 0;
+        int loops = 0;
+    } worst;
+    int starved = 0;
     std::string waits;
     for (int loops : {1, 2, 4, 8}) {
-        std::vector<double> got;
+        std::vector<double> got, beside;
         for (int r = 0; r < rounds; ++r) {
             std::atomic<bool> stop{false};
+            std::mutex mutex;
+            std::vector<double> lengths;  // of the listings of this round
             std::vector<std::thread> searchers;
             for (int i = 0; i < loops; ++i)
                 searchers.emplace_back([&] {
-                    while (!stop) end_of(start_cherche(folder, {"tous"}));
+                    while (!stop) {
+                        const bench::Clock::time_point start = bench::Clock::now();
+                        end_of(start_cherche(folder, {"tous"}));
+                        const double ms = bench::ms_since(start);
+                        std::lock_guard<std::mutex> hold(mutex);
+                        lengths.push_back(ms);
+                    }
                 });
-            ::usleep(static_cast<useconds_t>(std::max(50.0, 2 * listing) * 1000));
+            ::usleep(static_cast<useconds_t>(std::max(50.0, 2 * loops * bench::quantile(listings, 0.5)) * 1000));
             const double held = time_to_lock(folder);
             stop = true;
             for (std::thread& t : searchers) t.join();
-            if (held < 0) {
-                ++starved;
-                got.push_back(1e9);
-            } else {
-                got.push_back(std::max(0.0, held - base));
-            }
+            if (held < 0) ++starved;
+            got.push_back(held < 0 ? 1e9 : std::max(0.0, held - base));
+            beside.push_back(bench::quantile(lengths, 0.5));
         }
-        const double median = bench::quantile(got, 0.5);
-        waits += bench::format("%s%d loop%s %.1f ms", waits.empty() ? "" : ", ", loops, loops > 1 ? "s" : "", median);
-        if (median >= worst) {
-            worst = median;
-            worst_loops = loops;
-        }
+        const double wait = bench::quantile(got, 0.5);
+        double listing = bench::quantile(beside, 0.5);
+        if (listing <= 0) listing = bench::quantile(listings, 0.5);  // none ended in the rounds
+        waits += bench::format("%s%d: %.1f ms, a listing %.1f ms", waits.empty() ? "" : "; ", loops, wait, listing);
+        if (wait / listing > worst.ratio) worst = {wait / listing, wait, listing, loops};
     }
     bench::Row row;
-    row.action = bench::format("creation's wait behind search loops (worst, %d)", worst_loops);
-    row.ours = bench::format("%.1f ms", worst);
-    row.peer_name = "one full listing (aeroports-cherche tous)";
-    row.peer = bench::format("%.1f ms", listing);
-    row.ratio = worst / listing;
+    row.action = bench::format("creation's wait behind %d search loops", worst.loops);
+    row.ours = bench::format("%.1f ms", worst.wait);
+    row.peer_name = bench::format("one full listing beside them");
+    row.peer = bench::format("%.1f ms", worst.listing);
+    row.ratio = worst.ratio;
     row.target = "<= 2 x";
     row.met = row.ratio <= 2 && starved == 0;
-    row.note = bench::format("median of %d a count of loops: %s; to the lock alone %.1f ms; %d runs starved", rounds,
-                             waits.c_str(), base, starved);
+    row.note = bench::format("medians of %d runs, loops: wait, listing beside them: %s; a listing alone %.1f ms; "
+                             "creer to the lock alone %.1f ms; %d runs starved",
+                             rounds, waits.c_str(), bench::quantile(listings, 0.5), base, starved);
     rows.push_back(row);
 }
 
