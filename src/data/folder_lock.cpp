@@ -310,7 +310,7 @@ const char* folder_lock_text(FolderLockStatus status) {
 
 std::string folder_lock_cause(FolderLockStatus status, int error) {
     switch (status) {
-        case FolderLockStatus::foreign: return "son proprietaire peut le rendre lisible : chmod 644 aeroports.lock";
+        case FolderLockStatus::foreign: return "son proprietaire peut faire : chmod 644 aeroports.lock";
         case FolderLockStatus::unreadable: return "chmod 644 aeroports.lock";
         case FolderLockStatus::failed:
             switch (error) {
