@@ -316,6 +316,12 @@ std::string write_error_text(int errnum) {
     }
 }
 
+// What the folder's lock said, with its mend or cause when it has one.
+std::string lock_said(FolderLockStatus status, int error) {
+    const std::string cause = folder_lock_cause(status, error);
+    return std::string(folder_lock_text(status)) + (cause.empty() ? "" : " (" + cause + ")");
+}
+
 // The three creation runs of the creation menu, in its order, with the
 // builders those runs call, under the folder's exclusive lock. With an
 // import's lists, they are written first into the same run and the builders
@@ -356,12 +362,12 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
     const CreationResult run = creation_run(order);
     const ChercheCreation& c = run.counts;
     switch (run.access) {
-        case FolderAccess::granted: break;
+        case FolderAccess::granted:
+        case FolderAccess::unlocked: break;
         case FolderAccess::busy:
-            say(err, std::string(FOLDER_BUSY_TEXT) + " : rien n'a ete cree");
-            return CHERCHE_NOT_WRITTEN;
+        case FolderAccess::taken:
         case FolderAccess::unusable:
-            say(err, std::string(FOLDER_LOCK_UNUSABLE_TEXT) + " : rien n'a ete cree");
+            say(err, lock_said(run.lock_status, run.lock_error) + " : rien n'a ete cree");
             return CHERCHE_NOT_WRITTEN;
         case FolderAccess::incoherent:
             say(err, "une creation interrompue n'a pas pu etre terminee : rien n'a ete cree");
@@ -377,6 +383,10 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
         return CHERCHE_NOT_WRITTEN;
     }
     const char* const kept = import ? "aucun fichier n'a change" : "rien n'a ete remplace, les anciens fichiers restent en place";
+    if (run.outcome == CreationOutcome::lock_lost) {
+        say(err, std::string(FOLDER_LOCK_LOST_TEXT) + " : " + kept);
+        return CHERCHE_NOT_WRITTEN;
+    }
     if (run.outcome == CreationOutcome::unchanged || run.outcome == CreationOutcome::strangers) {
         say(err, "impossible de creer les fichiers (" +
                      (run.strangers.empty() ? write_error_text(run.error) : joined(run.strangers)) + ") : " + kept);
@@ -417,7 +427,11 @@ int read_refused(FolderLock& lock, std::ostream& err) {
         case FolderAccess::granted:
         case FolderAccess::unusable:
         case FolderAccess::strangers: return 0;
+        case FolderAccess::unlocked:
+            say(err, lock_said(lock.status, lock.error) + " : recherche sans verrou");
+            return 0;
         case FolderAccess::busy: say(err, std::string(FOLDER_BUSY_TEXT) + " : reessayez une fois la creation finie"); break;
+        case FolderAccess::taken: say(err, std::string(FOLDER_HELD_TEXT) + " : reessayez plus tard"); break;
         case FolderAccess::incoherent: say(err, FOLDER_INCOHERENT_TEXT); break;
     }
     return CHERCHE_NOT_WRITTEN;

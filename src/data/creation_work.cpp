@@ -91,9 +91,13 @@ CreationResult creation_run(const CreationOrder& order) {
     // end, whichever way it ends.
     FolderLockHold hold;
     r.access = folder_write_begin(hold.lock);
+    r.lock_status = hold.lock.status;
+    r.lock_error = hold.lock.error;
     switch (r.access) {
-        case FolderAccess::granted: break;
+        case FolderAccess::granted:
+        case FolderAccess::unlocked: break;
         case FolderAccess::busy: r.outcome = CreationOutcome::busy; return r;
+        case FolderAccess::taken: r.outcome = CreationOutcome::taken; return r;
         case FolderAccess::unusable: r.outcome = CreationOutcome::refused; return r;
         case FolderAccess::incoherent: r.outcome = CreationOutcome::unchanged; return r;
         case FolderAccess::strangers:
@@ -113,6 +117,13 @@ CreationResult creation_run(const CreationOrder& order) {
             abandon(r);
             return r;
         }
+    }
+    // The lock is checked again before the commit: should the name lead
+    // elsewhere now, another writer may have come in through it.
+    if (!folder_lock_still_named(hold.lock)) {
+        abandon(r);
+        r.outcome = CreationOutcome::lock_lost;
+        return r;
     }
     const int committed = run_files_commit();
     r.outcome = committed == 1 ? CreationOutcome::replaced

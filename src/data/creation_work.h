@@ -12,8 +12,10 @@
 //      the run); when it fails the run is abandoned;
 //   3. the builders of the set, an index's fatal error stopping them (its
 //      message stands at the console's cursor: the screens take it back);
-//   4. the commit, or the abandon when the builders were stopped or the set
-//      came out short of what the order needs.
+//   4. the commit, or the abandon when the builders were stopped, the set
+//      came out short of what the order needs, or "aeroports.lock" no longer
+//      names the locked file (removed or replaced: the lock keeps nobody
+//      out any more).
 #pragma once
 
 #include <functional>
@@ -49,7 +51,9 @@ enum class CreationOutcome {
     unchanged,   // a file could not be read or written, or the run could not be finished: the old files stay
     unfinished,  // decided, but not every file could be put in place yet (the next recovery does)
     busy,        // another process runs a creation in the folder: nothing done
-    refused,     // the folder's lock file cannot be used: nothing done
+    taken,       // another process (not a creation run) holds the folder's lock file: nothing done
+    refused,     // the folder's lock file cannot be used (lock_status says why): nothing done
+    lock_lost,   // the lock file was removed or replaced during the run: abandoned, the old files stay
     strangers,   // another user's file under a name the run writes: nothing replaced
 };
 
@@ -74,6 +78,8 @@ struct CreationOrder {
 // that was replaced.
 struct CreationResult {
     FolderAccess access = FolderAccess::granted;  // how the run started: granted, or why it did not
+    FolderLockStatus lock_status = FolderLockStatus::held;  // the lock's own status (refused: why)
+    int lock_error = 0;         // lock_status failed: the errno of the lock call
     bool prepared = true;       // the preparation was done (true without one)
     bool stopped = false;       // an index's fatal error stopped the builders
     bool short_of_set = false;  // the set came out short of what the order needs

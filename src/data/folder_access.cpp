@@ -22,8 +22,11 @@ FolderAccess recover_exclusively() {
     FolderLock lock;
     const FolderLockStatus status = folder_lock_exclusive(lock);
     if (status == FolderLockStatus::busy) return FolderAccess::busy;
-    // Without a lock file (none can be made here) the recovery is tried all
-    // the same: in a folder that cannot be written it changes nothing.
+    if (status == FolderLockStatus::taken) return FolderAccess::taken;
+    // Without the lock file's lock (none can be made here, or it cannot be
+    // used) the recovery is tried all the same: in a folder that cannot be
+    // written it changes nothing, and elsewhere no run of this program
+    // holds the folder (the gate would have said so).
     const int whole = run_files_recover();
     collect_strangers();
     folder_lock_release(lock);
@@ -34,7 +37,10 @@ FolderAccess recover_exclusively() {
 // (a creation run would be writing these files).
 void tidy_if_alone() {
     FolderLock lock;
-    if (folder_lock_try_exclusive(lock) != FolderLockStatus::held) return;
+    if (folder_lock_try_exclusive(lock) != FolderLockStatus::held) {
+        folder_lock_release(lock);
+        return;
+    }
     run_files_recover();
     collect_strangers();
     folder_lock_release(lock);
@@ -50,8 +56,11 @@ FolderAccess folder_read_begin(FolderLock& lock) {
     // may stand there again by the time the shared lock is back (another
     // run failed in between): tried a few times, then refused.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (folder_lock_shared(lock) == FolderLockStatus::busy) return FolderAccess::busy;
-        if (!run_files_journal_present()) return FolderAccess::granted;
+        const FolderLockStatus status = folder_lock_shared(lock);
+        if (status == FolderLockStatus::busy) return FolderAccess::busy;
+        if (status == FolderLockStatus::taken) return FolderAccess::taken;
+        if (!run_files_journal_present())
+            return status == FolderLockStatus::failed ? FolderAccess::unlocked : FolderAccess::granted;
         folder_lock_release(lock);
         const FolderAccess recovered = recover_exclusively();
         if (recovered != FolderAccess::granted) return recovered;
@@ -61,9 +70,15 @@ FolderAccess folder_read_begin(FolderLock& lock) {
 
 FolderAccess folder_write_begin(FolderLock& lock) {
     found.clear();
+    // A lock file that cannot be opened or locked never lets a run go on
+    // unlocked: only a folder where none can be made does.
     switch (folder_lock_exclusive(lock)) {
         case FolderLockStatus::busy: return FolderAccess::busy;
-        case FolderLockStatus::unusable: return FolderAccess::unusable;
+        case FolderLockStatus::taken: return FolderAccess::taken;
+        case FolderLockStatus::unusable:
+        case FolderLockStatus::foreign:
+        case FolderLockStatus::unreadable:
+        case FolderLockStatus::failed: folder_lock_release(lock); return FolderAccess::unusable;
         case FolderLockStatus::none:  // a folder that cannot be written: the run fails on its own
         case FolderLockStatus::held: break;
     }

@@ -16,14 +16,15 @@
 
 // What a reader is told when a half-done commit cannot be finished.
 inline constexpr const char* FOLDER_INCOHERENT_TEXT = "fichiers incoherents: relancez la creation";
-// What a writer is told when the lock file's name holds something else.
-inline constexpr const char* FOLDER_LOCK_UNUSABLE_TEXT = "verrou inutilisable: aeroports.lock";
 
 enum class FolderAccess {
     granted,     // go on: the lock is held (or there is none to be had, nobody can write here)
-    busy,        // another process runs a creation and held the lock for the whole wait
+    busy,        // a creation held the folder for the whole wait
+    taken,       // another process held the lock file for the whole wait (a holder that cannot be known)
     incoherent,  // a half-done commit could not be finished (its journal stays)
-    unusable,    // (writer) the lock file's name holds a link, a directory or a pipe
+    unusable,    // (writer) the lock file cannot be used: the lock's status says why (a link, a
+                 // directory or a pipe; another user's file; not readable; a lock call that failed)
+    unlocked,    // (reader) go on, but a lock call failed (the lock's status and error say how)
     strangers,   // (writer) a name the run writes holds a file not the user's own (folder_strangers)
 };
 

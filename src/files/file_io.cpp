@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,6 +137,11 @@ int file_io_rename(const char* from, const char* to) {
 int file_io_unlink(const char* path) {
     if (refused(FileIoCall::unlink)) return -1;
     return kept(::unlink(path));
+}
+
+int file_io_flock(int fd, int operation) {
+    if (fault_call == FileIoCall::lock && next_call(FileIoCall::lock) != Verdict::pass) return -1;
+    return ::flock(fd, operation);
 }
 
 void file_io_use_mapping(bool on) { mapping_on = on; }

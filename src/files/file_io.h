@@ -39,6 +39,7 @@ enum class FileIoFault {
 enum class FileIoCall {
     any,
     open, pread, pwrite, length, fsync, close, rename, unlink, allocate, map, truncate,
+    lock,  // flock: counted only by a fault aimed at it, never by one of any call
 };
 
 // Arms a fault for the nth call from now (n >= 1) and restarts the count.
@@ -64,6 +65,11 @@ int file_io_fsync(int fd);
 int file_io_close(int fd);
 int file_io_rename(const char* from, const char* to);
 int file_io_unlink(const char* path);
+// flock(2), for the folder's lock. A fault strikes it only when aimed at
+// FileIoCall::lock, so that the lock's calls leave the counts of the other
+// calls as they were; a fault does not touch file_io_last_error, which tells
+// a run's file errors.
+int file_io_flock(int fd, int operation);
 
 // Index files under construction are mapped when this is on (the default);
 // off, they are written with file_io_pwrite like any other file.

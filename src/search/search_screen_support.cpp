@@ -50,8 +50,10 @@ ScreenQueryLock::ScreenQueryLock(int slot) : ok(true) {
     switch (folder_read_begin(screen_lock)) {
         case FolderAccess::granted:
         case FolderAccess::unusable:
+        case FolderAccess::unlocked:  // a lock call that failed: the query goes on, as on the command line
         case FolderAccess::strangers: return;
         case FolderAccess::busy: refuse_folder(slot, FOLDER_BUSY_TEXT); break;
+        case FolderAccess::taken: refuse_folder(slot, FOLDER_HELD_TEXT); break;
         case FolderAccess::incoherent: refuse_folder(slot, FOLDER_INCOHERENT_TEXT); break;
     }
     ok = false;
@@ -141,7 +143,7 @@ bool show_missing_files_for_screen(int slot, int which) {
     const int32_t answer_changes = window_slots[2].changes;
     // The screen run again here waits for keys: the lock of the query that
     // found a file missing must not be kept meanwhile.
-    const bool locked = screen_lock.fd >= 0;
+    const bool locked = screen_lock.fd >= 0 || screen_lock.gate >= 0;
     folder_lock_release(screen_lock);
     for (int i = 0; i < slot; ++i) window_next();
     const bool leave = menu_level != MENU_SEARCH || window_slots[2].changes != answer_changes;

@@ -32,12 +32,15 @@ void show_progress(const Frame& f) {
 
 // The frame of the "Erreur" window of a run that could not start.
 constexpr Frame REFUSAL_FRAME = {38, 79, 2, 5};
+// That of a run whose lock file cannot be used: its text, then its mend.
+constexpr Frame LOCK_REFUSAL_FRAME = {20, 79, 2, 6};
 // That of a run stopped by files not the user's own: a line a name.
 constexpr Frame STRANGERS_FRAME = {20, 79, 2, 4};
 constexpr size_t STRANGERS_SHOWN = 6;
 
 bool refusal(CreationOutcome how) {
-    return how == CreationOutcome::busy || how == CreationOutcome::refused || how == CreationOutcome::strangers;
+    return how == CreationOutcome::busy || how == CreationOutcome::taken || how == CreationOutcome::refused ||
+           how == CreationOutcome::strangers;
 }
 
 // Does the run's work. On a run stopped by an index's fatal error the screen
@@ -63,7 +66,9 @@ CreationResult run_on_screen(CreationSet set) {
 void open_result(const Frame& f, const CreationResult& run) {
     window_close(1);
     if (refusal(run.outcome)) {
-        Frame r = run.outcome == CreationOutcome::strangers ? STRANGERS_FRAME : REFUSAL_FRAME;
+        Frame r = run.outcome == CreationOutcome::strangers ? STRANGERS_FRAME
+                  : run.outcome == CreationOutcome::refused ? LOCK_REFUSAL_FRAME
+                                                             : REFUSAL_FRAME;
         if (run.outcome == CreationOutcome::strangers)
             r.bottom += static_cast<int>(std::min(run.strangers.size(), STRANGERS_SHOWN));
         window_open(1, r.left, r.right, r.top, r.bottom, "Erreur", 0);
@@ -84,8 +89,17 @@ void add_file_error(const CreationResult& run) {
         console_set_colors(COLORS_PLAIN);
         return;
     }
-    if (run.outcome == CreationOutcome::busy || run.outcome == CreationOutcome::refused) {
-        window_add_line(run.outcome == CreationOutcome::busy ? FOLDER_BUSY_TEXT : FOLDER_LOCK_UNUSABLE_TEXT, 1, 0, 1);
+    if (run.outcome == CreationOutcome::busy || run.outcome == CreationOutcome::taken ||
+        run.outcome == CreationOutcome::refused) {
+        window_add_line(folder_lock_text(run.lock_status), 1, 0, 1);
+        const std::string cause = folder_lock_cause(run.lock_status, run.lock_error);
+        if (run.outcome == CreationOutcome::refused && !cause.empty()) window_add_line(cause.c_str(), 1, 0, 1);
+        console_set_colors(COLORS_PLAIN);
+        return;
+    }
+    if (run.outcome == CreationOutcome::lock_lost) {
+        window_add_line("Verrou remplace", 1, 0, 1);
+        window_add_line("fichiers inchanges", 1, 0, 1);
         console_set_colors(COLORS_PLAIN);
         return;
     }

@@ -264,7 +264,7 @@ TEST_F(ChercheImportErrors, AFolderThatCannotBeWrittenIsStatusFour) {
 }
 
 // The import is a creation run: while another process holds the folder's
-// lock, it waits its bound, says so and changes nothing.
+// lock file, it waits its bound, says so and changes nothing.
 TEST_F(ChercheImportErrors, WhileTheFolderIsLockedNothingIsImported) {
     TempFolder copy;
     for (const auto& [name, content] : folder_snapshot(folder())) std::ofstream(copy.path() / name) << content;
@@ -278,7 +278,7 @@ TEST_F(ChercheImportErrors, WhileTheFolderIsLockedNothingIsImported) {
                                   HANG_BOUND_MS);
     ::close(fd);
     EXPECT_EQ(got.status, 4) << got.err;
-    EXPECT_NE(got.err.find(FOLDER_BUSY_TEXT), std::string::npos) << got.err;
+    EXPECT_NE(got.err.find(FOLDER_HELD_TEXT), std::string::npos) << got.err;
     EXPECT_EQ(got.out, "");
     EXPECT_TRUE(folder_snapshot(copy.path()) == before) << "a file of the folder changed";
     // Released, the same import goes through.

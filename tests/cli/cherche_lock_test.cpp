@@ -107,7 +107,7 @@ Outcome run_bounded(const fs::path& folder, const std::vector<std::string>& args
 // The figures of a campaign, shared by its threads.
 struct Tally {
     std::mutex mutex;
-    int runs = 0, runs_made = 0, runs_refused = 0, answers = 0, mixes = 0;
+    int runs = 0, runs_made = 0, runs_refused = 0, starved = 0, answers = 0, mixes = 0;
     std::vector<std::string> faults;  // the first few, for the message
     // Keeps a fault's text among the first few; takes the mutex itself.
     void fault(const std::string& what) {
@@ -116,8 +116,9 @@ struct Tally {
     }
     std::string report(const char* name) const {
         return std::string(name) + ": " + std::to_string(runs) + " creation runs (" + std::to_string(runs_made) +
-               " made, " + std::to_string(runs_refused) + " refused as another ran), " + std::to_string(answers) +
-               " answers checked, " + std::to_string(mixes) + " mixes found";
+               " made, " + std::to_string(runs_refused) + " refused as another ran, " + std::to_string(starved) +
+               " starved by searches), " + std::to_string(answers) + " answers checked, " + std::to_string(mixes) +
+               " mixes found";
     }
 };
 
@@ -142,8 +143,9 @@ void search_loop(const fs::path& folder, const std::vector<const Set*>& sets, co
 }
 
 // A creation run's outcome: its own set made and told, or the refusal of a
-// run held back by another, which then changed nothing. Anything else (a
-// count of 0 reported as made, a wrong count, an error) is a fault.
+// run held back by another, which then changed nothing. A run held back by
+// the searches for its whole wait is starved; anything else (a count of 0
+// reported as made, a wrong count, an error) is a fault.
 void check_run(const Outcome& got, const Set& own, Tally& tally) {
     bool faulty = false;
     {
@@ -153,6 +155,9 @@ void check_run(const Outcome& got, const Set& own, Tally& tally) {
             ++tally.runs_made;
         } else if (got.status == CHERCHE_NOT_WRITTEN && got.err.find(FOLDER_BUSY_TEXT) != std::string::npos) {
             ++tally.runs_refused;
+        } else if (got.status == CHERCHE_NOT_WRITTEN && got.err.find(FOLDER_HELD_TEXT) != std::string::npos) {
+            ++tally.starved;
+            faulty = true;
         } else {
             ++tally.mixes;
             faulty = true;
@@ -172,9 +177,12 @@ protected:
     }
 };
 
-TEST_F(ChercheLock, SearchesDuringACreationLoopOnTwoListsReadOneWholeSet) {
-    const Set a = make_set(folder.path(), golden_list);
-    const Set b = make_set(folder.path(), sample_list);
+// One creation loop alternating two lists beside search loops: every
+// answer one whole set's, every run made.
+void creation_loop_beside(const fs::path& folder, const std::string& golden_list, const std::string& sample_list,
+                          int search_loops) {
+    const Set a = make_set(folder, golden_list);
+    const Set b = make_set(folder, sample_list);
     // Each query tells the two sets apart, or the test could not see a mix.
     for (size_t q = 0; q < QUERIES.size(); ++q)
         if (q != 2 && q != 3) {
@@ -183,22 +191,32 @@ TEST_F(ChercheLock, SearchesDuringACreationLoopOnTwoListsReadOneWholeSet) {
     Tally tally;
     std::atomic<bool> stop{false};
     std::vector<std::thread> searchers;
-    for (int i = 0; i < 3; ++i)
-        searchers.emplace_back([&] { search_loop(folder.path(), {&a, &b}, stop, tally); });
+    for (int i = 0; i < search_loops; ++i)
+        searchers.emplace_back([&] { search_loop(folder, {&a, &b}, stop, tally); });
     const int runs = runs_per_loop();
     for (int i = 0; i < runs; ++i) {
         const Set& own = i % 2 ? b : a;
-        put_list(folder.path(), own.list);
-        check_run(run_bounded(folder.path(), {"creer"}), own, tally);
+        put_list(folder, own.list);
+        check_run(run_bounded(folder, {"creer"}), own, tally);
     }
     stop = true;
     for (std::thread& t : searchers) t.join();
-    std::cout << tally.report("one creation loop, three search loops") << std::endl;
+    std::cout << tally.report(("one creation loop, " + std::to_string(search_loops) + " search loops").c_str())
+              << std::endl;
     for (const std::string& f : tally.faults) ADD_FAILURE() << f;
     EXPECT_EQ(tally.mixes, 0);
+    EXPECT_EQ(tally.starved, 0);
     EXPECT_EQ(tally.runs_made, runs);
     EXPECT_GT(tally.answers, 0);
-    EXPECT_TRUE(temporaries_of(folder.path()).empty());
+    EXPECT_TRUE(temporaries_of(folder).empty());
+}
+
+TEST_F(ChercheLock, SearchesDuringACreationLoopOnTwoListsReadOneWholeSet) {
+    creation_loop_beside(folder.path(), golden_list, sample_list, 3);
+}
+
+TEST_F(ChercheLock, ManySearchLoopsNeitherStarveTheCreationLoopNorSeeAMix) {
+    creation_loop_beside(folder.path(), golden_list, sample_list, 8);
 }
 
 TEST_F(ChercheLock, TwoCreationLoopsAtOnceEachMakeTheirSetOrSaySo) {
@@ -219,6 +237,7 @@ TEST_F(ChercheLock, TwoCreationLoopsAtOnceEachMakeTheirSetOrSaySo) {
     std::cout << tally.report("two creation loops, one search loop") << std::endl;
     for (const std::string& f : tally.faults) ADD_FAILURE() << f;
     EXPECT_EQ(tally.mixes, 0);
+    EXPECT_EQ(tally.starved, 0);
     EXPECT_EQ(tally.runs, 2 * runs);
     // The last run's set, whole: every file as one run writes it.
     EXPECT_TRUE(outputs_of(folder.path()) == whole);
@@ -234,44 +253,59 @@ bool lock_taken(const fs::path& folder) {
     return taken;
 }
 
-TEST_F(ChercheLock, WhileARunIsStoppedOthersWaitThenSaySoAndRemoveNothing) {
-    // The large list, so that a run holds the lock long enough to be caught.
-    const fs::path grand = fs::path(AEROPORTS_SOURCE_DIR) / ".." / "shared" / "data" / "grand";
-    if (!fs::exists(grand / "aeroports_base.txt")) GTEST_SKIP() << "no large list in " << grand;
-    make_set(folder.path(), golden_list);
-    const auto old_files = outputs_of(folder.path());
-    put_list(folder.path(), read_file(grand / "aeroports_base.txt"));
-    // Stopped while it holds the lock with a file of its own written; killed
-    // and reaped by the guard if the test ends before it is let go.
-    ChildGuard run;
+// Starts creer in folder and stops it (SIGSTOP) while it holds the lock with
+// a file of its own written, into run (which kills and reaps it if the test
+// ends first); its standard error goes to err_path. The run's files, or
+// none when no run could be caught in 50 tries.
+std::map<std::string, uintmax_t> stop_a_run(const fs::path& folder, ChildGuard& run, const std::string& err_path) {
     std::map<std::string, uintmax_t> its_files;
     for (int attempt = 0; attempt < 50 && its_files.empty(); ++attempt) {
-        run.pid = start_child(program_child(folder.path(), {"creer"}));
-        ASSERT_GT(run.pid, 0);
+        ChildRun child = program_child(folder, {"creer"});
+        child.stderr_path = err_path;
+        run.pid = start_child(child);
+        if (run.pid <= 0) break;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HANG_BOUND_MS);
         for (;;) {
-            if (lock_taken(folder.path()) && !temporaries_of(folder.path()).empty()) {
+            if (lock_taken(folder) && !temporaries_of(folder).empty()) {
                 ::kill(run.pid, SIGSTOP);
                 int status = 0;
                 if (::waitpid(run.pid, &status, WUNTRACED) != run.pid || !WIFSTOPPED(status)) {
                     run.pid = -1;  // it ended first
                     break;
                 }
-                if (lock_taken(folder.path())) its_files = temporaries_of(folder.path());
+                if (lock_taken(folder)) its_files = temporaries_of(folder);
                 break;
             }
             if (::waitpid(run.pid, nullptr, WNOHANG) == run.pid) {
                 run.pid = -1;
                 break;
             }
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "creer neither took the lock nor ended";
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ADD_FAILURE() << "creer neither took the lock nor ended";
+                return its_files;
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         if (its_files.empty() && run.pid > 0) {
             ::kill(run.pid, SIGCONT);
-            ASSERT_NE(wait_child(run.release(), HANG_BOUND_MS), TIMED_OUT);
+            if (wait_child(run.release(), HANG_BOUND_MS) == TIMED_OUT) ADD_FAILURE() << "creer did not end";
         }
     }
+    return its_files;
+}
+
+// The large list, so that a run holds the lock long enough to be caught.
+fs::path large_list_folder() { return fs::path(AEROPORTS_SOURCE_DIR) / ".." / "shared" / "data" / "grand"; }
+
+TEST_F(ChercheLock, WhileARunIsStoppedOthersWaitThenSaySoAndRemoveNothing) {
+    const fs::path grand = large_list_folder();
+    if (!fs::exists(grand / "aeroports_base.txt")) GTEST_SKIP() << "no large list in " << grand;
+    make_set(folder.path(), golden_list);
+    const auto old_files = outputs_of(folder.path());
+    put_list(folder.path(), read_file(grand / "aeroports_base.txt"));
+    TempFolder catcher;
+    ChildGuard run;
+    const std::map<std::string, uintmax_t> its_files = stop_a_run(folder.path(), run, catcher.file("err"));
     ASSERT_FALSE(its_files.empty()) << "no run caught holding the lock";
     // A search and a second run at once: each waits its bound, then says so.
     Outcome search{}, second{};
@@ -294,6 +328,78 @@ TEST_F(ChercheLock, WhileARunIsStoppedOthersWaitThenSaySoAndRemoveNothing) {
     EXPECT_TRUE(temporaries_of(folder.path()).empty());
     const Outcome lfpg = run_program(folder.path(), {"code", "LFPG"});
     EXPECT_EQ(lfpg.status, 0) << lfpg.err;
+}
+
+// The name removed under a stopped run: the run still holds the folder
+// (its gate is the folder itself), so the others wait as before and no
+// search's recovery removes its files; resumed, the run sees that its lock
+// file is gone before its commit, says so and keeps the old set.
+TEST_F(ChercheLock, ARunWhoseLockFileIsRemovedKeepsOthersOutThenAbandonsItsCommit) {
+    const fs::path grand = large_list_folder();
+    if (!fs::exists(grand / "aeroports_base.txt")) GTEST_SKIP() << "no large list in " << grand;
+    make_set(folder.path(), golden_list);
+    const auto old_files = outputs_of(folder.path());
+    put_list(folder.path(), read_file(grand / "aeroports_base.txt"));
+    TempFolder catcher;
+    ChildGuard run;
+    const std::map<std::string, uintmax_t> its_files = stop_a_run(folder.path(), run, catcher.file("err"));
+    ASSERT_FALSE(its_files.empty()) << "no run caught holding the lock";
+    fs::remove(folder.path() / FOLDER_LOCK_FILE);
+    Outcome search{}, second{};
+    std::thread t1([&] { search = run_bounded(folder.path(), {"code", "XWSF"}); });
+    std::thread t2([&] { second = run_bounded(folder.path(), {"creer"}); });
+    t1.join();
+    t2.join();
+    for (const Outcome* o : {&search, &second}) {
+        EXPECT_EQ(o->status, CHERCHE_NOT_WRITTEN) << o->err;
+        EXPECT_NE(o->err.find(FOLDER_BUSY_TEXT), std::string::npos) << o->err;
+        EXPECT_EQ(o->out, "");
+    }
+    EXPECT_TRUE(temporaries_of(folder.path()) == its_files);
+    EXPECT_TRUE(outputs_of(folder.path()) == old_files);
+    EXPECT_FALSE(fs::exists(folder.path() / FOLDER_LOCK_FILE)) << "a waiter made a lock file of its own";
+    ::kill(run.pid, SIGCONT);
+    const int status = wait_child(run.release(), HANG_BOUND_MS);
+    EXPECT_EQ(status, CHERCHE_NOT_WRITTEN);
+    const std::string told = read_file(catcher.file("err"));
+    EXPECT_NE(told.find(FOLDER_LOCK_LOST_TEXT), std::string::npos) << told;
+    EXPECT_NE(told.find("les anciens fichiers restent en place"), std::string::npos) << told;
+    EXPECT_TRUE(outputs_of(folder.path()) == old_files);
+    EXPECT_TRUE(temporaries_of(folder.path()).empty());
+    // The next run takes the lock on a new file and goes through.
+    const Outcome again = run_program(folder.path(), {"creer"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(fs::exists(folder.path() / FOLDER_LOCK_FILE));
+}
+
+// In this process, through the fault layer: the lock file's flock fails
+// once (as on a file system without locks): told as such, never as a
+// creation under way; the search answers, the creation changes nothing.
+TEST_F(ChercheLock, ALockCallThatFailsIsToldAndOnlyTheCreationRefuses) {
+    make_set(folder.path(), golden_list);
+    const auto old_files = outputs_of(folder.path());
+    put_list(folder.path(), sample_list);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* then;
+    } cases[] = {
+        {{"code", "XWSF"}, 0, " : recherche sans verrou"},
+        {{"creer"}, CHERCHE_NOT_WRITTEN, " : rien n'a ete cree"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(describe(c.args));
+        file_io_inject_call(FileIoCall::lock, 2, FileIoFault::fail_once);
+        const Outcome got = run_here(folder.path(), c.args);
+        file_io_reset();
+        EXPECT_EQ(got.status, c.status) << got.err;
+        EXPECT_NE(got.err.find(std::string(FOLDER_LOCK_FAILED_TEXT) + " (erreur d'entree-sortie)" + c.then),
+                  std::string::npos)
+            << got.err;
+        EXPECT_EQ(got.err.find(FOLDER_BUSY_TEXT), std::string::npos) << got.err;
+        EXPECT_TRUE(outputs_of(folder.path()) == old_files);
+        EXPECT_TRUE(temporaries_of(folder.path()).empty());
+    }
 }
 
 // --- A run whose disk fails --------------------------------------------------

@@ -72,7 +72,7 @@ TEST(LockE2e, SearchScreensDuringACreationLoopShowTheOldSetOrTheNewSet) {
                                    shows(t, 33, 15, "CHARLES DE GAULL") &&
                                    shows(t, 11, 16, "Position: 49 01N 002 33E");
         const bool golden_answer = screen.find("Aucun aeroport trouve") != std::string::npos;
-        const bool refused = screen.find("creation en cours dans ce dossier") != std::string::npos;
+        const bool refused = screen.find("dossier occupe par une creation") != std::string::npos;
         if (!again || sample_answer + golden_answer + refused != 1) {
             stop = true;
             writer.join();

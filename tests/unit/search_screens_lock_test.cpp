@@ -6,6 +6,10 @@
 #include "files/file_io.h"
 #include "search_screens_support.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace search_test;
 
 namespace {
@@ -74,6 +78,20 @@ TEST_F(SearchScreenLockTest, AQueryWhileAnotherProcessRunsACreationSaysSo) {
     folder_lock_release(other);
     EXPECT_EQ(read_whole_file(AIRPORT_FILE), before);
     // Once the run is over, the same query answers.
+    expect_code_answers();
+}
+
+TEST_F(SearchScreenLockTest, AQueryWhileAnotherToolHoldsTheLockFileNamesNoCreation) {
+    // flock -x aeroports.lock by another tool: not a creation of the program.
+    const int tool = ::open(FOLDER_LOCK_FILE, O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::flock(tool, LOCK_EX), 0);
+    for (const ScreenCase& c : SCREENS) run_screen(c, FOLDER_HELD_TEXT);
+    ::close(tool);
+    expect_code_answers();
+}
+
+TEST_F(SearchScreenLockTest, AQueryWhoseLockCallFailsStillAnswers) {
+    file_io_inject_call(FileIoCall::lock, 2, FileIoFault::fail_once);
     expect_code_answers();
 }
 
