@@ -33,44 +33,21 @@ bool ascii(std::string_view text) {
     return true;
 }
 
-bool kept_mark(char c) {
-    return c == '-' || c == '/' || c == '.' || c == '\'' || c == '(' || c == ')' || c == '&';
-}
-
 bool capital(char c) { return c >= 'A' && c <= 'Z'; }
-
-// Capitals, digits and marks kept, anything else a blank, blanks folded
-// and trimmed.
-std::string keep_station_characters(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    bool blank = false;
-    for (char c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (capital(c) || (c >= '0' && c <= '9') || kept_mark(c)) {
-            if (blank && !out.empty()) out += ' ';
-            blank = false;
-            out += c;
-        } else {
-            blank = true;
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
 std::string clean_name(std::string_view utf8) {
-    if (ascii(utf8)) return keep_station_characters(utf8);
+    if (ascii(utf8)) return clean_ascii_name(utf8);
     ++transliterated;
     const icu::Transliterator* t = transliterator();
-    if (!t) return keep_station_characters(utf8);  // the bytes beyond ASCII become blanks
+    if (!t) return clean_ascii_name(utf8);  // the bytes beyond ASCII become blanks
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
     t->transliterate(text);
     text.toUpper(icu::Locale::getRoot());
     std::string latin;
     text.toUTF8String(latin);
-    return keep_station_characters(latin);
+    return clean_ascii_name(latin);
 }
 
 long clean_name_transliterated() { return transliterated; }

@@ -12,6 +12,10 @@
 // Bytes that are not UTF-8 count as characters to blank.
 std::string clean_name(std::string_view utf8);
 
+// What clean_name gives for text that is ASCII (bytes beyond it count as
+// characters to blank), without the transliteration.
+std::string clean_ascii_name(std::string_view text);
+
 // How many names clean_name has handed to the transliteration so far (the
 // ASCII ones never are).
 long clean_name_transliterated();
