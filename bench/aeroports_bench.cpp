@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
         bench::scan_rows(w, rows);
         bench::screen_rows(w, rows);
         bench::import_rows(w, rows);
+        bench::process_rows(w, rows);
         bench::memory_rows(w, rows);
     }
     print_table(rows, !w.quick);

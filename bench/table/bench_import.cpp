@@ -154,7 +154,11 @@ void import_rows(const Workplace& w, std::vector<Row>& rows) {
     Row row;
     row.action = "import of the station list as open data CSV";
     row.peer_name = "sqlite3 shell .import --csv, same files";
-    row.target = "<= 1 x";
+    row.target = "<= 0.5 x";
+    Row memory;
+    memory.action = "import: peak memory (ru_maxrss)";
+    memory.peer_name = "sqlite3 shell .import --csv, same run";
+    memory.target = "<= 1 x";
     if (!on_path("sqlite3")) {
         row.ours = row.peer = "-";
         row.note = "the sqlite3 shell is not installed (apt-get install sqlite3): not measured";
@@ -195,11 +199,18 @@ void import_rows(const Workplace& w, std::vector<Row>& rows) {
     row.ours = format("%.2f ms", ours);
     row.peer = format("%.2f ms", theirs);
     row.ratio = ours / theirs;
-    row.met = row.ratio <= 1;
-    row.note = format("best of %d whole processes; %ld airport rows read, %ld stations written; peak memory %ld KB, "
-                      "sqlite3 %ld KB",
-                      rounds, airport_rows, stations, ours_kb, theirs_kb);
+    row.met = row.ratio <= 0.5;
+    row.note = format("best of %d whole processes, alternated; %ld airport rows read, %ld stations written", rounds,
+                      airport_rows, stations);
     rows.push_back(row);
+    memory.ours = format("%ld KB", ours_kb);
+    memory.peer = format("%ld KB", theirs_kb);
+    memory.ratio = double(ours_kb) / double(theirs_kb);
+    memory.met = memory.ratio <= 1;
+    memory.note = format("the largest ru_maxrss of each side's %d processes (aeroports-cherche hands the import to "
+                         "the importer's program in the same process)",
+                         rounds);
+    rows.push_back(memory);
 }
 
 }  // namespace bench
