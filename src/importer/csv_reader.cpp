@@ -9,7 +9,6 @@
 
 #include <csv.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -40,7 +39,6 @@ struct Reader {
 
 // What the blocks handed to libcsv have held so far.
 struct Fed {
-    long newlines = 0;      // line feeds of the blocks fully parsed
     bool started = false;   // past the byte-order mark, or sure there is none
     char head[3] = {};      // the first bytes, until they tell
     size_t head_size = 0;
@@ -120,6 +118,13 @@ int no_space(unsigned char) { return 0; }
 
 // libcsv's strict mode refuses a quote inside a field that does not start
 // with one, text after a closing quote, and a quote left open at the end.
+// The line of the byte being read: the current row's first, past the line
+// breaks of its fields handed over and of the field being read (which
+// libcsv holds; a line break outside quotes would have ended the row).
+long current_line(const Reader& r, const csv_parser& parser) {
+    return r.line + r.row_breaks + breaks_in(reinterpret_cast<const char*>(parser.entry_buf), parser.entry_pos);
+}
+
 void parse_error(Reader& r, csv_parser& parser, long line, bool at_end) {
     const int code = csv_error(&parser);
     fail(r, line, static_cast<int>(r.field_in_row + 1),
@@ -130,14 +135,9 @@ void parse_error(Reader& r, csv_parser& parser, long line, bool at_end) {
 // Hands size bytes to libcsv; false once the file is refused.
 bool parse_block(Reader& r, csv_parser& parser, Fed& fed, const char* data, size_t size) {
     if (r.failed || size == 0) return !r.failed;
-    const size_t parsed = csv_parse(&parser, data, size, on_field, on_row_end, &r);
-    if (parsed != size && !r.failed) {
-        // The byte refused is never a line feed: its line is one past the
-        // line feeds before it.
-        parse_error(r, parser, fed.newlines + std::count(data, data + parsed, '\n') + 1, false);
-    }
+    if (csv_parse(&parser, data, size, on_field, on_row_end, &r) != size && !r.failed)
+        parse_error(r, parser, current_line(r, parser), false);  // the byte refused is never a line feed
     if (r.failed) return false;
-    fed.newlines += std::count(data, data + size, '\n');
     fed.last_newline = data[size - 1] == '\n';
     return true;
 }
@@ -162,7 +162,7 @@ bool finish(Reader& r, csv_parser& parser, Fed& fed) {
         if (!parse_block(r, parser, fed, fed.head, fed.head_size)) return false;
     }
     // A quote left open: the error's line is the last one that holds bytes.
-    const long last_line = fed.newlines + 1 - (fed.last_newline ? 1 : 0);
+    const long last_line = current_line(r, parser) - (fed.last_newline ? 1 : 0);
     if (csv_fini(&parser, on_field, on_row_end, &r) != 0 && !r.failed) parse_error(r, parser, last_line, true);
     if (!r.failed && !r.header_done) fail(r, 0, 0, "fichier vide : la ligne d'en-tete manque");
     return !r.failed;

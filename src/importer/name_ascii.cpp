@@ -4,27 +4,40 @@
 // part).
 #include "importer/name_cleaning.h"
 
+#include <array>
+
 namespace {
 
-bool kept_mark(char c) {
-    return c == '-' || c == '/' || c == '.' || c == '\'' || c == '(' || c == ')' || c == '&';
+// Per byte: the character kept for it (letters in capitals), or 0 for a
+// blank.
+constexpr std::array<char, 256> kept_characters() {
+    std::array<char, 256> kept{};
+    for (int c = 'A'; c <= 'Z'; ++c) kept[c] = static_cast<char>(c);
+    for (int c = 'a'; c <= 'z'; ++c) kept[c] = static_cast<char>(c - 'a' + 'A');
+    for (int c = '0'; c <= '9'; ++c) kept[c] = static_cast<char>(c);
+    for (char c : {'-', '/', '.', '\'', '(', ')', '&'}) kept[static_cast<unsigned char>(c)] = c;
+    return kept;
 }
+
+constexpr std::array<char, 256> KEPT = kept_characters();
 
 }  // namespace
 
 std::string clean_ascii_name(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+    std::string out(text.size(), ' ');
+    char* const first = out.data();
+    char* end = first;
     bool blank = false;
-    for (char c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || kept_mark(c)) {
-            if (blank && !out.empty()) out += ' ';
-            blank = false;
-            out += c;
-        } else {
+    for (unsigned char c : text) {
+        const char k = KEPT[c];
+        if (k == 0) {
             blank = true;
+            continue;
         }
+        if (blank && end != first) *end++ = ' ';  // never more blanks than the text had
+        blank = false;
+        *end++ = k;
     }
+    out.resize(static_cast<size_t>(end - first));
     return out;
 }
