@@ -54,6 +54,7 @@ void fail(Reader& r, long line, int column, const std::string& message) {
 
 long breaks_in(const char* data, size_t size) {
     long n = 0;
+    if (size == 0) return 0;  // data may then be null
     for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', size - (p - data)))); ++p) ++n;
     return n;
 }
