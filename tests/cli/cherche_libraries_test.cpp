@@ -33,10 +33,16 @@ Mapped maps_at_exit(const fs::path& folder, const std::vector<std::string>& args
         return ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 ? 0 : NO_START;
     };
     Mapped got;
-    ChildGuard child(start_child(run));
+    const pid_t pid = start_child(run);
+    if (pid < 0) return got;
+    // Killed and reaped on the way out while it is ours, never once reaped.
+    ChildGuard child(pid);
     int wstatus = 0;
-    // Stopped at its exec.
-    if (child.pid < 0 || ::waitpid(child.pid, &wstatus, 0) != child.pid || !WIFSTOPPED(wstatus)) return got;
+    if (::waitpid(pid, &wstatus, 0) != pid) return got;
+    if (!WIFSTOPPED(wstatus)) {  // ended before its exec
+        child.release();
+        return got;
+    }
     ::ptrace(PTRACE_SETOPTIONS, child.pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
     ::ptrace(PTRACE_CONT, child.pid, nullptr, nullptr);
     while (::waitpid(child.pid, &wstatus, 0) == child.pid) {
