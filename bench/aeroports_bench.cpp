@@ -9,12 +9,13 @@
 // are figures to read, never a pass or a failure: the program exits 0
 // whatever the targets say (2 when a measurement itself failed).
 //
-//     aeroports_bench [DATA_FOLDER] [--quick] [--creation-only] [--memory-only]
+//     aeroports_bench [DATA_FOLDER] [--quick] [--creation-only] [--memory-only] [--import-only]
 //
 // DATA_FOLDER holds aeroports_base.txt and pays.txt (default: the large set
 // in ../shared/data/grand); --quick repeats each measurement a few times
 // only, for a smoke run; --creation-only measures the airport creation run
-// alone, --memory-only the listings' peak memory alone.
+// alone, --memory-only the listings' peak memory alone, --import-only the
+// importer and the query processes alone.
 #include <fcntl.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -212,6 +213,7 @@ int main(int argc, char** argv) {
     bench::Workplace w;
     bool creation_only = false;  // the airport creation run alone, for a closer look
     bool memory_only = false;    // the listings' peak memory alone
+    bool import_only = false;    // the importer and the query processes alone
     w.data = AEROPORTS_SHARED_DIR "/data/grand";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
@@ -220,6 +222,8 @@ int main(int argc, char** argv) {
             creation_only = true;
         else if (std::strcmp(argv[i], "--memory-only") == 0)
             memory_only = true;
+        else if (std::strcmp(argv[i], "--import-only") == 0)
+            import_only = true;
         else
             w.data = argv[i];
     }
@@ -266,6 +270,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     std::vector<bench::Row> rows;
+    if (import_only) {
+        bench::import_rows(w, rows);
+        bench::process_rows(w, rows);
+        print_table(rows, !w.quick);
+        return ::chdir("/") == 0 ? 0 : 2;
+    }
     if (memory_only) {
         bench::memory_rows(w, rows);
         print_table(rows, !w.quick);
@@ -277,6 +287,7 @@ int main(int argc, char** argv) {
         bench::scan_rows(w, rows);
         bench::screen_rows(w, rows);
         bench::import_rows(w, rows);
+        bench::process_rows(w, rows);
         bench::memory_rows(w, rows);
         writer_wait_rows(w, rows);
     }

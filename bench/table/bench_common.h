@@ -60,6 +60,7 @@ void lookup_rows(const Workplace& w, std::vector<Row>& rows);        // lookups 
 void scan_rows(const Workplace& w, std::vector<Row>& rows);          // nearest three against the limit
 void screen_rows(const Workplace& w, std::vector<Row>& rows);        // the program in a pseudo-terminal
 void import_rows(const Workplace& w, std::vector<Row>& rows);        // the open data importer against sqlite3 .import
+void process_rows(const Workplace& w, std::vector<Row>& rows);       // point queries as whole processes
 void memory_rows(const Workplace& w, std::vector<Row>& rows);        // the listings' peak memory
 
 // The peak resident memory (KB, VmHWM) of the program in a pseudo-terminal

@@ -7,7 +7,6 @@
 // process, both durable.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,9 +112,8 @@ long write_csv(const std::string& data, const std::string& folder) {
 }
 
 // Runs program with args in folder, its output to /dev/null; ms from spawn
-// to exit, or -1 when it did not end with status 0; its peak memory (KB)
-// in peak_kb.
-double timed_run(const std::string& folder, const std::vector<std::string>& args, long& peak_kb) {
+// to exit, or -1 when it did not end with status 0.
+double timed_run(const std::string& folder, const std::vector<std::string>& args) {
     std::vector<std::string> all = args;
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
@@ -128,24 +126,50 @@ double timed_run(const std::string& folder, const std::vector<std::string>& args
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     int status = 0;
-    rusage usage{};
-    if (spawned == 0) ::wait4(pid, &status, 0, &usage);
-    peak_kb = std::max(peak_kb, usage.ru_maxrss);
+    if (spawned == 0) ::waitpid(pid, &status, 0);
     const double ms = ms_since(start);
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
-bool on_path(const char* program) {
+// The program's path on the PATH, or empty.
+std::string on_path(const char* program) {
     const char* path = std::getenv("PATH");
     std::string dirs = path ? path : "";
     size_t at = 0;
     while (at <= dirs.size()) {
         const size_t colon = std::min(dirs.find(':', at), dirs.size());
-        if (::access((dirs.substr(at, colon - at) + "/" + program).c_str(), X_OK) == 0) return true;
+        const std::string candidate = dirs.substr(at, colon - at) + "/" + program;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
         at = colon + 1;
     }
-    return false;
+    return "";
+}
+
+// The peak memory (KB, ru_maxrss) of args run in folder, spawned by a fresh
+// run of this program in its --peak-of mode: a child spawned from here would
+// count this process's own pages, which it shares until its exec, in its
+// ru_maxrss. -1 when the run failed.
+long own_peak_kb(const Workplace& w, const std::string& folder, const std::vector<std::string>& args) {
+    const std::string answer = w.scratch + "/peak.out";
+    std::vector<std::string> all = {w.self, "--peak-of", folder};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, answer.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, w.self.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    std::ifstream in(answer);
+    long kb = -1;
+    in >> kb;
+    return kb;
 }
 
 }  // namespace
@@ -154,8 +178,13 @@ void import_rows(const Workplace& w, std::vector<Row>& rows) {
     Row row;
     row.action = "import of the station list as open data CSV";
     row.peer_name = "sqlite3 shell .import --csv, same files";
-    row.target = "<= 1 x";
-    if (!on_path("sqlite3")) {
+    row.target = "<= 0.5 x";
+    Row memory;
+    memory.action = "import: peak memory (ru_maxrss)";
+    memory.peer_name = "sqlite3 shell .import --csv, same run";
+    memory.target = "<= 1 x";
+    const std::string sqlite3 = on_path("sqlite3");
+    if (sqlite3.empty()) {
         row.ours = row.peer = "-";
         row.note = "the sqlite3 shell is not installed (apt-get install sqlite3): not measured";
         rows.push_back(row);
@@ -168,7 +197,7 @@ void import_rows(const Workplace& w, std::vector<Row>& rows) {
     const std::string cherche = std::string(AEROPORTS_BINARY_DIR) + "/aeroports-cherche";
     const std::vector<std::string> ours_args = {cherche, "importer", "--sans-creer", csv + "/airports.csv",
                                                 csv + "/countries.csv", csv + "/regions.csv"};
-    const std::vector<std::string> theirs_args = {"sqlite3", "import.db", ".import --csv " + csv + "/airports.csv airports",
+    const std::vector<std::string> theirs_args = {sqlite3, "import.db", ".import --csv " + csv + "/airports.csv airports",
                                                   ".import --csv " + csv + "/countries.csv countries",
                                                   ".import --csv " + csv + "/regions.csv regions"};
     const int rounds = w.quick ? 1 : 11;
@@ -179,13 +208,26 @@ void import_rows(const Workplace& w, std::vector<Row>& rows) {
         std::filesystem::remove(ours_dir + "/aeroports_base.txt");
         std::filesystem::remove(ours_dir + "/pays.txt");
         std::filesystem::remove(theirs_dir + "/import.db");
-        const double a = timed_run(ours_dir, ours_args, ours_kb), b = timed_run(theirs_dir, theirs_args, theirs_kb);
+        const double a = timed_run(ours_dir, ours_args), b = timed_run(theirs_dir, theirs_args);
         if (a < 0 || b < 0) {
             std::fprintf(stderr, "aeroports_bench: the %s failed\n", a < 0 ? "import" : "sqlite3 .import");
             std::exit(2);
         }
         ours = std::min(ours, a);
         theirs = std::min(theirs, b);
+    }
+    // The peak memory, in rounds of its own.
+    for (int r = 0; r < (w.quick ? 1 : 3); ++r) {
+        std::filesystem::remove(ours_dir + "/aeroports_base.txt");
+        std::filesystem::remove(ours_dir + "/pays.txt");
+        std::filesystem::remove(theirs_dir + "/import.db");
+        const long a = own_peak_kb(w, ours_dir, ours_args), b = own_peak_kb(w, theirs_dir, theirs_args);
+        if (a < 0 || b < 0) {
+            std::fprintf(stderr, "aeroports_bench: the %s failed\n", a < 0 ? "import" : "sqlite3 .import");
+            std::exit(2);
+        }
+        ours_kb = std::max(ours_kb, a);
+        theirs_kb = std::max(theirs_kb, b);
     }
     long stations = 0;
     {
@@ -195,11 +237,18 @@ void import_rows(const Workplace& w, std::vector<Row>& rows) {
     row.ours = format("%.2f ms", ours);
     row.peer = format("%.2f ms", theirs);
     row.ratio = ours / theirs;
-    row.met = row.ratio <= 1;
-    row.note = format("best of %d whole processes; %ld airport rows read, %ld stations written; peak memory %ld KB, "
-                      "sqlite3 %ld KB",
-                      rounds, airport_rows, stations, ours_kb, theirs_kb);
+    row.met = row.ratio <= 0.5;
+    row.note = format("best of %d whole processes, alternated; %ld airport rows read, %ld stations written", rounds,
+                      airport_rows, stations);
     rows.push_back(row);
+    memory.ours = format("%ld KB", ours_kb);
+    memory.peer = format("%ld KB", theirs_kb);
+    memory.ratio = double(ours_kb) / double(theirs_kb);
+    memory.met = memory.ratio <= 1;
+    memory.note = format("the largest ru_maxrss of each side's %d processes, each spawned by a fresh small process "
+                         "(aeroports-cherche hands the import over to the importer's program in the same process)",
+                         w.quick ? 1 : 3);
+    rows.push_back(memory);
 }
 
 }  // namespace bench

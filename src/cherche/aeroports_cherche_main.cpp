@@ -1,6 +1,7 @@
 // aeroports-cherche: the searches of aeroports from the shell, on the files of
 // the current folder. See cherche.h for what it does and its exit statuses.
 #include "cherche/cherche.h"
+#include "cherche/cherche_importer.h"
 
 #include <csignal>
 #include <cstdio>
@@ -35,6 +36,10 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     index_set_fatal_hook(index_failed);
     const std::vector<std::string> args(argv + 1, argv + argc);
+#ifndef AEROPORTS_CHERCHE_WITH_IMPORTER
+    // Built without the importer's part: its program runs what needs it.
+    if (cherche_needs_importer(args)) return cherche_hand_to_importer(argv, std::cerr);
+#endif
     int status;
     try {
         status = cherche_run(args, std::cout, std::cerr);

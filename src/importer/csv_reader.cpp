@@ -1,7 +1,8 @@
-// The CSV files read through libcsv. The bytes are handed over one physical
-// line at a time, so that the callbacks always know the line being read:
-// a row ends on the line that holds its line end, and starts as many lines
-// before as its quoted fields hold line breaks.
+// The CSV files read through libcsv, fed in blocks as they are read (it
+// parses incrementally), so that a file is never held whole. libcsv reports
+// every line end (CSV_REPALL_NL), blank lines included, which keeps the line
+// count: a row starts on the line after the last row end, and the line
+// breaks of its quoted fields are counted as they are handed over.
 #include "importer/csv_reader.h"
 
 #include "data/input_open.h"
@@ -16,7 +17,10 @@
 
 namespace {
 
-constexpr unsigned char CSV_OPTIONS = CSV_STRICT | CSV_STRICT_FINI;
+constexpr unsigned char CSV_OPTIONS = CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL;
+
+// The bytes read from a file at a time.
+constexpr size_t BLOCK_SIZE = 64 * 1024;
 
 struct Reader {
     const std::vector<CsvColumn>* columns;  // what the caller wants
@@ -29,8 +33,16 @@ struct Reader {
     std::vector<std::string> fields;         // the wanted fields of the row being read
     size_t header_count = 0;                 // fields of the header, hence of every row
     size_t field_in_row = 0;                 // fields of the current row read so far
-    long line = 1;                           // the physical line being handed to libcsv
+    long line = 1;                           // the physical line where the current row starts
     long row_breaks = 0;                     // quoted line breaks in the current row so far
+};
+
+// What the blocks handed to libcsv have held so far.
+struct Fed {
+    bool started = false;   // past the byte-order mark, or sure there is none
+    char head[3] = {};      // the first bytes, until they tell
+    size_t head_size = 0;
+    bool last_newline = false;  // the last byte handed over was a line feed
 };
 
 void fail(Reader& r, long line, int column, const std::string& message) {
@@ -42,6 +54,7 @@ void fail(Reader& r, long line, int column, const std::string& message) {
 
 long breaks_in(const char* data, size_t size) {
     long n = 0;
+    if (size == 0) return 0;  // data may then be null
     for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', size - (p - data)))); ++p) ++n;
     return n;
 }
@@ -81,10 +94,13 @@ void take_header(Reader& r, long row_line) {
     r.header_done = true;
 }
 
-void on_row_end(int, void* context) {
+void on_row_end(int end, void* context) {
     Reader& r = *static_cast<Reader*>(context);
     if (r.failed) return;
-    const long row_line = r.line - r.row_breaks;
+    const long row_line = r.line;
+    r.line += r.row_breaks + (end == '\n');
+    r.row_breaks = 0;
+    if (r.field_in_row == 0) return;  // a blank line, or the LF of a CR LF
     if (!r.header_done) {
         take_header(r, row_line);
     } else if (r.field_in_row != r.header_count) {
@@ -96,20 +112,77 @@ void on_row_end(int, void* context) {
         (*r.handler)(r.fields, row_line);
     }
     r.field_in_row = 0;
-    r.row_breaks = 0;
-}
-
-// libcsv's strict mode refuses a quote inside a field that does not start
-// with one, text after a closing quote, and a quote left open at the end.
-void parse_error(Reader& r, csv_parser& parser, bool at_end) {
-    const int code = csv_error(&parser);
-    fail(r, r.line, static_cast<int>(r.field_in_row + 1),
-         code == CSV_EPARSE ? (at_end ? "guillemet ouvert jamais ferme" : "guillemet mal place")
-                            : std::string("lecture impossible : ") + csv_strerror(code));
 }
 
 // RFC 4180: blanks are part of a field.
 int no_space(unsigned char) { return 0; }
+
+// libcsv's strict mode refuses a quote inside a field that does not start
+// with one, text after a closing quote, and a quote left open at the end.
+// The line of the byte being read: the current row's first, past the line
+// breaks of its fields handed over and of the field being read (which
+// libcsv holds; a line break outside quotes would have ended the row).
+long current_line(const Reader& r, const csv_parser& parser) {
+    return r.line + r.row_breaks + breaks_in(reinterpret_cast<const char*>(parser.entry_buf), parser.entry_pos);
+}
+
+void parse_error(Reader& r, csv_parser& parser, long line, bool at_end) {
+    const int code = csv_error(&parser);
+    fail(r, line, static_cast<int>(r.field_in_row + 1),
+         code == CSV_EPARSE ? (at_end ? "guillemet ouvert jamais ferme" : "guillemet mal place")
+                            : std::string("lecture impossible : ") + csv_strerror(code));
+}
+
+// Hands size bytes to libcsv; false once the file is refused.
+bool parse_block(Reader& r, csv_parser& parser, Fed& fed, const char* data, size_t size) {
+    if (r.failed || size == 0) return !r.failed;
+    if (csv_parse(&parser, data, size, on_field, on_row_end, &r) != size && !r.failed)
+        parse_error(r, parser, current_line(r, parser), false);  // the byte refused is never a line feed
+    if (r.failed) return false;
+    fed.last_newline = data[size - 1] == '\n';
+    return true;
+}
+
+// Hands a block over, the byte-order mark of the file's start left out.
+bool feed(Reader& r, csv_parser& parser, Fed& fed, const char* data, size_t size) {
+    if (fed.started) return parse_block(r, parser, fed, data, size);
+    while (size > 0 && fed.head_size < 3) {
+        fed.head[fed.head_size++] = *data++;
+        --size;
+    }
+    if (fed.head_size < 3) return true;  // too few bytes yet to tell
+    fed.started = true;
+    if (std::memcmp(fed.head, "\xEF\xBB\xBF", 3) != 0 && !parse_block(r, parser, fed, fed.head, 3)) return false;
+    return parse_block(r, parser, fed, data, size);
+}
+
+// The end of the bytes: a file shorter than a mark, and the last row.
+bool finish(Reader& r, csv_parser& parser, Fed& fed) {
+    if (!fed.started) {
+        fed.started = true;
+        if (!parse_block(r, parser, fed, fed.head, fed.head_size)) return false;
+    }
+    // A quote left open: the error's line is the last one that holds bytes.
+    const long last_line = current_line(r, parser) - (fed.last_newline ? 1 : 0);
+    if (csv_fini(&parser, on_field, on_row_end, &r) != 0 && !r.failed) parse_error(r, parser, last_line, true);
+    if (!r.failed && !r.header_done) fail(r, 0, 0, "fichier vide : la ligne d'en-tete manque");
+    return !r.failed;
+}
+
+// A parser for the columns wanted, its rows handed to row; false when
+// libcsv cannot make one.
+bool start(Reader& r, csv_parser& parser, const std::vector<CsvColumn>& columns, const CsvRowHandler& row,
+           CsvError& error) {
+    r.columns = &columns;
+    r.handler = &row;
+    r.error = &error;
+    if (csv_init(&parser, CSV_OPTIONS) != 0) {
+        fail(r, 0, 0, "memoire insuffisante");
+        return false;
+    }
+    csv_set_space_func(&parser, no_space);
+    return true;
+}
 
 }  // namespace
 
@@ -117,37 +190,13 @@ bool csv_read_bytes(const std::string& file, const char* data, size_t size, cons
                     const CsvRowHandler& row, CsvError& error) {
     error = CsvError{};
     error.file = file;
-    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
-        data += 3;
-        size -= 3;
-    }
     Reader r;
-    r.columns = &columns;
-    r.handler = &row;
-    r.error = &error;
     csv_parser parser;
-    if (csv_init(&parser, CSV_OPTIONS) != 0) {
-        fail(r, 0, 0, "memoire insuffisante");
-        return false;
-    }
-    csv_set_space_func(&parser, no_space);
-    size_t at = 0;
-    while (at < size && !r.failed) {
-        const void* newline = std::memchr(data + at, '\n', size - at);
-        const size_t end = newline ? static_cast<size_t>(static_cast<const char*>(newline) - data) + 1 : size;
-        if (csv_parse(&parser, data + at, end - at, on_field, on_row_end, &r) != end - at && !r.failed)
-            parse_error(r, parser, false);
-        at = end;
-        if (newline && !r.failed) ++r.line;
-    }
-    if (!r.failed) {
-        // The line of a row that ends with the file, without a line end.
-        if (size > 0 && data[size - 1] == '\n') --r.line;
-        if (csv_fini(&parser, on_field, on_row_end, &r) != 0 && !r.failed) parse_error(r, parser, true);
-    }
-    if (!r.failed && !r.header_done) fail(r, 0, 0, "fichier vide : la ligne d'en-tete manque");
+    if (!start(r, parser, columns, row, error)) return false;
+    Fed fed;
+    const bool ok = feed(r, parser, fed, data, size) && finish(r, parser, fed);
     csv_free(&parser);
-    return !r.failed;
+    return ok;
 }
 
 bool csv_read_file(const char* name, const std::vector<CsvColumn>& columns, const CsvRowHandler& row,
@@ -169,25 +218,39 @@ bool csv_read_file(const char* name, const std::vector<CsvColumn>& columns, cons
         error.message = "ce n'est pas un fichier ordinaire";
         return false;
     }
-    std::string bytes;
-    bytes.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
+    Reader r;
+    csv_parser parser;
+    if (!start(r, parser, columns, row, error)) {
+        ::close(fd);
+        return false;
+    }
+    Fed fed;
+    std::string block(BLOCK_SIZE, '\0');
+    bool ok = true;
     for (;;) {
-        if (got == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew meanwhile
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        const ssize_t n = ::read(fd, block.data(), block.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             const int e = errno;
-            ::close(fd);
+            r.failed = true;
+            error = CsvError{};
+            error.file = name;
             error.message = std::string("lecture impossible : ") + std::strerror(e);
-            return false;
+            ok = false;
+            break;
         }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
+        if (n == 0) {
+            ok = finish(r, parser, fed);
+            break;
+        }
+        if (!feed(r, parser, fed, block.data(), static_cast<size_t>(n))) {
+            ok = false;
+            break;
+        }
     }
     ::close(fd);
-    bytes.resize(got);
-    return csv_read_bytes(name, bytes.data(), bytes.size(), columns, row, error);
+    csv_free(&parser);
+    return ok;
 }
 
 std::string csv_error_text(const CsvError& error) {

@@ -8,12 +8,21 @@
 // The name in ASCII capitals: transliterated to Latin then to ASCII ("Any-
 // Latin; Latin-ASCII") and put in capitals, every character but A-Z, 0-9,
 // blank and - / . ' ( ) & made a blank, runs of blanks made one, trimmed.
-// A name that is ASCII already does not go through the transliteration.
-// Bytes that are not UTF-8 count as characters to blank.
+// A name that is ASCII already does not go through the transliteration,
+// nor one that is ASCII letters with accents (canonically decomposed, its
+// accents dropped: the same result). Bytes that are not UTF-8 count as
+// characters to blank.
 std::string clean_name(std::string_view utf8);
 
-// How many names clean_name has handed to the transliteration so far (the
-// ASCII ones never are).
+// What clean_name gives, always through the transliteration.
+std::string clean_name_by_transliteration(std::string_view utf8);
+
+// What clean_name gives for text that is ASCII (bytes beyond it count as
+// characters to blank), without the transliteration.
+std::string clean_ascii_name(std::string_view text);
+
+// How many names have gone through the transliteration so far (the ASCII
+// ones and those of accented ASCII letters never do through clean_name).
 long clean_name_transliterated();
 
 // The first width characters of a cleaned name, trailing blanks dropped.

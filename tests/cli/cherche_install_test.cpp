@@ -4,6 +4,8 @@
 // under the prefix, and the completion offers the commands and options.
 #include "cherche_test_support.h"
 
+#include "cherche/cherche_importer.h"
+
 #include <cctype>
 #include <cstdio>
 #include <sys/stat.h>
@@ -81,6 +83,40 @@ TEST_F(ChercheInstall, TheTreeHoldsProgramsPagesListsAndCompletion) {
                                     status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(found.find("PARIS-ORLY"), std::string::npos) << found;
+}
+
+// The import runs in the importer's program, which the installed
+// aeroports-cherche finds in the installed tree; a copy of the program
+// without it says so and writes nothing.
+TEST_F(ChercheInstall, TheInstalledProgramImportsThroughTheInstalledImporter) {
+    ASSERT_EQ(status_, 0) << *log_;
+    const fs::path importer = prefix() / "libexec" / "aeroports" / CHERCHE_IMPORTER_PROGRAM;
+    ASSERT_TRUE(fs::is_regular_file(importer)) << importer;
+    EXPECT_EQ(::access(importer.c_str(), X_OK), 0);
+    const fs::path opendata = prefix() / "share" / "aeroports" / "opendata";
+    const std::vector<std::string> args = {"importer",
+                                           "--sans-creer",
+                                           (opendata / "airports.csv").string(),
+                                           (opendata / "countries.csv").string(),
+                                           (opendata / "regions.csv").string()};
+    auto run_in = [&](const fs::path& program, const fs::path& folder, int& status) {
+        std::string line = "cd " + quoted(folder) + " && " + quoted(program);
+        for (const std::string& a : args) line += " " + quoted(fs::path(a));
+        return shell(line + " 2>&1", status);
+    };
+    TempFolder work;
+    int status = -1;
+    const std::string report = run_in(prefix() / "bin" / "aeroports-cherche", work.path(), status);
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_TRUE(fs::is_regular_file(work.path() / "aeroports_base.txt")) << report;
+
+    TempFolder alone, empty;
+    fs::create_directories(alone.path() / "bin");
+    fs::copy_file(prefix() / "bin" / "aeroports-cherche", alone.path() / "bin" / "aeroports-cherche");
+    const std::string refused = run_in(alone.path() / "bin" / "aeroports-cherche", empty.path(), status);
+    EXPECT_EQ(status, CHERCHE_NOT_WRITTEN) << refused;
+    EXPECT_NE(refused.find("programme de l'importateur introuvable"), std::string::npos) << refused;
+    EXPECT_TRUE(fs::is_empty(empty.path()));
 }
 
 TEST_F(ChercheInstall, EveryManualPageReadsWithoutWarnings) {

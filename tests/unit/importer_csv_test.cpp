@@ -2,10 +2,13 @@
 // columns found by name, and the line and column of each refusal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "importer/csv_reader.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -95,6 +98,76 @@ TEST(ImporterCsv, RefusesMalformedFilesWithTheirLineAndColumn) {
         EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
         EXPECT_EQ(rows.fields.size(), c.rows_before);
     }
+}
+
+struct Read {
+    bool ok;
+    Rows rows;
+    CsvError error;
+};
+
+Read read_file(const std::string& name) {
+    Read r;
+    r.ok = csv_read_file(name.c_str(), COLUMNS,
+                         [&](const std::vector<std::string>& f, long line) {
+                             r.rows.fields.push_back(f);
+                             r.rows.lines.push_back(line);
+                         },
+                         r.error);
+    return r;
+}
+
+// A file is read in blocks of 64 KiB: wherever a block ends (inside a quoted
+// line break, between the CR and the LF of a line end, inside a doubled
+// quote, on a refused byte), the rows, their lines and the refusals are
+// those of the same bytes read at once.
+TEST(ImporterCsv, BlockEndsChangeNothing) {
+    struct Piece {
+        const char* what;
+        std::string bytes;  // ends with a line end
+        bool good;
+        int column;  // of the refusal
+    };
+    const std::vector<Piece> pieces = {
+        {"quoted line break", "\"AA\",\"two\nlines\"\n", true, 0},
+        {"CR LF", "BB,crlf\r\n", true, 0},
+        {"blank lines", "\n\r\n\n", true, 0},
+        {"doubled quote", "\"C\"\"C\",\"q\"\"\"\n", true, 0},
+        {"misplaced quote", "DD,a\"b\n", false, 2},
+        {"too few fields", "EE\n", false, 2},
+    };
+    test_support::ScratchFolder folder("aeroports-csv");
+    const std::string name = (folder.path() / "blocks.csv").string();
+    constexpr size_t BLOCK = 64 * 1024;
+    for (const Piece& piece : pieces)
+        for (size_t before = 0; before <= piece.bytes.size(); ++before) {
+            SCOPED_TRACE(std::string(piece.what) + ", block end " + std::to_string(before) + " bytes in");
+            std::string bytes = "code,name\n";
+            for (int i = 0; bytes.size() < BLOCK - 200; ++i) bytes += "R" + std::to_string(i) + ",\"row\nof two\"\n";
+            // A last row of the right length, so that the piece starts before bytes before the block's end.
+            const size_t pad = BLOCK - before - bytes.size() - 5;
+            bytes += "P,\"" + std::string(pad, 'x') + "\"\n";
+            const long piece_line = static_cast<long>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+            bytes += piece.bytes + "Z,last\n";
+            ASSERT_EQ(bytes.find(piece.bytes), BLOCK - before);
+            std::ofstream(name, std::ios::binary) << bytes;
+
+            const Read got = read_file(name);
+            Read whole;
+            whole.ok = read(bytes, whole.rows, whole.error);
+            ASSERT_EQ(got.ok, piece.good) << csv_error_text(got.error);
+            EXPECT_EQ(got.ok, whole.ok);
+            EXPECT_EQ(got.rows.fields, whole.rows.fields);
+            EXPECT_EQ(got.rows.lines, whole.rows.lines);
+            if (piece.good) {
+                EXPECT_EQ(got.rows.fields.back(), (std::vector<std::string>{"Z", "last", ""}));
+            } else {
+                EXPECT_EQ(got.error.line, piece_line);
+                EXPECT_EQ(got.error.line, whole.error.line);
+                EXPECT_EQ(got.error.column, piece.column);
+                EXPECT_EQ(got.error.message, whole.error.message);
+            }
+        }
 }
 
 TEST(ImporterCsv, ErrorTextNamesTheFileLineAndColumn) {

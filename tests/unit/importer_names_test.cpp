@@ -1,9 +1,14 @@
 // Names of every script made into the station list's ASCII capitals, and
 // headings made readable as headings.
 #include <gtest/gtest.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "importer/csv_reader.h"
 #include "importer/name_cleaning.h"
 
 namespace {
@@ -34,14 +39,83 @@ TEST(ImporterNames, TransliteratesAndKeepsOnlyTheListsCharacters) {
     for (const NameCase& c : cases) EXPECT_EQ(clean_name(c.input), c.cleaned) << c.input;
 }
 
-// Most names of the data set are ASCII already: they never reach ICU.
-TEST(ImporterNames, AsciiNamesSkipTheTransliteration) {
+// Most names of the data set are ASCII already, and most others are ASCII
+// letters with accents: neither reaches the transliteration.
+TEST(ImporterNames, OnlyNamesBeyondAccentedLettersAreTransliterated) {
     const long before = clean_name_transliterated();
-    for (const char* name : {"Kennedy Intl", "St. John's (Harbour) & Co. 12/34", "", "tab\there", "\x7F del"})
+    for (const char* name : {"Kennedy Intl", "St. John's (Harbour) & Co. 12/34", "", "tab\there", "\x7F del",
+                             "Zürich", "São Tomé", "Ngọc Hồi", "Ze\xCC\x81" "bulon"})  // the last decomposed already
         clean_name(name);
     EXPECT_EQ(clean_name_transliterated(), before);
-    EXPECT_EQ(clean_name("Zürich"), "ZURICH");
-    EXPECT_EQ(clean_name_transliterated(), before + 1);
+    for (const char* name : {"Москва", "Straße", "Łódź", "bad \xFF bytes", "Ærø"}) clean_name(name);
+    EXPECT_EQ(clean_name_transliterated(), before + 5);
+}
+
+std::string utf8_of(UChar32 c) {
+    std::string out;
+    icu::UnicodeString(c).toUTF8String(out);
+    return out;
+}
+
+// The decomposition gives what the transliteration gives, for every
+// character that takes that way: alone, between letters, in capitals, and
+// after a letter as a lone accent.
+TEST(ImporterNames, AccentsDroppedAsTheTransliterationDropsThem) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    long compared = 0;
+    for (UChar32 c = 0x80; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        // Only the characters whose decomposition starts with an ASCII
+        // letter or is an accent: the others never take the short way.
+        const icu::UnicodeString d = nfd->normalize(icu::UnicodeString(c), status);
+        const UChar32 first = d.char32At(0);
+        if (!(first < 0x80 || (first >= 0x300 && first <= 0x36F))) continue;
+        const std::string ch = utf8_of(c);
+        for (const std::string& name : {ch, "a" + ch + "b", "Z" + ch + "Y " + ch, "e" + ch + ch}) {
+            EXPECT_EQ(clean_name(name), clean_name_by_transliteration(name)) << "U+" << std::hex << c;
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 500);  // the Latin letters with accents, and the accents
+}
+
+// Every name of the open data set and of the import fixtures.
+TEST(ImporterNames, EveryNameOfTheDataCleansAsTheTransliterationCleansIt) {
+    std::vector<std::string> files;
+    for (const char* folder : {AEROPORTS_SHARED_DIR "/data/opendata", AEROPORTS_SOURCE_DIR "/data/opendata",
+                               AEROPORTS_SOURCE_DIR "/tests/data/import"})
+        for (const char* csv : {"airports.csv", "countries.csv", "regions.csv"})
+            if (std::filesystem::exists(std::string(folder) + "/" + csv)) files.push_back(std::string(folder) + "/" + csv);
+    ASSERT_GE(files.size(), 6u);
+    long names = 0, beyond_ascii = 0, short_way = 0;
+    for (const std::string& file : files) {
+        CsvError error;
+        std::vector<std::string> beyond;
+        ASSERT_TRUE(csv_read_file(
+            file.c_str(), {{"name", true}},
+            [&](const std::vector<std::string>& f, long) {
+                ++names;
+                for (unsigned char c : f[0])
+                    if (c >= 0x80) {
+                        beyond.push_back(f[0]);
+                        break;
+                    }
+            },
+            error))
+            << csv_error_text(error);
+        for (const std::string& name : beyond) {
+            const long before = clean_name_transliterated();
+            const std::string cleaned = clean_name(name);
+            short_way += clean_name_transliterated() == before;
+            EXPECT_EQ(cleaned, clean_name_by_transliteration(name)) << file << ": " << name;
+        }
+        beyond_ascii += static_cast<long>(beyond.size());
+    }
+    EXPECT_GT(names, 10000);
+    EXPECT_GT(beyond_ascii, 1000);
+    EXPECT_GT(short_way, beyond_ascii / 2);  // most go the short way
 }
 
 TEST(ImporterNames, CutDropsTrailingBlanks) {
