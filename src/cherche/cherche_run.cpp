@@ -84,11 +84,15 @@ void say(std::ostream& err, const std::string& message) {
 }
 
 // A usage error: its own line, then where the whole usage is, as GNU tools
-// do. The guillemets go out as they are (UTF-8), past the printable form.
+// do. The guillemets go out as they are on a UTF-8 terminal, past the
+// printable form; any other terminal gets plain quotes.
 int usage_error(std::ostream& err, std::ostream& raw_err, const std::string& message) {
     say(err, message);
     err.flush();
-    raw_err << "Essayez \u00ab " << PROGRAM << " --help \u00bb.\n";
+    if (printable_form_of_locale() == PRINTABLE_GLYPHS)
+        raw_err << "Essayez \u00ab " << PROGRAM << " --help \u00bb.\n";
+    else
+        raw_err << "Essayez \"" << PROGRAM << " --help\".\n";
     return CHERCHE_USAGE;
 }
 
