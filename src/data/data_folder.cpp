@@ -35,7 +35,7 @@ bool data_folder_enter(const char* option, DataFolder& out, std::string& problem
         const int err = errno;
         problem = std::string(err == ENOENT || err == ENOTDIR ? "dossier de donnees introuvable : "
                                                               : "dossier de donnees inaccessible : ") +
-                  chosen + origin + (err == ENOENT ? "" : std::string(" (") + std::strerror(err) + ")");
+                  chosen + origin + (err == ENOENT || err == ENOTDIR ? "" : std::string(" (") + std::strerror(err) + ")");
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
