@@ -323,7 +323,9 @@ std::string password_user_setting_path() {
             home = account && absolute(account->pw_dir) ? account->pw_dir : nullptr;
         }
         if (!home) return "";
-        base = std::string(home) + "/.config";
+        base = home;
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        base += "/.config";
     }
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     return base + "/" + USER_SETTING_FOLDER + "/" + PASSWORD_SETTING_FILE;
