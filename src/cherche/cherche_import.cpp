@@ -106,7 +106,7 @@ void cherche_import_report(std::ostream& out, const ChercheRequest& request, con
     for (const ReportLine& line : REPORT_LINES) {
         out << "  " << report.*line.count << ' ' << line.label << '\n';
     }
-    out << "  " << (had >= 0 ? std::to_string(had) : std::string("aucun")) << " aeroports en place avant, "
+    out << "  " << (had >= 0 ? std::to_string(had) + " aeroports" : std::string("aucun aeroport")) << " en place avant, "
         << report.written << " apres\n";
     out << "Fichiers " << STATION_LIST_FILE << " et " << COUNTRY_FILE << " ecrits\n";
     if (creation) text_creation(out, *creation);

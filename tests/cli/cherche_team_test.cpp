@@ -90,7 +90,11 @@ TEST(ChercheDataFolderWrites, CreerAndImporterWriteInTheNamedFolder) {
     const Outcome got = run_with(caller.path(), with_folder(imported.path(), {"importer", "airports.csv", "countries.csv",
                                                                               "regions.csv"}));
     ASSERT_EQ(got.status, 0) << got.err;
-    EXPECT_GT(lines_of(imported.path() / "aeroports.txt"), 4000);
+    const long kept = lines_of(imported.path() / "aeroports.txt");
+    EXPECT_GT(kept, 4000);
+    // A first import: nothing was in place.
+    EXPECT_NE(got.out.find("  aucun aeroport en place avant, " + std::to_string(kept) + " apres\n"), std::string::npos)
+        << got.out;
     EXPECT_EQ(names_in(caller.path()), (std::vector<std::string>{"airports.csv", "countries.csv", "regions.csv"}));
 }
 
