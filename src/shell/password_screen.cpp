@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -142,6 +143,13 @@ std::string how_to_set(const PasswordPlace& place) {
                        "(il ecrit ") + PASSWORD_SETTING_FILE + ").\n";
 }
 
+// The setting's file as an absolute path, for a message read after the run.
+std::string full_path(const PasswordPlace& place) {
+    if (place.kind == PLACE_USER || place.path.empty() || place.path[0] == '/') return place.path;
+    char here[4096];
+    return ::getcwd(here, sizeof here) ? std::string(here) + "/" + place.path : place.path;
+}
+
 // Where the first start's window says the new password went.
 const char* saved_where(const PasswordPlace& place) {
     return place.kind == PLACE_USER ? "dans votre reglage personnel" : "dans le dossier des donnees";
@@ -204,6 +212,8 @@ int password_first_start(const PasswordPlace& place, PasswordSetting* out) {
             fatal("aeroports: impossible d'enregistrer le mot de passe dans " + place.path + " :\n  " + problem +
                   ".\n" + how_to_set(place));
         if (out) *out = setting;
+        // Where, in full, once the program ends and the terminal is back.
+        console_echo_on_exit(("aeroports: mot de passe enregistre dans " + full_path(place) + "\n").c_str());
         // The user has just typed it twice: in at once, once told it is kept.
         draw_window(SAVED, nullptr, nullptr);
         window_add_line(saved_where(place), 1, 0, 0);

@@ -139,6 +139,10 @@ TEST_P(TeamE2e, AMemberSetsTheirOwnPasswordAndSearchesTheTeamsData) {
         t.press(e2e::Key::F12);
         ASSERT_TRUE(t.wait_until([&] { return e2e::main_menu_shown(t); }, "the main menu again"));
         ASSERT_TRUE(e2e::quit_from_main_menu(t));
+        // Once the terminal is back, the setting's path in full.
+        EXPECT_NE(t.screen_text().find("aeroports: mot de passe enregistre dans " + home_.string().substr(0, 20)),
+                  std::string::npos)
+            << t.screen_text();
     }
     // The member's own setting, private; the owner's as it was; nothing new
     // in the team's folder.
