@@ -3,7 +3,6 @@
 #include "cherche/cherche.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <map>
 #include <unistd.h>
 
