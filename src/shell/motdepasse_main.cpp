@@ -201,6 +201,10 @@ int run(const PasswordPlace& place, const std::string& shown) {
             if (!exposure.empty())
                 text += "L'ancien " + shown + " n'etait pas protege :\n  " + exposure +
                         ".\nLe nouveau est un fichier neuf, modifiable par vous seul (droits 0600).\n";
+            // The data folder's own file is read first: this one waits behind it.
+            if (place.kind == PLACE_USER && password_setting_locate(nullptr).kind == PLACE_DATA_FOLDER)
+                text += std::string("Attention : aeroports lit d'abord ") + PASSWORD_SETTING_FILE +
+                        " du dossier de donnees, qui est a vous.\n";
             say(text.c_str());
         }
     }
