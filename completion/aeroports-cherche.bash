@@ -8,11 +8,16 @@ _aeroports_cherche() {
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            -n|--nombre|--types) ((i++)) ;;
+            -n|--nombre|--types|-C) ((i++)) ;;
             code|pays|etat|position|tous|nom|iata|distance|creer|importer) command=$word; break ;;
         esac
     done
     case $prev in
+        -C)
+            # The data folder.
+            COMPREPLY=($(compgen -d -- "$cur"))
+            compopt -o filenames 2>/dev/null
+            return 0 ;;
         -n|--nombre)
             COMPREPLY=($(compgen -W "1 3 5 10 20 50 100" -- "$cur"))
             return 0 ;;
@@ -26,9 +31,10 @@ _aeroports_cherche() {
             return 0 ;;
     esac
     if [[ $cur == -* ]]; then
-        local options="--json --help --version"
+        local options="-C --json --help --version"
         [ -z "$command" ] || [ "$command" = position ] && options="$options -n --nombre="
-        [ -z "$command" ] || [ "$command" = importer ] && options="$options --types --sans-creer"
+        [ -z "$command" ] || [ "$command" = importer ] && options="$options --types --sans-creer --force"
+        [ -z "$command" ] || [ "$command" = importer ] || [ "$command" = creer ] && options="$options -q --quiet"
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         # --nombre= takes its value in the same word.
         if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then

@@ -227,7 +227,19 @@ bool cherche_parse_arguments(const std::vector<std::string>& args, ChercheReques
             options_done = true;
         } else if (arg == "--json") {
             request.json = true;
-        } else if (arg == "--sans-creer" || arg == "--types" || arg.rfind("--types=", 0) == 0) {
+        } else if (arg == "-C") {
+            if (i + 1 >= args.size()) {
+                error = "l'option -C attend un dossier";
+                return false;
+            }
+            request.folder = args[++i];
+            request.folder_given = true;
+        } else if (arg.rfind("-C", 0) == 0) {
+            request.folder = arg.substr(2);
+            request.folder_given = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+            request.quiet = true;
+        } else if (arg == "--sans-creer" || arg == "--force" || arg == "--types" || arg.rfind("--types=", 0) == 0) {
             import_options.push_back(arg);
             if (arg == "--types" && i + 1 < args.size()) import_options.push_back(args[++i]);
         } else if (arg == "-h" || arg == "--help") {
@@ -271,6 +283,10 @@ bool cherche_parse_arguments(const std::vector<std::string>& args, ChercheReques
     const std::vector<std::string> rest(words.begin() + 1, words.end());
     if (count_given && request.command != CHERCHE_POSITION) {
         error = "l'option -n ne vaut que pour la commande position";
+        return false;
+    }
+    if (request.quiet && request.command != CHERCHE_CREATE && request.command != CHERCHE_IMPORT) {
+        error = "l'option -q ne vaut que pour les commandes creer et importer";
         return false;
     }
     if (!import_options.empty() && request.command != CHERCHE_IMPORT) {

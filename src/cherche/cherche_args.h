@@ -39,6 +39,10 @@ struct ChercheRequest {
     std::vector<std::string> files;  // importer: the airport, country and region files
     std::vector<std::string> types;  // importer: the airport types kept
     bool no_build;                   // importer --sans-creer: the two lists only
+    bool force;                      // importer --force: even when it keeps fewer than half the airports in place
+    bool quiet;                      // -q, --quiet (creer, importer): nothing on standard output on success
+    bool folder_given;               // -C DIR given
+    std::string folder;              // -C: the data folder
 };
 
 // Reads args (the arguments after the program's name) into request. False
@@ -46,8 +50,8 @@ struct ChercheRequest {
 // help and version options succeed whatever else stands on the line.
 bool cherche_parse_arguments(const std::vector<std::string>& args, ChercheRequest& request, std::string& error);
 
-// Reads the importer's options (import_options: --types, its value, and
-// --sans-creer, wherever they stood on the line) and its three files
+// Reads the importer's options (import_options: --types, its value,
+// --sans-creer and --force, wherever they stood on the line) and its three files
 // (files); defined beside the importer's command.
 bool cherche_parse_import(const std::vector<std::string>& files, const std::vector<std::string>& import_options,
                           ChercheRequest& request, std::string& error);

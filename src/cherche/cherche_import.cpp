@@ -7,6 +7,7 @@
 
 #include "cherche/cherche.h"
 #include "data/builders.h"
+#include "data/input_open.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ bool cherche_parse_import(const std::vector<std::string>& files, const std::vect
         const std::string& option = import_options[i];
         if (option == "--sans-creer") {
             request.no_build = true;
+        } else if (option == "--force") {
+            request.force = true;
         } else if (option == "--types") {
             if (i + 1 >= import_options.size()) {
                 error = "l'option --types attend une liste de types separes par des virgules";
@@ -61,6 +64,13 @@ bool cherche_parse_import(const std::vector<std::string>& files, const std::vect
 
 int cherche_import_read(const ChercheRequest& request, ChercheLists& lists, std::ostream& err) {
     lists.build = !request.no_build;
+    // A file that is not there is named before anything is read, the first
+    // of the line first.
+    for (const std::string& file : request.files)
+        if (input_check(file.c_str()) == INPUT_MISSING) {
+            err << "aeroports-cherche : " << file << " : fichier introuvable\nRien n'a ete importe.\n";
+            return CHERCHE_FILE_MISSING;
+        }
     CsvError error;
     if (!import_read({request.files[0], request.files[1], request.files[2]}, request.types, lists.lists, error)) {
         err << "aeroports-cherche : " << csv_error_text(error) << "\nRien n'a ete importe.\n";
@@ -69,15 +79,19 @@ int cherche_import_read(const ChercheRequest& request, ChercheLists& lists, std:
     return CHERCHE_FOUND;
 }
 
+bool cherche_import_shrinks(long had, long has) { return had > 0 && has * 2 < had; }
+
 int cherche_import_write(const ChercheLists& lists) { return import_write_lists(lists.lists); }
 
 void cherche_import_report(std::ostream& out, const ChercheRequest& request, const ChercheLists& lists,
-                           const ChercheCreation* creation) {
+                           const ChercheCreation* creation, long had) {
     const ImportReport& report = lists.lists.report;
     if (request.json) {
         nlohmann::ordered_json j;
         nlohmann::ordered_json counts;
         for (const ReportLine& line : REPORT_LINES) counts[line.key] = report.*line.count;
+        counts["aeroports_avant"] = had >= 0 ? nlohmann::ordered_json(had) : nlohmann::ordered_json(nullptr);
+        counts["aeroports_apres"] = report.written;
         j["importation"] = counts;
         if (creation) {
             // The creation's own document, as "creer --json" prints it.
@@ -92,6 +106,8 @@ void cherche_import_report(std::ostream& out, const ChercheRequest& request, con
     for (const ReportLine& line : REPORT_LINES) {
         out << "  " << report.*line.count << ' ' << line.label << '\n';
     }
+    out << "  " << (had >= 0 ? std::to_string(had) + " aeroports" : std::string("aucun aeroport")) << " en place avant, "
+        << report.written << " apres\n";
     out << "Fichiers " << STATION_LIST_FILE << " et " << COUNTRY_FILE << " ecrits\n";
     if (creation) text_creation(out, *creation);
 }

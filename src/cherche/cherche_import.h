@@ -18,14 +18,20 @@ struct ChercheLists {
 };
 
 // Reads the request's three files into lists. CHERCHE_FOUND, or the status
-// of a file that is missing or not CSV as described (said on err).
+// of a file that is missing (the first of the line that is) or not CSV as
+// described (said on err).
 int cherche_import_read(const ChercheRequest& request, ChercheLists& lists, std::ostream& err);
 
 // Writes the two lists into the open run (their temporary files, enrolled).
 // 1 done, 0 when either cannot be written.
 int cherche_import_write(const ChercheLists& lists);
 
+// True when an import that keeps has airports would leave fewer than half
+// of the had in place (had -1: none known), which only --force lets through.
+bool cherche_import_shrinks(long had, long has);
+
 // The import's report, with the creation's counts (creation null under
-// --sans-creer): text, or one JSON document with --json.
+// --sans-creer) and the airports the folder had before (-1: no airport
+// file): text, or one JSON document with --json.
 void cherche_import_report(std::ostream& out, const ChercheRequest& request, const ChercheLists& lists,
-                           const ChercheCreation* creation);
+                           const ChercheCreation* creation, long had);

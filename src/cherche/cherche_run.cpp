@@ -13,6 +13,7 @@
 #include "cherche/cherche_printable.h"
 #include "data/builders.h"
 #include "data/creation_work.h"
+#include "data/data_folder.h"
 #include "data/folder_access.h"
 #include "data/input_open.h"
 #include "data/output_file.h"
@@ -32,7 +33,8 @@ constexpr const char* PROGRAM = "aeroports-cherche";
 
 const char USAGE[] =
     "Usage : aeroports-cherche [OPTIONS] COMMANDE [ARGUMENTS]\n"
-    "Cherche dans les fichiers d'aeroports du dossier courant.\n"
+    "Cherche dans les fichiers d'aeroports du dossier de donnees : celui de -C,\n"
+    "sinon celui de la variable AEROPORTS_DONNEES, sinon le dossier courant.\n"
     "\n"
     "Commandes :\n"
     "  code CODE           l'aeroport du code OACI (4 lettres ou chiffres)\n"
@@ -49,12 +51,18 @@ const char USAGE[] =
     "                      CSV des donnees ouvertes (OurAirports), puis cree comme creer\n"
     "\n"
     "Options :\n"
+    "  -C DOSSIER          le dossier de donnees (les fichiers CSV d'importer restent\n"
+    "                      relatifs au dossier courant)\n"
+    "  -q, --quiet         avec creer et importer : rien sur la sortie standard en cas\n"
+    "                      de succes (les erreurs restent sur la sortie d'erreur)\n"
     "  --json              la reponse en un document JSON\n"
     "  -n N, --nombre=N    avec position : les N aeroports les plus proches (1 a 100)\n"
     "  --types T,...       avec importer : les types d'aeroports gardes (par defaut\n"
     "                      large_airport,medium_airport,small_airport ; aussi heliport,\n"
     "                      seaplane_base, balloonport, closed)\n"
     "  --sans-creer        avec importer : n'ecrit que aeroports_base.txt et pays.txt\n"
+    "  --force             avec importer : importe meme s'il reste moins de la moitie\n"
+    "                      des aeroports en place\n"
     "  -h, --help          cette aide\n"
     "  -V, --version       la version\n"
     "\n"
@@ -63,13 +71,27 @@ const char USAGE[] =
     "Les codes s'ecrivent en majuscules ou en minuscules.\n"
     "\n"
     "Etat de sortie : 0 trouve, 1 non trouve, 2 mauvais usage,\n"
-    "3 fichier de donnees ou index absent (importer : fichier CSV absent ou\nmal forme), 4 fichier impossible a ecrire (creer, importer) ou index illisible.\n";
+    "3 fichier de donnees ou index absent, dossier de donnees introuvable (importer :\n"
+    "fichier CSV absent ou mal forme, aucun aeroport retenu ou moins de la moitie),\n"
+    "4 fichier impossible a ecrire (creer, importer) ou index illisible.\n";
 
-void say(std::ostream& err, const std::string& message) { err << PROGRAM << " : " << message << '\n'; }
+// The data folder as messages name it: "" when it is the current folder.
+std::string shown_folder;
 
-int usage_error(std::ostream& err, const std::string& message) {
+void say(std::ostream& err, const std::string& message) {
+    err << PROGRAM << " : " << (shown_folder.empty() ? "" : shown_folder + " : ") << message << '\n';
+}
+
+// A usage error: its own line, then where the whole usage is, as GNU tools
+// do. The guillemets go out as they are on a UTF-8 terminal, past the
+// printable form; any other terminal gets plain quotes.
+int usage_error(std::ostream& err, std::ostream& raw_err, const std::string& message) {
     say(err, message);
-    err << '\n' << USAGE;
+    err.flush();
+    if (printable_form_of_locale() == PRINTABLE_GLYPHS)
+        raw_err << "Essayez \u00ab " << PROGRAM << " --help \u00bb.\n";
+    else
+        raw_err << "Essayez \"" << PROGRAM << " --help\".\n";
     return CHERCHE_USAGE;
 }
 
@@ -302,6 +324,24 @@ int run_name(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
     return CHERCHE_FOUND;
 }
 
+// The airports of the folder's airport file (one a line), -1 when there is
+// none that can be read.
+long airports_in_place() {
+    InputRefusal why;
+    const int fd = input_open(AIRPORT_FILE, &why);
+    if (fd < 0) return -1;
+    long lines = 0;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n; ++i) lines += buffer[i] == '\n';
+    }
+    ::close(fd);
+    return lines;
+}
+
 // What a failed write of the run says about its cause.
 std::string write_error_text(int errnum) {
     switch (errnum) {
@@ -348,8 +388,16 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
     // creation menu replace theirs: killed on the way, the command leaves the
     // old files or the new ones, never a new text file with old indexes.
     CreationOrder order;
+    long had = -1;          // airports in place when the run began
+    bool shrinks = false;   // the import would keep fewer than half of them
     if (import) {
-        order.prepare = [import] { return cherche_import_write(*import) != 0; };
+        // Counted under the run's lock, so that no other import changes
+        // them between the count and the replacement.
+        order.prepare = [import, &r, &had, &shrinks] {
+            had = airports_in_place();
+            shrinks = !r.force && cherche_import_shrinks(had, import->lists.report.written);
+            return !shrinks && cherche_import_write(*import) != 0;
+        };
         order.station_list = output_temp_name(STATION_LIST_FILE);
         order.country_list = output_temp_name(COUNTRY_FILE);
         if (!import->build) order.set = CreationSet::none;
@@ -377,6 +425,12 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
                 say(err, text + (import ? " : aucun fichier n'a change" : " : rien n'a ete cree"));
             return CHERCHE_NOT_WRITTEN;
     }
+    if (shrinks) {
+        say(err, "l'importation ne garderait que " + std::to_string(import->lists.report.written) + " aeroports sur les " +
+                     std::to_string(had) + " en place, moins de la moitie : rien n'a ete importe");
+        err << "Verifiez les fichiers CSV (un telechargement coupe ?), ou relancez avec --force.\n";
+        return CHERCHE_FILE_MISSING;
+    }
     if (!run.prepared) {
         say(err, std::string("impossible d'ecrire ") + STATION_LIST_FILE + " et " + COUNTRY_FILE + " (" +
                      write_error_text(run.error) + ") : aucun fichier n'a change");
@@ -399,7 +453,7 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
         return CHERCHE_NOT_WRITTEN;
     }
     if (import) {
-        cherche_import_report(out, r, *import, import->build ? &c : nullptr);
+        cherche_import_report(out, r, *import, import->build ? &c : nullptr, had);
         return CHERCHE_FOUND;
     }
     if (r.json)
@@ -440,6 +494,11 @@ int read_refused(FolderLock& lock, std::ostream& err) {
 int run_import(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
     ChercheLists lists;
     if (const int status = cherche_import_read(r, lists, err); status != CHERCHE_FOUND) return status;
+    // An empty or cut download would empty the folder: nothing is written.
+    if (lists.lists.report.written == 0) {
+        say(err, "aucun aeroport retenu : rien n'a ete importe");
+        return CHERCHE_FILE_MISSING;
+    }
     return run_creation(r, out, err, &lists);
 }
 
@@ -456,8 +515,11 @@ int cherche_run(const std::vector<std::string>& args, std::ostream& answer_out, 
     std::ostream text_out(&printable_out), err(&printable_err);
     ChercheRequest request;
     std::string error;
-    if (!cherche_parse_arguments(args, request, error)) return usage_error(err, error);
-    std::ostream& out = request.json ? answer_out : text_out;
+    shown_folder.clear();
+    if (!cherche_parse_arguments(args, request, error)) return usage_error(err, err_out, error);
+    // -q: a null stream, which drops what it is given.
+    std::ostream quiet_out(nullptr);
+    std::ostream& out = request.quiet ? quiet_out : request.json ? answer_out : text_out;
     if (request.help) {
         out << USAGE;
         return CHERCHE_FOUND;
@@ -466,6 +528,16 @@ int cherche_run(const std::vector<std::string>& args, std::ostream& answer_out, 
         out << PROGRAM << " (aeroports) " << AEROPORTS_VERSION << '\n';
         return CHERCHE_FOUND;
     }
+    // The data folder becomes the current one, as git -C does: the lock, the
+    // journal and every file of the set follow. The importer's files stay
+    // where the caller named them.
+    DataFolder folder;
+    if (!data_folder_enter(request.folder_given ? request.folder.c_str() : nullptr, folder, error)) {
+        say(err, error);
+        return CHERCHE_FILE_MISSING;
+    }
+    shown_folder = folder.name;
+    for (std::string& file : request.files) file = data_folder_caller_path(folder, file);
     if (request.command == CHERCHE_CREATE) return run_creation(request, out, err);
     if (request.command == CHERCHE_IMPORT) return run_import(request, out, err);
     // A search reads under the folder's shared lock, so that a creation run
@@ -487,6 +559,6 @@ int cherche_run(const std::vector<std::string>& args, std::ostream& answer_out, 
         case CHERCHE_NAME: return run_name(request, out, err);
         case CHERCHE_IATA: return run_iata(request, out, err);
         case CHERCHE_DISTANCE: return run_distance(request, out, err);
-        default: return usage_error(err, "commande manquante");
+        default: return usage_error(err, err_out, "commande manquante");
     }
 }

@@ -1,11 +1,15 @@
-// aeroports-motdepasse: sets the password of aeroports, writing the setting
-// file "aeroports.conf" in the current directory.
+// aeroports-motdepasse: sets the password of aeroports, writing its setting
+// where the program reads it (see password_setting.h): the data folder's
+// "aeroports.conf" when it is the user's own, else the user's own setting,
+// and for a first setting where the program's first start would put it;
+// --dossier-donnees or --utilisateur chooses.
 //
 // On a terminal it asks for the password twice without echo; otherwise it
 // reads one line from standard input. Exit status: 0 stored (and for --help
 // and --version), 2 refused (not exactly 8 letters or digits, a line too
 // long, a confirmation that differs, or arguments), 1 when the setting
 // cannot be computed or written.
+#include "data/data_folder.h"
 #include "shell/password_setting.h"
 
 #include <sodium.h>
@@ -26,16 +30,25 @@ constexpr size_t LINE_ROOM = 64;  // bytes of a line read at most, its end inclu
 
 const char USAGE[] =
     "Usage : aeroports-motdepasse [OPTION]\n"
-    "Definit le mot de passe d'aeroports dans aeroports.conf (dossier courant).\n"
+    "Definit le mot de passe d'aeroports, la ou aeroports le lit : aeroports.conf\n"
+    "du dossier de donnees s'il est a vous, sinon votre reglage personnel\n"
+    "($XDG_CONFIG_HOME/aeroports/aeroports.conf, ~/.config/aeroports/aeroports.conf\n"
+    "par defaut) ; un premier mot de passe va dans le dossier de donnees s'il est a\n"
+    "vous et modifiable, sinon dans votre reglage personnel.\n"
     "Sur un terminal, le mot de passe est demande deux fois sans echo ;\n"
     "sinon il est lu sur une ligne de l'entree standard.\n"
     "Le mot de passe compte exactement 8 lettres ou chiffres.\n"
     "\n"
     "Options :\n"
+    "  -C DOSSIER          le dossier de donnees (sinon AEROPORTS_DONNEES,\n"
+    "                      sinon le dossier courant)\n"
+    "  --dossier-donnees   ecrit aeroports.conf du dossier de donnees\n"
+    "  --utilisateur       ecrit votre reglage personnel\n"
     "  -h, --help          cette aide\n"
     "  -V, --version       la version\n"
     "\n"
-    "Etat de sortie : 0 enregistre, 1 ecriture impossible, 2 refuse.\n";
+    "Etat de sortie : 0 enregistre, 1 ecriture impossible, 2 refuse,\n"
+    "3 dossier de donnees introuvable.\n";
 
 // The terminal settings to put back, and whether echo is off now. Read by the
 // signal handler, so only plain data.
@@ -144,7 +157,7 @@ bool valid(const char* line, size_t length) {
     return length == PASSWORD_LENGTH && password_text_valid(line, static_cast<int>(length));
 }
 
-int run() {
+int run(const PasswordPlace& place, const std::string& shown) {
     char first[LINE_ROOM] = {};
     char again[LINE_ROOM] = {};
     size_t first_len = 0;
@@ -174,21 +187,24 @@ int run() {
         // could change is said to be so once the new one is in.
         struct stat old_file;
         std::string exposure;
-        if (lstat(PASSWORD_SETTING_FILE, &old_file) == 0 && S_ISREG(old_file.st_mode))
-            exposure = password_setting_exposure(old_file.st_mode, old_file.st_nlink, PASSWORD_SETTING_FILE, nullptr);
+        if (lstat(place.path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode))
+            exposure = password_setting_exposure(old_file.st_mode, old_file.st_nlink, place.path.c_str(), nullptr);
         if (!password_setting_make(first, &setting)) {
             say("aeroports-motdepasse : impossible de calculer l'empreinte du mot de passe (memoire insuffisante ?).\n");
             status = 1;
-        } else if (!password_setting_write(PASSWORD_SETTING_FILE, setting, &problem)) {
-            const std::string text = std::string(PROGRAM) + " : impossible d'ecrire " + PASSWORD_SETTING_FILE +
-                                     " : " + problem + ".\n";
+        } else if (!password_setting_store(place, setting, &problem)) {
+            const std::string text = std::string(PROGRAM) + " : impossible d'ecrire " + shown + " : " + problem + ".\n";
             say(text.c_str());
             status = 1;
         } else {
-            std::string text = std::string("Mot de passe enregistre dans ") + PASSWORD_SETTING_FILE + ".\n";
+            std::string text = "Mot de passe enregistre dans " + shown + ".\n";
             if (!exposure.empty())
-                text += std::string("L'ancien ") + PASSWORD_SETTING_FILE + " n'etait pas protege :\n  " + exposure +
+                text += "L'ancien " + shown + " n'etait pas protege :\n  " + exposure +
                         ".\nLe nouveau est un fichier neuf, modifiable par vous seul (droits 0600).\n";
+            // The data folder's own file is read first: this one waits behind it.
+            if (place.kind == PLACE_USER && password_setting_locate(nullptr).kind == PLACE_DATA_FOLDER)
+                text += std::string("Attention : aeroports lit d'abord ") + PASSWORD_SETTING_FILE +
+                        " du dossier de donnees, qui est a vous.\n";
             say(text.c_str());
         }
     }
@@ -210,6 +226,12 @@ bool print(const char* text) {
     return true;
 }
 
+// A usage error: its own line, then where the whole usage is.
+int usage_error(const std::string& message) {
+    say((std::string(PROGRAM) + " : " + message + "\nEssayez \u00ab " + PROGRAM + " --help \u00bb.\n").c_str());
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,13 +239,48 @@ int main(int argc, char** argv) {
         return print(USAGE) ? 0 : 1;
     if (argc == 2 && (std::strcmp(argv[1], "-V") == 0 || std::strcmp(argv[1], "--version") == 0))
         return print((std::string(PROGRAM) + " (aeroports) " + AEROPORTS_VERSION + "\n").c_str()) ? 0 : 1;
-    if (argc > 1) {
-        say((std::string(PROGRAM) + " : argument inattendu : " + argv[1] + "\n\n" + USAGE).c_str());
-        return 2;
+    const char* folder = nullptr;
+    int chosen = -1;  // the place asked for, or -1
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-C") {
+            if (i + 1 >= argc) return usage_error("l'option -C attend un dossier");
+            folder = argv[++i];
+        } else if (arg.rfind("-C", 0) == 0 && arg.size() > 2) {
+            folder = argv[i] + 2;
+        } else if (arg == "--dossier-donnees" || arg == "--utilisateur") {
+            const int kind = arg == "--utilisateur" ? PLACE_USER : PLACE_DATA_FOLDER;
+            if (chosen >= 0 && chosen != kind) return usage_error("--dossier-donnees et --utilisateur s'excluent");
+            chosen = kind;
+        } else {
+            return usage_error("argument inattendu : " + arg);
+        }
+    }
+    DataFolder data;
+    std::string problem;
+    if (!data_folder_enter(folder, data, problem)) {
+        say((std::string(PROGRAM) + " : " + problem + "\n").c_str());
+        return 3;
     }
     if (!password_crypto_ready()) {
         say("aeroports-motdepasse : la bibliotheque libsodium ne peut pas etre initialisee.\n");
         return 1;
     }
-    return run();
+    // Where aeroports reads it; a first one where its first start puts it.
+    PasswordPlace place;
+    if (chosen >= 0) {
+        place = password_place(static_cast<PasswordPlaceKind>(chosen));
+    } else {
+        place = password_setting_locate(nullptr);
+        struct stat st;
+        if (place.kind == PLACE_USER && (place.path.empty() || lstat(place.path.c_str(), &st) != 0))
+            place = password_new_setting_place();
+    }
+    if (place.path.empty()) {
+        say("aeroports-motdepasse : aucun dossier personnel connu (HOME) : rien n'a ete modifie.\n");
+        return 1;
+    }
+    std::string shown = place.path;
+    if (place.kind == PLACE_DATA_FOLDER && !data.name.empty()) shown += " (dossier " + data.name + ")";
+    return run(place, shown);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -134,9 +135,24 @@ EntryEnd read_entry(Entry& e) {
 
 // The last lines of every message about the setting. Each line stays under
 // 80 columns, so that nothing wraps on the console.
-std::string how_to_set() {
+std::string how_to_set(const PasswordPlace& place) {
+    if (place.kind == PLACE_USER)
+        return "Pour definir le mot de passe, lancez aeroports-motdepasse --utilisateur\n(il ecrit " + place.path +
+               ").\n";
     return std::string("Pour definir le mot de passe, lancez aeroports-motdepasse dans ce dossier\n"
                        "(il ecrit ") + PASSWORD_SETTING_FILE + ").\n";
+}
+
+// The setting's file as an absolute path, for a message read after the run.
+std::string full_path(const PasswordPlace& place) {
+    if (place.kind == PLACE_USER || place.path.empty() || place.path[0] == '/') return place.path;
+    char here[4096];
+    return ::getcwd(here, sizeof here) ? std::string(here) + "/" + place.path : place.path;
+}
+
+// Where the first start's window says the new password went.
+const char* saved_where(const PasswordPlace& place) {
+    return place.kind == PLACE_USER ? "dans votre reglage personnel" : "dans le dossier des donnees";
 }
 
 }  // namespace
@@ -157,7 +173,7 @@ int password_prompt(const PasswordSetting& setting) {
     }
 }
 
-int password_first_start(const char* path, PasswordSetting* out) {
+int password_first_start(const PasswordPlace& place, PasswordSetting* out) {
     const char* message = " ";
     for (;;) {
         draw_window(message, NEW_PROMPT, RULE_HINT);
@@ -192,12 +208,15 @@ int password_first_start(const char* path, PasswordSetting* out) {
         if (!made)
             fatal("aeroports: impossible de calculer l'empreinte du mot de passe (memoire insuffisante ?).\n");
         std::string problem;
-        if (!password_setting_write(path, setting, &problem))
-            fatal(std::string("aeroports: impossible d'enregistrer le mot de passe dans ") + path + " :\n  " +
-                  problem + ".\n" + how_to_set());
+        if (!password_setting_store(place, setting, &problem))
+            fatal("aeroports: impossible d'enregistrer le mot de passe dans " + place.path + " :\n  " + problem +
+                  ".\n" + how_to_set(place));
         if (out) *out = setting;
+        // Where, in full, once the program ends and the terminal is back.
+        console_echo_on_exit(("aeroports: mot de passe enregistre dans " + full_path(place) + "\n").c_str());
         // The user has just typed it twice: in at once, once told it is kept.
         draw_window(SAVED, nullptr, nullptr);
+        window_add_line(saved_where(place), 1, 0, 0);
         console_pause(SAVED_PAUSE_MS);
         return PASSWORD_ACCEPTED;
     }
@@ -207,21 +226,23 @@ int password_screen() {
     if (!password_crypto_ready()) fatal("aeroports: la bibliotheque libsodium ne peut pas etre initialisee.\n");
     PasswordSetting setting{};
     std::string problem;
-    const int status = password_setting_read(PASSWORD_SETTING_FILE, &setting, &problem);
-    if (status == SETTING_MISSING) return password_first_start(PASSWORD_SETTING_FILE, nullptr);
+    const PasswordPlace place = password_setting_locate(nullptr);
+    const int status = password_setting_load(place, &setting, &problem);
+    if (status == SETTING_MISSING) return password_first_start(password_new_setting_place(), nullptr);
+    const std::string shown = place.kind == PLACE_USER ? place.path : PASSWORD_SETTING_FILE;
     if (status == SETTING_UNSAFE) {
         // As ssh does for a private key that others may change: refused,
         // with why and the command that mends it.
         const size_t cut = problem.find('\n');
-        fatal(std::string("aeroports: le fichier de reglage ") + PASSWORD_SETTING_FILE + " n'est pas protege :\n  " +
-              problem.substr(0, cut) + ".\nLe reglage est ignore : un autre utilisateur a pu y mettre son mot de passe.\n" +
+        fatal("aeroports: le fichier de reglage " + shown + " n'est pas protege :\n  " + problem.substr(0, cut) +
+              ".\nLe reglage est ignore : un autre utilisateur a pu y mettre son mot de passe.\n" +
               "Pour corriger : " + (cut == std::string::npos ? std::string() : problem.substr(cut + 1)) + "\n" +
               "Le fichier n'a pas ete modifie.\n");
     }
     if (status != SETTING_OK) {
         const char* what = status == SETTING_UNREADABLE ? "ne peut pas etre lu" : "est mal forme";
-        fatal(std::string("aeroports: le fichier de reglage ") + PASSWORD_SETTING_FILE + " " + what + " :\n  " +
-              problem + ".\nLe fichier n'a pas ete modifie.\n" + how_to_set());
+        fatal("aeroports: le fichier de reglage " + shown + " " + what + " :\n  " + problem +
+              ".\nLe fichier n'a pas ete modifie.\n" + how_to_set(place));
     }
     return password_prompt(setting);
 }

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -286,4 +288,110 @@ int password_setting_write(const char* path, const PasswordSetting& setting, std
     // The rename is durable only once the directory itself is synced.
     file_io_sync_folder(dir);
     return 1;
+}
+
+namespace {
+
+constexpr const char USER_SETTING_FOLDER[] = "aeroports";  // under the configuration folder
+
+bool absolute(const char* path) { return path && path[0] == '/'; }
+
+// The folder part of a path ("/a/b" of "/a/b/c").
+std::string parent_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Makes folder with mode 0700 when it is missing. True when it is there.
+bool make_folder(const std::string& folder, std::string* problem) {
+    if (::mkdir(folder.c_str(), S_IRWXU) == 0 || errno == EEXIST) return true;
+    set_problem(problem, "creation du dossier " + folder + " impossible (" + error_text(errno) + ")");
+    return false;
+}
+
+}  // namespace
+
+std::string password_user_setting_path() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string base;
+    if (absolute(config)) {
+        base = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!absolute(home)) {
+            const struct passwd* account = ::getpwuid(::geteuid());
+            home = account && absolute(account->pw_dir) ? account->pw_dir : nullptr;
+        }
+        if (!home) return "";
+        base = home;
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        base += "/.config";
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base + "/" + USER_SETTING_FOLDER + "/" + PASSWORD_SETTING_FILE;
+}
+
+PasswordPlace password_place(PasswordPlaceKind kind) {
+    return kind == PLACE_DATA_FOLDER ? PasswordPlace{PLACE_DATA_FOLDER, PASSWORD_SETTING_FILE}
+                                     : PasswordPlace{PLACE_USER, password_user_setting_path()};
+}
+
+PasswordPlace password_setting_locate(bool* passed_over) {
+    struct stat st;
+    const bool there = ::lstat(PASSWORD_SETTING_FILE, &st) == 0;
+    if (passed_over) *passed_over = there && st.st_uid != ::geteuid();
+    if (there && st.st_uid == ::geteuid()) return password_place(PLACE_DATA_FOLDER);
+    return password_place(PLACE_USER);
+}
+
+PasswordPlace password_new_setting_place() {
+    struct stat folder, file;
+    const bool own_folder = ::stat(".", &folder) == 0 && folder.st_uid == ::geteuid() && ::access(".", W_OK | X_OK) == 0;
+    const bool stranger = ::lstat(PASSWORD_SETTING_FILE, &file) == 0 && file.st_uid != ::geteuid();
+    return password_place(own_folder && !stranger ? PLACE_DATA_FOLDER : PLACE_USER);
+}
+
+int password_setting_load(const PasswordPlace& place, PasswordSetting* out, std::string* problem) {
+    if (place.kind == PLACE_USER) {
+        if (place.path.empty()) return SETTING_MISSING;  // no home folder: no setting of the user's
+        const std::string folder = parent_of(place.path);
+        struct stat st;
+        if (::stat(folder.c_str(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) return SETTING_MISSING;
+            set_problem(problem, "le dossier " + folder + " est inaccessible (" + error_text(errno) + ")");
+            return SETTING_UNREADABLE;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            set_problem(problem, folder + " n'est pas un dossier");
+            return SETTING_UNREADABLE;
+        }
+        if (st.st_uid != ::geteuid()) {
+            set_problem(problem, "son dossier " + folder + " appartient a un autre utilisateur, refuse");
+            return SETTING_UNREADABLE;
+        }
+        // A folder that others may write lets them put their own file there.
+        if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "%04o", st.st_mode & 07777);
+            set_problem(problem, "son dossier " + folder + " (droits " + octal + ") est modifiable par " +
+                                     ((st.st_mode & S_IWGRP) && (st.st_mode & S_IWOTH) ? "le groupe et les autres"
+                                      : (st.st_mode & S_IWGRP)                         ? "le groupe"
+                                                                                       : "les autres") +
+                                     "\nchmod 700 " + folder);
+            return SETTING_UNSAFE;
+        }
+    }
+    return password_setting_read(place.path.c_str(), out, problem);
+}
+
+int password_setting_store(const PasswordPlace& place, const PasswordSetting& setting, std::string* problem) {
+    if (place.kind == PLACE_USER) {
+        if (place.path.empty()) {
+            set_problem(problem, "aucun dossier personnel connu (HOME)");
+            return 0;
+        }
+        const std::string folder = parent_of(place.path);
+        if (!make_folder(parent_of(folder), problem) || !make_folder(folder, problem)) return 0;
+    }
+    return password_setting_write(place.path.c_str(), setting, problem);
 }

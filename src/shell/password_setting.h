@@ -1,8 +1,16 @@
-// The password setting: the file "aeroports.conf" in the current directory
-// holds one line, "scrambled_password=" followed by a salted slow hash
+// The password setting: the file "aeroports.conf" holds one line, "scrambled_password=" followed by a salted slow hash
 // (libsodium's crypto_pwhash_str, Argon2id) of the 8 bytes that
 // scramble_password gives for the password. Neither the password nor its
 // scrambled bytes are ever stored; callers wipe their copies after use.
+//
+// Where it is: the setting used is the first of "aeroports.conf" in the data
+// folder (the current folder once the program has entered it) when that file
+// is the user's own, and the user's own setting,
+// "$XDG_CONFIG_HOME/aeroports/aeroports.conf" ("~/.config/aeroports/..." by
+// default; folder 0700, file 0600). Another user's "aeroports.conf" in the
+// data folder is passed over: the password guards one user's screens, the
+// folder's mode guards the data. A new setting goes to the data folder when
+// that folder is the user's own and writable, else to the user's setting.
 //
 // Shared by the program (first start and the password check) and by the tool
 // aeroports-motdepasse, which sets the password.
@@ -57,3 +65,40 @@ std::string password_setting_exposure(unsigned mode, unsigned long links, const 
 // any, is left as it was). A symbolic link or another user's file at path is
 // refused.
 int password_setting_write(const char* path, const PasswordSetting& setting, std::string* problem);
+
+// The two places of a setting.
+enum PasswordPlaceKind {
+    PLACE_DATA_FOLDER = 0,  // "aeroports.conf" in the data folder
+    PLACE_USER = 1,         // the user's own setting
+};
+
+struct PasswordPlace {
+    PasswordPlaceKind kind;  // which of the two
+    std::string path;        // the file: "aeroports.conf", or the user's setting's absolute path ("" if unknown)
+};
+
+// The user's own setting: $XDG_CONFIG_HOME/aeroports/aeroports.conf when the
+// variable holds an absolute path, else ~/.config/aeroports/aeroports.conf
+// ($HOME, else the home folder of the user's account). "" when no home
+// folder is known.
+std::string password_user_setting_path();
+// The place of kind.
+PasswordPlace password_place(PasswordPlaceKind kind);
+// The setting to read: the data folder's when a file of the user's own
+// stands there (whatever it holds: it is then checked as ever), else the
+// user's. *passed_over (when not null) tells whether another user's file
+// stands in the data folder.
+PasswordPlace password_setting_locate(bool* passed_over);
+// Where a new setting goes when neither place holds one: the data folder
+// when the user owns it, may write it and no other user's "aeroports.conf"
+// stands there; else the user's setting.
+PasswordPlace password_new_setting_place();
+// Reads the setting at place as password_setting_read does; for the user's
+// setting its folder is checked first as the file is (the user's own, that
+// the group and the others may not write: else SETTING_UNREADABLE or
+// SETTING_UNSAFE with the mend), and a missing folder is SETTING_MISSING.
+int password_setting_load(const PasswordPlace& place, PasswordSetting* out, std::string* problem);
+// Writes the setting at place as password_setting_write does; for the user's
+// setting its folder (and the configuration folder above it, when missing)
+// is made first, mode 0700.
+int password_setting_store(const PasswordPlace& place, const PasswordSetting& setting, std::string* problem);

@@ -25,7 +25,12 @@ void expect_failure(const fs::path& folder, const ErrorCase& c) {
     EXPECT_EQ(got.out, "");
     EXPECT_NE(got.err.find(c.message), std::string::npos) << got.err;
     if (c.status == CHERCHE_USAGE) {
-        EXPECT_NE(got.err.find("Usage : aeroports-cherche"), std::string::npos);
+        // Its own line, then where the whole usage is: two lines.
+        const std::vector<std::string> lines = split_lines(got.err);
+        ASSERT_EQ(lines.size(), 2u) << got.err;
+        EXPECT_EQ(lines[0].rfind("aeroports-cherche : ", 0), 0u) << got.err;
+        EXPECT_EQ(lines[1].rfind("Essayez ", 0), 0u) << got.err;
+        EXPECT_NE(lines[1].find("aeroports-cherche --help"), std::string::npos) << got.err;
     }
     EXPECT_TRUE(folder_snapshot(folder) == before) << "a file of the folder changed";
 }

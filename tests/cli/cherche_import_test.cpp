@@ -281,11 +281,11 @@ TEST_F(ChercheImportErrors, WhileTheFolderIsLockedNothingIsImported) {
     EXPECT_NE(got.err.find(FOLDER_HELD_TEXT), std::string::npos) << got.err;
     EXPECT_EQ(got.out, "");
     EXPECT_TRUE(folder_snapshot(copy.path()) == before) << "a file of the folder changed";
-    // Released, the same import goes through.
-    EXPECT_EQ(run_program(copy.path(), import_args(fixture("airports.csv"), fixture("countries.csv"),
-                                                   fixture("regions.csv")))
-                  .status,
-              0);
+    // Released, the same import goes through (forced: the fixture keeps
+    // far fewer airports than the sample in place).
+    std::vector<std::string> forced = import_args(fixture("airports.csv"), fixture("countries.csv"), fixture("regions.csv"));
+    forced.push_back("--force");
+    EXPECT_EQ(run_program(copy.path(), forced).status, 0);
 }
 
 TEST_F(ChercheImportErrors, ABuildThatFailsLeavesTheOldListsAndFiles) {

@@ -173,8 +173,9 @@ TEST(ChercheSharedFolder, APipePlantedUnderANameIsRefusedAtOnce) {
         {"etats.txt", {"pays", "US"}, 3, "etats.txt refuse : ce n'est pas un fichier ordinaire"},
         {"aeroportsOACI.idx", {"code", "LFPG"}, 3, "aeroportsOACI.idx refuse : ce n'est pas un fichier ordinaire"},
         {"pays.idx", {"--json", "tous"}, 3, "pays.idx refuse : ce n'est pas un fichier ordinaire"},
-        // The setting is replaced, never opened: the pipe is another user's.
-        {"aeroports.conf", {}, 1, "appartient a un autre utilisateur"},
+        // Another user's setting is passed over, never opened: the victim's
+        // password goes to their own setting and the pipe stays.
+        {"aeroports.conf", {}, 0, "/.config/aeroports/aeroports.conf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,6 +196,9 @@ TEST(ChercheSharedFolder, APipePlantedUnderANameIsRefusedAtOnce) {
         if (setting) {
             TempFolder input;
             ::chmod(input.path().c_str(), 0755);
+            fs::create_directory(input.path() / "home");
+            ::chown((input.path() / "home").c_str(), VICTIM, VICTIM);
+            victim.env = {"HOME=" + (input.path() / "home").string(), "XDG_CONFIG_HOME="};
             std::ofstream(input.path() / "password") << "Abcd1234\n";
             victim.stdin_path = (input.path() / "password").string();
             const Outcome got = run_as(place.shared(), "aeroports-motdepasse", c.args, victim);

@@ -315,7 +315,7 @@ TEST_F(ChercheTravel, BadCodesAreStatusTwo) {
         const Outcome got = run_here(folder(), args);
         EXPECT_EQ(got.status, 2);
         EXPECT_EQ(got.out, "");
-        EXPECT_NE(got.err.find("Usage"), std::string::npos) << got.err;
+        EXPECT_NE(got.err.find("aeroports-cherche --help"), std::string::npos) << got.err;
     }
 }
 

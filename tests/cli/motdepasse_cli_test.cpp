@@ -35,7 +35,8 @@ TEST(MotdepasseOptions, HelpAndVersionPrintAndEndWithZeroOthersAreRefused) {
             EXPECT_EQ(got.err, "");
         } else {
             EXPECT_NE(got.err.find(c.err), std::string::npos) << got.err;
-            EXPECT_NE(got.err.find("Usage : aeroports-motdepasse"), std::string::npos) << got.err;
+            EXPECT_NE(got.err.find("Essayez \u00ab aeroports-motdepasse --help \u00bb."), std::string::npos) << got.err;
+            EXPECT_EQ(split_lines(got.err).size(), 2u) << got.err;
         }
         if (std::string(c.out).rfind("Usage", 0) == 0) {
             EXPECT_NE(got.out.find("--help"), std::string::npos) << "the help names every option";

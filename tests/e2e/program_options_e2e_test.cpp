@@ -23,6 +23,11 @@ TEST(ProgramOptionsE2e, HelpAndVersionPrintAndEndWithoutATerminal) {
         {{"-V"}, 0, "aeroports (aeroports) "},
         {{"--aide"}, 2, "argument inattendu : --aide"},
         {{"--help", "x"}, 2, "argument inattendu : --help"},
+        {{"-C"}, 2, "l'option -C attend un dossier"},
+        {{"-C", "/nulle/part"}, 3, "dossier de donnees introuvable : /nulle/part"},
+        {{"-C/nulle/part"}, 3, "dossier de donnees introuvable : /nulle/part"},
+        {{"-C", "/etc/hostname"}, 3, "le dossier de donnees n'est pas un dossier : /etc/hostname"},
+        {{"-C", "/tmp", "--version"}, 0, "aeroports (aeroports) "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);

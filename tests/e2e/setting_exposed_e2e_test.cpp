@@ -4,7 +4,8 @@
 // once mended, the same folder starts. Then the attack itself with two real
 // users: a teammate writes a hash of their own through the group's write
 // bit, and the victim's start refuses it; a teammate's pipe under the
-// setting's name ends the victim's start at once (it used to wait on it).
+// setting's name is passed over at once (it is not the victim's), and the
+// victim's start goes on to their own setting.
 #include "harness.h"
 
 #include <sys/stat.h>
@@ -116,11 +117,13 @@ TEST(SettingExposedE2e, ATeammatesHashWrittenThroughTheGroupBitIsNeverTaken) {
     chmod(dir.path().c_str(), 0755);
 }
 
-TEST(SettingExposedE2e, APipePlantedAsTheSettingEndsTheStartAtOnce) {
+TEST(SettingExposedE2e, APipePlantedAsTheSettingIsPassedOverAtOnce) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the two sides as two users";
     e2e::TempDir dir;
+    e2e::TempDir home;
     ASSERT_EQ(chown(dir.path().c_str(), 65534, 65530), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 03775), 0);
+    ASSERT_EQ(chown(home.path().c_str(), 65534, 65534), 0);
     std::string output;
     ASSERT_EQ(e2e::run_captured("/usr/bin/setpriv",
                                 {"--reuid=65533", "--regid=65533", "--groups=65530", "/usr/bin/mkfifo", "aeroports.conf"},
@@ -129,13 +132,16 @@ TEST(SettingExposedE2e, APipePlantedAsTheSettingEndsTheStartAtOnce) {
         << output;
     e2e::Terminal t;
     ASSERT_TRUE(t.start("/usr/bin/setpriv",
-                        {"--reuid=65534", "--regid=65534", "--groups=65530", e2e::program_path()}, dir.path()));
+                        {"--reuid=65534", "--regid=65534", "--groups=65530", e2e::program_path()}, dir.path(),
+                        {"HOME=" + home.path().string(), "XDG_CONFIG_HOME="}));
+    // No setting of the victim's own anywhere: the first start, which would
+    // put the new one in the victim's setting, not over the pipe.
+    ASSERT_TRUE(t.wait_until([&] { return t.row_contains(10, "Nouveau mot de passe :"); }, "the first start"))
+        << t.screen_text();
+    t.press(e2e::Key::F12);
     const e2e::ExitResult end = t.wait_exit();
-    EXPECT_TRUE(end.exited_with(1)) << end.describe() << "\n" << t.screen_text();
+    EXPECT_TRUE(end.exited_with(0)) << end.describe() << "\n" << t.screen_text();
     EXPECT_TRUE(t.terminal_restored());
-    const std::string screen = t.screen_text();
-    EXPECT_NE(screen.find("aeroports.conf ne peut pas etre lu"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("pas un fichier ordinaire"), std::string::npos) << screen;
     struct stat st;
     ASSERT_EQ(lstat(dir.file("aeroports.conf").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));

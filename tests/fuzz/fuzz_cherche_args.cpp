@@ -40,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (request.help || request.version) return 0;
+    require(!request.quiet || request.command == CHERCHE_CREATE || request.command == CHERCHE_IMPORT);
+    require(!request.force || request.command == CHERCHE_IMPORT);
     require(request.count >= 1 && request.count <= CHERCHE_NEAREST_MAX);
     switch (request.command) {
         case CHERCHE_CODE: require(capitals(request.code, 4, true)); break;

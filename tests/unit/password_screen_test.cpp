@@ -268,9 +268,9 @@ TEST_F(PasswordStart, FirstStartStoresThePasswordAndLetsTheUserIn) {
     // The new password twice, and nothing more: no third entry.
     const long long pauses = headless_pause_count();
     EXPECT_EQ(start(text_keys(PASSWORD) + ENTER + text_keys(PASSWORD) + ENTER), PASSWORD_ACCEPTED);
-    // The window says the password is kept, on one line, and asks nothing.
+    // The window says the password is kept and where, and asks nothing.
     EXPECT_EQ(trimmed(9, 21, 59), "Mot de passe enregistre");
-    EXPECT_EQ(trimmed(10, 21, 59), "");
+    EXPECT_EQ(trimmed(10, 21, 59), "dans le dossier des donnees");
     EXPECT_EQ(trimmed(11, 21, 59), "");
     EXPECT_NE(headless_text(7).find("|TARVELLIONDRASKOPEN|"), std::string::npos);
     EXPECT_EQ(console_screen().cursor_visible, 0);
