@@ -508,6 +508,9 @@ struct termios Terminal::current_termios() const {
     std::ostringstream problems;
     if (alt_screen_) problems << "still on the alternate screen; ";
     if (!cursor_visible_) problems << "cursor still hidden; ";
+    const size_t paste_on = output_.rfind(PASTE_MODE_ON);
+    if (paste_on != std::string::npos && output_.find(PASTE_MODE_OFF, paste_on) == std::string::npos)
+        problems << "bracketed paste mode still on; ";
     struct termios now {};
     if (tcgetattr(master_, &now) != 0) {
         problems << "tcgetattr: " << strerror(errno) << "; ";
