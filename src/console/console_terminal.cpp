@@ -304,8 +304,7 @@ void send_capability(const char* name) {
 // into the terminal: curses keeps its descriptor, now naming that file. The
 // terminal's modes are no longer set through curses after this (the program
 // sets them on the terminal itself). Without a memory file curses goes on
-// writing to the terminal.
-// false when curses still writes to the terminal.
+// writing to the terminal, and the result is false.
 bool start_gathering() {
     const int fd = memfd_create("aeroports-frame", MFD_CLOEXEC);
     if (fd < 0) return false;
