@@ -286,6 +286,7 @@ int main(int argc, char** argv) {
         bench::lookup_rows(w, rows);
         bench::scan_rows(w, rows);
         bench::screen_rows(w, rows);
+        bench::frame_write_rows(w, rows);
         bench::import_rows(w, rows);
         bench::process_rows(w, rows);
         bench::memory_rows(w, rows);

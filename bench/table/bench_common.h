@@ -59,6 +59,7 @@ void creation_rows(const Workplace& w, std::vector<Row>& rows);      // creation
 void lookup_rows(const Workplace& w, std::vector<Row>& rows);        // lookups by code against SQLite
 void scan_rows(const Workplace& w, std::vector<Row>& rows);          // nearest three against the limit
 void screen_rows(const Workplace& w, std::vector<Row>& rows);        // the program in a pseudo-terminal
+void frame_write_rows(const Workplace& w, std::vector<Row>& rows);   // writes to the terminal per settled frame
 void import_rows(const Workplace& w, std::vector<Row>& rows);        // the open data importer against sqlite3 .import
 void process_rows(const Workplace& w, std::vector<Row>& rows);       // point queries as whole processes
 void memory_rows(const Workplace& w, std::vector<Row>& rows);        // the listings' peak memory

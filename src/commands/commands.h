@@ -33,6 +33,8 @@ constexpr CommandCode CMD_LEFT = 1232;        // 224, 75
 constexpr CommandCode CMD_RIGHT = 1233;       // 224, 77
 constexpr CommandCode CMD_PAGE_UP = 1240;     // 224, 73
 constexpr CommandCode CMD_PAGE_DOWN = 1241;   // 224, 81
+constexpr CommandCode CMD_HOME = 1242;        // 224, 71
+constexpr CommandCode CMD_END = 1243;         // 224, 79
 
 // The slash, which read_command_with gives when it is asked for it (the find
 // of a long list): its character code, as digits and letters have theirs.
@@ -53,8 +55,8 @@ CommandCode command_for_byte(int byte);
 // The code of an extended key (prefix 0 or 224, then code), or CMD_NONE.
 CommandCode command_for_extended(int prefix, int code);
 
-// Discards the keys typed ahead, then waits for a key that has a code and
-// returns it. After 4001 idle polls of 10 ms it hides the cursor and runs the
+// Discards the keys typed ahead (a paste's characters excepted, see
+// console_key_pasted), then waits for a key that has a code and returns it. After 4001 idle polls of 10 ms it hides the cursor and runs the
 // screen saver, and goes on waiting.
 CommandCode read_command();
 // read_command that also gives a code for each byte of extra, printable

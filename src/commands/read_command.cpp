@@ -42,6 +42,8 @@ CommandCode command_for_extended(int prefix, int code) {
         case KEY_CODE_RIGHT: return CMD_RIGHT;
         case KEY_CODE_PAGE_UP: return CMD_PAGE_UP;
         case KEY_CODE_PAGE_DOWN: return CMD_PAGE_DOWN;
+        case KEY_CODE_HOME: return CMD_HOME;
+        case KEY_CODE_END: return CMD_END;
         default: return CMD_NONE;
     }
 }
@@ -51,8 +53,9 @@ void read_command_set_idle_action(void (*action)()) { idle_action = action; }
 CommandCode read_command() { return read_command_with(nullptr); }
 
 CommandCode read_command_with(const char* extra) {
-    // Keys typed while the program was busy are lost.
-    while (console_key_waiting()) console_read_key();
+    // Keys typed while the program was busy are lost; a paste is not: its
+    // characters are read one by one, each through its reader's rules.
+    while (console_key_waiting() && !console_key_pasted()) console_read_key();
 
     int idle = 0;
     while (!console_key_waiting()) {

@@ -63,6 +63,12 @@ int console_printf(const char* format, ...) __attribute__((format(printf, 1, 2))
 // An extended key arrives as a prefix byte (0 or 224) and a code; after the
 // prefix has been read the code is already waiting.
 int console_key_waiting();
+// Non-zero when the key byte that console_key_waiting reports comes from a
+// paste (the terminal's bracketed paste: each pasted character a key of its
+// own, see key_decoder.h); 0 for a typed key, and when no key waits. A
+// reader that discards the keys typed ahead keeps these: a paste is one
+// deliberate input, to be taken whole.
+int console_key_pasted();
 // Waits for and returns the next key byte, 0..255, without echo.
 int console_read_key();
 // Pauses for ms milliseconds (the platform's Sleep); the display is brought up

@@ -24,6 +24,7 @@ struct ConsoleBackend {
     int (*read_key)();      // next key byte, waiting for it
     void (*pause)(int ms);  // sleep, after presenting
     void (*shutdown)();     // restore the display at exit (may be null)
+    int (*key_pasted)();    // non-zero when the key byte waiting comes from a paste (may be null)
 };
 
 // The in-memory console.

@@ -2,6 +2,7 @@
 #include "console/console_headless.h"
 
 #include "console/console_backend.h"
+#include "console/key_decoder.h"
 
 #include <deque>
 #include <functional>
@@ -15,10 +16,13 @@ struct ScriptedKey {
     int delay_ms;            // after the previous key was read
     long long at_ms;         // absolute arrival time, or -1
     std::function<void()> checkpoint;  // when set, no key: run once every key before it is read
+    bool pasted;             // a character of a paste
 };
 
 std::deque<ScriptedKey> script;
 std::deque<int> arrived;       // bytes of the key being read
+bool arrived_pasted = false;   // that key is a character of a paste
+KeyStream terminal_stream;     // the paste state of headless_terminal_bytes
 long long clock_ms = 0;
 long long last_read_ms = 0;    // when the previous key was read
 long long pauses = 0;
@@ -49,6 +53,7 @@ void deliver() {
     if (!arrived.empty() || script.empty()) return;
     if (arrival_of_front() > clock_ms) return;
     for (int b : script.front().bytes) arrived.push_back(b & 0xFF);
+    arrived_pasted = script.front().pasted;
     script.pop_front();
 }
 
@@ -75,6 +80,11 @@ int read_key() {
     return b;
 }
 
+int key_pasted() {
+    deliver();
+    return !arrived.empty() && arrived_pasted ? 1 : 0;
+}
+
 void pause(int ms) {
     ++pauses;
     if (ms > 0) clock_ms += ms;
@@ -82,13 +92,15 @@ void pause(int ms) {
         throw HeadlessInputExhausted();
 }
 
-const ConsoleBackend headless_backend = {present, key_waiting, read_key, pause, nullptr};
+const ConsoleBackend headless_backend = {present, key_waiting, read_key, pause, nullptr, key_pasted};
 
 }  // namespace
 
 void headless_start() {
     script.clear();
     arrived.clear();
+    arrived_pasted = false;
+    terminal_stream = KeyStream{};
     clock_ms = 0;
     last_read_ms = 0;
     pauses = 0;
@@ -97,18 +109,34 @@ void headless_start() {
 }
 
 void headless_key(std::initializer_list<int> bytes, int delay_ms) {
-    script.push_back({std::vector<int>(bytes), delay_ms, -1, {}});
+    script.push_back({std::vector<int>(bytes), delay_ms, -1, {}, false});
 }
 
 void headless_type(const std::string& text, int delay_ms) {
-    for (unsigned char c : text) script.push_back({{c}, delay_ms, -1, {}});
+    for (unsigned char c : text) script.push_back({{c}, delay_ms, -1, {}, false});
 }
 
 void headless_key_at(long long at_ms, std::initializer_list<int> bytes) {
-    script.push_back({std::vector<int>(bytes), 0, at_ms, {}});
+    script.push_back({std::vector<int>(bytes), 0, at_ms, {}, false});
 }
 
-void headless_checkpoint(std::function<void()> check) { script.push_back({{}, 0, -1, std::move(check)}); }
+void headless_terminal_bytes(const std::string& bytes, int delay_ms) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::vector<KeyBinding> no_bindings;
+    size_t at = 0;
+    int delay = delay_ms;
+    while (at < bytes.size()) {
+        KeyDecodeResult r = key_stream_decode(terminal_stream, in + at, bytes.size() - at, false, no_bindings);
+        if (r.need_more) r = key_stream_decode(terminal_stream, in + at, bytes.size() - at, true, no_bindings);
+        at += r.consumed;
+        if (r.key_len == 0) continue;
+        std::vector<int> key(r.key, r.key + r.key_len);
+        script.push_back({std::move(key), delay, -1, {}, r.pasted});
+        delay = 0;
+    }
+}
+
+void headless_checkpoint(std::function<void()> check) { script.push_back({{}, 0, -1, std::move(check), false}); }
 
 int headless_keys_pending() {
     int keys = arrived.empty() ? 0 : 1;

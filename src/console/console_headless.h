@@ -31,6 +31,14 @@ void headless_type(const std::string& text, int delay_ms = 10);
 // Appends one key that arrives exactly at virtual time at_ms (or when the
 // previous key has been read, if later).
 void headless_key_at(long long at_ms, std::initializer_list<int> bytes);
+// Appends the keys that a terminal's bytes give, decoded as the terminal
+// backend decodes them (key_decode, with the bindings of no terminfo entry):
+// the first delay_ms after the previous key was read, the others each as
+// soon as the one before has been read, as a burst of bytes arrives. Keys of
+// a bracketed paste are marked pasted (console_key_pasted). An unfinished
+// sequence at the end is decoded as timed out; whether the bytes end inside
+// a paste carries over to the next call (until headless_start).
+void headless_terminal_bytes(const std::string& bytes, int delay_ms = 10);
 // Appends a checkpoint: check runs once every key scripted before it has been
 // read, as soon as the program next looks for a key (before it pauses or
 // changes anything), so a test can look at the screen in the middle of a

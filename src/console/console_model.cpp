@@ -234,6 +234,11 @@ int console_key_waiting() {
     return backend->key_waiting();
 }
 
+int console_key_pasted() {
+    if (!backend || !backend->key_pasted) return 0;
+    return backend->key_pasted();
+}
+
 int console_read_key() {
     present();
     if (!backend) std::exit(1);  // no keyboard at all: nothing can ever come

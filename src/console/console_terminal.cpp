@@ -4,11 +4,16 @@
 // Output: the in-memory console is copied to the curses screen cell by cell,
 // only where it differs from what was shown last, and the curses screen is
 // refreshed at each wait. Glyphs of code page 437 are drawn as Unicode in a
-// UTF-8 locale and as ASCII look-alikes otherwise.
+// UTF-8 locale and as ASCII look-alikes otherwise. curses writes a refresh in
+// many pieces (one a line, and more), so it writes into a memory file instead
+// of the terminal, and each refresh goes out from there in one write: the
+// terminal gets whole frames, at one system call each.
 //
 // Input: the terminal's bytes are read here (curses' getch is never used) and
 // decoded by key_decode, with the key sequences of the terminfo entry as
-// bindings. Decoded keys wait in a queue of console key bytes.
+// bindings. Decoded keys wait in a queue of console key bytes. The terminal
+// is put in bracketed paste mode, so that a paste comes marked and its
+// characters reach the readers as pasted keys (console_key_pasted).
 //
 // Signals: the handlers only set flags and wake the waits through a pipe, or
 // restore the terminal with async-signal-safe calls (write, tcsetattr) from
@@ -35,6 +40,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -45,6 +51,11 @@
 namespace {
 
 constexpr int ESCAPE_DELAY_MS = 25;  // a lone ESC is the Escape key after this
+
+// Bracketed paste mode (xterm's private mode 2004), set like the keypad mode
+// and cleared on every way out.
+constexpr char PASTE_MODE_ON[] = "\x1b[?2004h";
+constexpr char PASTE_MODE_OFF[] = "\x1b[?2004l";
 
 // --- State shared with the signal handlers -------------------------------
 
@@ -58,7 +69,7 @@ int tty_in = STDIN_FILENO;                      // where the keys come from
 int tty_modes_fd = -1;                          // the terminal whose modes are saved, or -1
 struct termios shell_modes;                     // the modes found at start-up
 struct termios program_modes;                   // the program's own modes
-char restore_bytes[512];                        // keypad off, colours off, cursor on, main screen
+char restore_bytes[512];                        // paste and keypad off, colours off, cursor on, main screen
 size_t restore_len = 0;
 
 constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -75,6 +86,10 @@ short pair_of_colors[16][16];  // curses pair by curses foreground, background; 
 short next_pair = 1;
 wchar_t glyph_of[256];         // what each character byte shows as in a UTF-8 locale
 
+int curses_fd = -1;            // what curses writes to: the memory file while gathering, else the terminal
+int gather_fd = -1;            // the memory file that gathers a frame, -1 when there is none
+std::vector<char> frame_bytes; // a gathered frame on its way to the terminal
+
 ConsoleCell shown[CONSOLE_HEIGHT][CONSOLE_WIDTH];  // what the terminal shows
 bool shown_valid = false;      // false: every cell must be sent again
 int shown_cursor_x = -1, shown_cursor_y = -1, shown_cursor_mode = -1;
@@ -82,6 +97,7 @@ bool too_small = false;        // the terminal is smaller than 80x25
 
 std::vector<KeyBinding> bindings;   // the terminfo entry's key sequences
 std::vector<unsigned char> input;   // bytes received and not decoded yet
+KeyStream key_stream;               // whether those bytes lie inside a paste
 long long input_ms = 0;             // when the last of them arrived
 std::deque<KeyDecodeResult> keys;   // decoded keys not read yet
 int pending_code = -1;              // second byte of the key whose prefix was read
@@ -224,6 +240,32 @@ void set_cursor_mode(int mode) {
     curs_set(mode);
 }
 
+// Writes len bytes to fd, as far as it takes them.
+void write_all(int fd, const char* bytes, size_t len) {
+    size_t done = 0;
+    while (done < len) {
+        const ssize_t n = write(fd, bytes + done, len - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the terminal has gone: the next read says so
+        done += static_cast<size_t>(n);
+    }
+}
+
+// Writes what has been gathered in the memory file since the last time to
+// the terminal, in one write (more only when the terminal takes part of it,
+// or a signal cuts it short).
+void send_gathered() {
+    if (gather_fd < 0) return;
+    const off_t size = lseek(gather_fd, 0, SEEK_CUR);
+    if (size <= 0) return;
+    frame_bytes.resize(static_cast<size_t>(size));
+    const ssize_t got = pread(gather_fd, frame_bytes.data(), frame_bytes.size(), 0);
+    // The next frame is written from the start of the file again (curses
+    // writes through the same open file, at its offset).
+    lseek(gather_fd, 0, SEEK_SET);
+    if (got > 0) write_all(tty_out, frame_bytes.data(), static_cast<size_t>(got));
+}
+
 // Sends the curses screen to the terminal, a stop held off meanwhile so that
 // it never cuts an escape sequence in two.
 void flush_screen() {
@@ -232,15 +274,61 @@ void flush_screen() {
     sigaddset(&mask, SIGTSTP);
     sigprocmask(SIG_BLOCK, &mask, &old);
     refresh();
+    send_gathered();
     sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// Sends a string to the terminal after what curses has written and ahead of
+// any later screen output: gathered, it goes with the next frame. Delays
+// ("$<5>") are left out: a terminal that needs padding is long gone.
+void send_string(const char* s) {
+    std::string bytes;
+    for (; *s; ++s) {
+        const char* close = s[0] == '$' && s[1] == '<' ? std::strchr(s, '>') : nullptr;
+        if (close)
+            s = close;
+        else
+            bytes.push_back(*s);
+    }
+    write_all(gather_fd >= 0 ? gather_fd : tty_out, bytes.data(), bytes.size());
 }
 
 // Sends a terminfo string capability now, ahead of any later screen output.
 void send_capability(const char* name) {
     const char* s = tigetstr(name);
     if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
-    putp(s);  // goes through stdout's buffer, not curses' own
-    std::fflush(stdout);
+    send_string(s);
+}
+
+// From here on curses writes into a memory file, which send_gathered empties
+// into the terminal: curses keeps its descriptor, now naming that file. The
+// terminal's modes are no longer set through curses after this (the program
+// sets them on the terminal itself). Without a memory file curses goes on
+// writing to the terminal, and the result is false.
+bool start_gathering() {
+    const int fd = memfd_create("aeroports-frame", MFD_CLOEXEC);
+    if (fd < 0) return false;
+    if (dup3(fd, curses_fd, O_CLOEXEC) < 0) {
+        close(fd);
+        return false;
+    }
+    gather_fd = fd;
+    return true;
+}
+
+// Forgets what has been gathered and not sent.
+void drop_gathered() {
+    if (gather_fd >= 0) lseek(gather_fd, 0, SEEK_SET);
+}
+
+// curses writes to the terminal again (endwin sets the terminal's modes
+// through the descriptor of curses).
+void stop_gathering() {
+    if (gather_fd < 0) return;
+    send_gathered();
+    dup3(tty_out, curses_fd, O_CLOEXEC);
+    close(gather_fd);
+    gather_fd = -1;
 }
 
 // --- Size, resume and the wake pipe ---------------------------------------
@@ -292,6 +380,7 @@ void handle_events() {
         pending_resume = 0;
         send_capability("smcup");
         send_capability("smkx");
+        send_string(PASTE_MODE_ON);
         // The terminal got the normal cursor on the way out: show ours again.
         if (shown_cursor_mode >= 0) {
             set_cursor_mode(shown_cursor_mode == 1 ? 2 : 1);
@@ -369,7 +458,7 @@ void decode_input() {
     size_t at = 0;
     const bool timed_out = now_ms() - input_ms >= ESCAPE_DELAY_MS;
     while (at < input.size()) {
-        const KeyDecodeResult r = key_decode(input.data() + at, input.size() - at, timed_out, bindings);
+        const KeyDecodeResult r = key_stream_decode(key_stream, input.data() + at, input.size() - at, timed_out, bindings);
         if (r.need_more || r.consumed == 0) break;
         at += r.consumed;
         if (r.key_len > 0) keys.push_back(r);
@@ -391,6 +480,11 @@ int key_waiting() {
     // never thrown away with the keys typed before it.
     present();
     return !too_small && !keys.empty() ? 1 : 0;
+}
+
+int key_pasted() {
+    if (pending_code >= 0) return 0;  // the code of a two-byte key, which no paste gives
+    return !keys.empty() && keys.front().pasted ? 1 : 0;
 }
 
 int read_key() {
@@ -440,20 +534,21 @@ void shutdown() {
     // alternate screen it is the picture that stays (blank after "Quitter").
     draw_changes();
     curses_on = false;
+    send_string(PASTE_MODE_OFF);
     send_capability("rmkx");
+    stop_gathering();
     endwin();  // main screen back, cursor shown, modes of the shell
     std::fflush(stdout);
     if (tty_modes_fd >= 0) tcsetattr(tty_modes_fd, TCSANOW, &shell_modes);
     terminal_taken = 0;
 }
 
-const ConsoleBackend terminal_backend = {present, key_waiting, read_key, pause_ms, shutdown};
+const ConsoleBackend terminal_backend = {present, key_waiting, read_key, pause_ms, shutdown, key_pasted};
 
 // --- Start-up --------------------------------------------------------------
 
-void append_restore(const char* cap) {
-    const char* s = tigetstr(cap);
-    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
+// Appends a string to the bytes that restore the terminal.
+void append_restore_string(const char* s) {
     // Capabilities with delays ("$<5>") are sent without them: a terminal
     // that needs padding is long gone.
     for (; *s && restore_len < sizeof restore_bytes; ++s) {
@@ -466,6 +561,13 @@ void append_restore(const char* cap) {
         }
         restore_bytes[restore_len++] = *s;
     }
+}
+
+// Appends a terminfo string capability to the bytes that restore the terminal.
+void append_restore(const char* cap) {
+    const char* s = tigetstr(cap);
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
+    append_restore_string(s);
 }
 
 [[noreturn]] void on_terminate() {
@@ -575,7 +677,16 @@ void console_terminal_start() {
         std::fprintf(stderr, "aeroports : la sortie standard n'est pas un terminal\n");
         std::exit(1);
     }
-    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    // curses gets a descriptor of its own for the terminal, which
+    // start_gathering later points at the memory file; the signal handlers
+    // and the frames themselves write to standard output.
+    curses_fd = fcntl(tty_out, F_DUPFD_CLOEXEC, 0);
+    FILE* curses_out = curses_fd >= 0 ? fdopen(curses_fd, "w") : nullptr;
+    if (curses_out == nullptr) {
+        std::fprintf(stderr, "aeroports : terminal inutilisable : %s\n", std::strerror(errno));
+        std::exit(1);
+    }
+    SCREEN* screen = newterm(nullptr, curses_out, stdin);
     if (screen == nullptr) {
         std::fprintf(stderr, "aeroports : terminal inutilisable (TERM=%s)\n",
                      std::getenv("TERM") ? std::getenv("TERM") : "");
@@ -592,6 +703,7 @@ void console_terminal_start() {
     }
     curses_on = true;
 
+    append_restore_string(PASTE_MODE_OFF);
     append_restore("rmkx");
     append_restore("sgr0");
     append_restore("cnorm");
@@ -616,7 +728,21 @@ void console_terminal_start() {
         }
     }
     def_prog_mode();
+    if (start_gathering()) {
+        // curses sends its buffer after every cursor move for as long as its
+        // screen has never been through endwin (a rule for programs that
+        // only move the cursor): a frame would then leave in one write a
+        // line. Once through it, a refresh leaves whole. The round trip's
+        // bytes (out of the alternate screen and back) are dropped, so the
+        // terminal never sees it, and the modes it sets fail on the memory
+        // file, so the program's own stay; check_size below makes the first
+        // frame clear and draw everything from the top left.
+        endwin();
+        refresh();
+        drop_gathered();
+    }
     send_capability("smkx");
+    send_string(PASTE_MODE_ON);
 
     for (auto& row : pair_of_colors)
         for (short& p : row) p = -1;

@@ -12,12 +12,17 @@ constexpr unsigned char ESC = KEY_BYTE_ESCAPE;  // also what every sequence star
 constexpr unsigned char TERMINAL_DELETE = 127;    // Backspace on most terminals
 constexpr unsigned char TERMINAL_LINE_FEED = 10;  // Enter where the terminal sends it
 
-KeyDecodeResult need_more() { return {0, true, 0, {0, 0}}; }
-KeyDecodeResult swallow(size_t n) { return {n, false, 0, {0, 0}}; }
-KeyDecodeResult one(size_t n, unsigned char b) { return {n, false, 1, {b, 0}}; }
+KeyDecodeResult need_more() { return {0, true, 0, {0, 0}, false, KEY_PASTE_NONE}; }
+KeyDecodeResult swallow(size_t n) { return {n, false, 0, {0, 0}, false, KEY_PASTE_NONE}; }
+KeyDecodeResult one(size_t n, unsigned char b) { return {n, false, 1, {b, 0}, false, KEY_PASTE_NONE}; }
 KeyDecodeResult two(size_t n, unsigned char prefix, unsigned char code) {
-    return {n, false, 2, {prefix, code}};
+    return {n, false, 2, {prefix, code}, false, KEY_PASTE_NONE};
 }
+KeyDecodeResult paste_mark(size_t n, KeyPasteMark mark) { return {n, false, 0, {0, 0}, false, mark}; }
+KeyDecodeResult pasted_char(unsigned char b) { return {1, false, 1, {b, 0}, true, KEY_PASTE_NONE}; }
+
+constexpr size_t PASTE_MARK_LENGTH = sizeof KEY_PASTE_END_BYTES - 1;  // both marks
+static_assert(sizeof KEY_PASTE_BEGIN_BYTES == sizeof KEY_PASTE_END_BYTES);
 
 // Function key 1..12 as its console bytes.
 KeyDecodeResult function_key(size_t n, int number) {
@@ -113,6 +118,8 @@ KeyDecodeResult csi_key(const unsigned char* in, size_t from, size_t to, unsigne
         return first <= 1 && letter_key(f, n, key) ? key : swallow(n);
     }
     switch (first) {
+    case 200:  // a paste begins (an end mark outside a paste is swallowed)
+        return n == PASTE_MARK_LENGTH ? paste_mark(n, KEY_PASTE_BEGIN) : swallow(n);
     case 1: case 7: return extended(n, KEY_CODE_HOME);
     case 2: return extended(n, KEY_CODE_INSERT);
     case 3: return extended(n, KEY_CODE_DELETE);
@@ -209,15 +216,44 @@ KeyDecodeResult decode_escape(const unsigned char* in, size_t len, bool timed_ou
     return r;
 }
 
+// Input between a paste's marks: len >= 1.
+KeyDecodeResult decode_pasted(const unsigned char* in, size_t len, bool timed_out,
+                              const std::vector<KeyBinding>& bindings) {
+    const unsigned char b = in[0];
+    if (b == ESC) {
+        const size_t n = len < PASTE_MARK_LENGTH ? len : PASTE_MARK_LENGTH;
+        if (std::memcmp(in, KEY_PASTE_END_BYTES, n) == 0) {
+            if (n == PASTE_MARK_LENGTH) return paste_mark(n, KEY_PASTE_END);
+            if (!timed_out) return need_more();
+        }
+        // Any other sequence in the pasted text goes whole, as a key would,
+        // and presses nothing.
+        const KeyDecodeResult r = decode_escape(in, len, timed_out, bindings);
+        return r.need_more ? r : swallow(r.consumed);
+    }
+    if (b >= 0x80) return non_ascii(in, len, timed_out);
+    if (b >= 0x20 && b < 0x7F) return pasted_char(b);
+    return swallow(1);  // a line feed, a tab, a control byte: typed by no one
+}
+
 }  // namespace
 
 KeyDecodeResult key_decode(const unsigned char* input, size_t len, bool timed_out,
-                           const std::vector<KeyBinding>& bindings) {
+                           const std::vector<KeyBinding>& bindings, bool in_paste) {
     if (len == 0) return need_more();
+    if (in_paste) return decode_pasted(input, len, timed_out, bindings);
     const unsigned char b = input[0];
     if (b == ESC) return decode_escape(input, len, timed_out, bindings);
     if (b >= 0x80) return non_ascii(input, len, timed_out);
     return plain(b);
+}
+
+KeyDecodeResult key_stream_decode(KeyStream& stream, const unsigned char* input, size_t len, bool timed_out,
+                                  const std::vector<KeyBinding>& bindings) {
+    const KeyDecodeResult r = key_decode(input, len, timed_out, bindings, stream.in_paste);
+    if (r.mark == KEY_PASTE_BEGIN) stream.in_paste = true;
+    if (r.mark == KEY_PASTE_END) stream.in_paste = false;
+    return r;
 }
 
 namespace {

@@ -25,6 +25,15 @@
 // printable byte (Alt + key) is swallowed too. A lone ESC is the Escape key
 // only once no further byte has come within a short delay (the caller's
 // timeout; see key_decode).
+//
+// Pastes: a terminal in bracketed paste mode (the terminal layer sets it)
+// sends a paste between two marks, ESC [ 200 ~ and ESC [ 201 ~. The marks
+// give no key. Between them each printable ASCII byte (32..126) is a key of
+// its own, marked pasted, and nothing else is a key: line feeds, tabs, other
+// control bytes, escape sequences and non-ASCII text are swallowed, so that
+// a paste only ever types characters and never presses Enter, TAB, Escape or
+// a function key. The decoder itself keeps no state: the caller says whether
+// the input lies inside a paste, or lets KeyStream carry it.
 #pragma once
 
 #include <cstddef>
@@ -38,12 +47,25 @@ struct KeyBinding {
     int key_len;           // 1 or 2
 };
 
+// A paste's mark, as key_decode reports it.
+enum KeyPasteMark : unsigned char {
+    KEY_PASTE_NONE,   // not a mark
+    KEY_PASTE_BEGIN,  // ESC [ 200 ~: the bytes after it are pasted
+    KEY_PASTE_END,    // ESC [ 201 ~ inside a paste: typed keys again
+};
+
+// The marks as the terminal sends them.
+constexpr char KEY_PASTE_BEGIN_BYTES[] = "\x1b[200~";
+constexpr char KEY_PASTE_END_BYTES[] = "\x1b[201~";
+
 // What key_decode found at the start of the input.
 struct KeyDecodeResult {
     size_t consumed;       // input bytes taken; 0 only when need_more is set
     bool need_more;        // the input is the unfinished start of a sequence
     int key_len;           // console key bytes produced: 0 (swallowed), 1 or 2
     unsigned char key[2];  // those bytes
+    bool pasted;           // the key is a character of a paste (key_len 1)
+    KeyPasteMark mark;     // the bytes taken were a paste's mark (key_len 0)
 };
 
 // Longest escape sequence taken as one; a longer run is cut there.
@@ -54,9 +76,22 @@ constexpr size_t KEY_SEQUENCE_MAX = 32;
 // sequence, the result is need_more: call again when more bytes have come, or
 // with timed_out set once about 25 ms have passed without one. With
 // timed_out set, the result always consumes at least one byte (len > 0):
-// a lone ESC gives 27 and an unfinished sequence is swallowed.
+// a lone ESC gives 27 and an unfinished sequence is swallowed. in_paste
+// says that the input lies between a paste's marks (see above): then only
+// the end mark and printable characters count.
 KeyDecodeResult key_decode(const unsigned char* input, size_t len, bool timed_out,
-                           const std::vector<KeyBinding>& bindings);
+                           const std::vector<KeyBinding>& bindings, bool in_paste = false);
+
+// A stream of terminal bytes decoded key after key: whether the next byte
+// lies inside a paste, carried from one key to the next.
+struct KeyStream {
+    bool in_paste = false;  // a begin mark came, and its end mark not yet
+};
+
+// key_decode of the next key of the stream, which then follows the paste
+// marks the result reports.
+KeyDecodeResult key_stream_decode(KeyStream& stream, const unsigned char* input, size_t len, bool timed_out,
+                                  const std::vector<KeyBinding>& bindings);
 
 // The console key bytes for a terminfo key capability name ("kf1".."kf12",
 // "kcuu1", "kcud1", "kcub1", "kcuf1", "kpp", "knp", "khome", "kend", "kich1",

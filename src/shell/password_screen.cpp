@@ -44,8 +44,10 @@ void wipe(Entry& e) {
     e.count = 0;
 }
 
+// Drops the keys typed ahead, up to a paste: a pasted password is typed
+// whole, each character through the rules of the entry.
 void discard_typed_ahead() {
-    while (console_key_waiting()) console_read_key();
+    while (console_key_waiting() && !console_key_pasted()) console_read_key();
 }
 
 bool letter_or_digit(int b) {

@@ -44,6 +44,8 @@ void main_loop() {
             case CMD_DOWN: window_arrow(0); break;
             case CMD_PAGE_UP: window_page(1); break;
             case CMD_PAGE_DOWN: window_page(0); break;
+            case CMD_HOME: window_home_end(1); break;
+            case CMD_END: window_home_end(0); break;
             default: break;
         }
     }

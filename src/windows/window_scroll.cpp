@@ -79,6 +79,20 @@ void window_arrow(int direction) {
     if (open_active_window()) window_scroll(direction, 1);
 }
 
+void window_home_end(int direction) {
+    Window* w = open_active_window();
+    if (!w || active_window == 0 || w->line_count == 0) return;  // menus do not scroll
+    const int page = w->bottom - w->top;
+    // The furthest forward position as window_scroll stops there: line_count
+    // - V, or the last line in a window of one inner row (V = 0).
+    const int32_t furthest = std::max(0, std::min(w->line_count - page, w->line_count - 1));
+    int32_t target = -1;
+    if (direction == 1) target = 0;
+    if (direction == 0) target = furthest;
+    if (target < 0 || target == w->scroll_offset) return;
+    window_scroll_to(target);
+}
+
 void window_page(int direction) {
     Window* w = open_active_window();
     if (!w || active_window == 0) return;  // menus do not page

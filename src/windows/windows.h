@@ -93,6 +93,10 @@ void window_paint_line(int32_t index, int colors);
 void window_arrow(int direction);
 // Page keys, except in slot 0 (0 Page Down, 1 Page Up).
 void window_page(int direction);
+// Home and End, except in slot 0: the active window's list to its first line
+// (1, Home) or to the furthest forward position that Page Down reaches (0,
+// End). Nothing is redrawn when the list is there already.
+void window_home_end(int direction);
 // TAB: activates the next window, or re-enters the last search screen.
 void window_next();
 // window_next as the last thing a search screen does before it leaves

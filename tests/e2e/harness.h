@@ -81,6 +81,12 @@ constexpr const char ESC[] = "\x1b";
 constexpr const char CTRL_C[] = "\x03";
 constexpr const char CTRL_E[] = "\x05";
 
+// Bracketed paste: what a terminal in paste mode (ESC [ ? 2004 h) sends when
+// text is pasted into it.
+constexpr const char PASTE_MODE_ON[] = "\x1b[?2004h";
+constexpr const char PASTE_MODE_OFF[] = "\x1b[?2004l";
+inline std::string bracketed_paste(const std::string& text) { return "\x1b[200~" + text + "\x1b[201~"; }
+
 // The byte string of a key in the xterm-256color terminfo entry (keypad
 // transmit mode: Up is ESC O A). Fails the test and returns "" if absent.
 std::string key_bytes(Key key);
@@ -216,8 +222,9 @@ public:
     // Waits for the program to end, pumping its output meanwhile and draining
     // it afterwards. At the timeout the program is killed and ended is false.
     ExitResult wait_exit(int timeout_ms = EXIT_TIMEOUT_MS);
-    // After the end: the alternate screen was left, the cursor is visible and
-    // the pty's settings are those it had before the program started.
+    // After the end: the alternate screen was left, the cursor is visible,
+    // the paste mode was cleared after it was last set, and the pty's
+    // settings are those it had before the program started.
     ::testing::AssertionResult terminal_restored();
     // The pty settings now (while the program runs: the modes it set).
     struct termios current_termios() const;

@@ -283,8 +283,10 @@ bool Terminal::program_waiting() {
     long nr = -1;
     if (!(sc >> nr)) return true;  // unknown: sleeping will do
 #if defined(__x86_64__)
-    static const long waits[] = {0 /*read*/, 7 /*poll*/, 23 /*select*/, 35 /*nanosleep*/, 230 /*clock_nanosleep*/,
-                                 232 /*epoll_wait*/, 270 /*pselect6*/, 271 /*ppoll*/, 281 /*epoll_pwait*/};
+    // restart_syscall: a wait taken up again after a stop or a tracer's attach.
+    static const long waits[] = {0 /*read*/, 7 /*poll*/, 23 /*select*/, 35 /*nanosleep*/, 219 /*restart_syscall*/,
+                                 230 /*clock_nanosleep*/, 232 /*epoll_wait*/, 270 /*pselect6*/, 271 /*ppoll*/,
+                                 281 /*epoll_pwait*/};
     for (long w : waits)
         if (nr == w) return true;
     return false;
@@ -508,6 +510,9 @@ struct termios Terminal::current_termios() const {
     std::ostringstream problems;
     if (alt_screen_) problems << "still on the alternate screen; ";
     if (!cursor_visible_) problems << "cursor still hidden; ";
+    const size_t paste_on = output_.rfind(PASTE_MODE_ON);
+    if (paste_on != std::string::npos && output_.find(PASTE_MODE_OFF, paste_on) == std::string::npos)
+        problems << "bracketed paste mode still on; ";
     struct termios now {};
     if (tcgetattr(master_, &now) != 0) {
         problems << "tcgetattr: " << strerror(errno) << "; ";

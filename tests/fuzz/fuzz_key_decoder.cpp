@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the key decoder, as a terminal could send them:
 // every result must stay inside the input, a timed-out decode must make
-// progress, and a plain key byte must never pass for a prefix.
+// progress, a plain key byte must never pass for a prefix, and a paste only
+// ever gives printable characters.
 #include "console/key_decoder.h"
 
 #include <cstddef>
@@ -25,12 +26,15 @@ void check(const KeyDecodeResult& r, size_t len, bool timed_out) {
     }
     if (r.key_len == 2) require(r.key[0] == 0 || r.key[0] == 224);
     if (r.key_len == 1) require(r.key[0] != 0 && r.key[0] != 224);
+    if (r.pasted) require(r.key_len == 1 && r.key[0] >= 32 && r.key[0] < 127);
+    if (r.mark != KEY_PASTE_NONE) require(r.key_len == 0 && !r.pasted);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The first byte chooses the terminal's bindings; the rest is the input.
+    // The first byte chooses the terminal's bindings and whether the input
+    // starts inside a paste; the rest is the input.
     std::vector<KeyBinding> bindings;
     if (size > 0 && (data[0] & 1)) {
         key_bindings_add(bindings, "kf1", "\x1bOP");
@@ -38,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         key_bindings_add(bindings, "kf12", "\x1b[24~");
         key_bindings_add(bindings, "knp", "\x1b[6;9;9X");
     }
+    KeyStream stream;
     if (size > 0) {
+        stream.in_paste = (data[0] & 2) != 0;
         ++data;
         --size;
     }
@@ -48,15 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t steps = 0;
     while (at < size) {
         const size_t len = size - at;
-        KeyDecodeResult r = key_decode(data + at, len, false, bindings);
+        const bool in_paste = stream.in_paste;
+        KeyDecodeResult r = key_stream_decode(stream, data + at, len, false, bindings);
         check(r, len, false);
         if (r.need_more) {
             // More bytes do not come: only a prefix of the rest is given.
             for (size_t part = 1; part < len && part <= KEY_SEQUENCE_MAX; ++part)
-                check(key_decode(data + at, part, false, bindings), part, false);
-            r = key_decode(data + at, len, true, bindings);
+                check(key_decode(data + at, part, false, bindings, in_paste), part, false);
+            r = key_stream_decode(stream, data + at, len, true, bindings);
             check(r, len, true);
         }
+        require(r.pasted == false || in_paste);
         at += r.consumed;
         require(++steps <= size);
     }

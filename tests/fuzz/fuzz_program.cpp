@@ -99,8 +99,8 @@ void prepare_files(uint8_t mask) {
 }
 
 // One key per input byte: the command keys, a pause long enough for the
-// screen saver, the characters the fields take (codes, positions), and any
-// other byte as itself.
+// screen saver, the characters the fields take (codes, positions), typed or
+// pasted, and any other byte as itself.
 void key_of(uint8_t b) {
     static const char FIELD[] = "0123456789 NSEWLFAKBCDEGHIJMOPQRTUVXYZabc";
     switch (b % 16) {
@@ -117,6 +117,13 @@ void key_of(uint8_t b) {
     case 10: headless_key({b}); return;         // the byte itself
     case 11: headless_key({0, b}); return;      // an extended key
     case 12: headless_key({224, b}); return;
+    case 13: headless_key({224, b & 16 ? 71 : 79}); return;  // Home or End
+    case 14: {                                                // a paste of field characters
+        std::string text;
+        for (int i = 0; i < 1 + (b >> 5); ++i) text += FIELD[(b + 7 * i) % (sizeof FIELD - 1)];
+        headless_terminal_bytes("\x1b[200~" + text + "\x1b[201~");
+        return;
+    }
     default: headless_key({static_cast<unsigned char>(FIELD[b % (sizeof FIELD - 1)])}); return;
     }
 }

@@ -34,7 +34,7 @@ void snapshot_present() {
 }
 void no_pause(int) {}
 int no_key() { return 0; }
-const ConsoleBackend SNAPSHOT_BACKEND = {snapshot_present, no_key, no_key, no_pause, nullptr};
+const ConsoleBackend SNAPSHOT_BACKEND = {snapshot_present, no_key, no_key, no_pause, nullptr, nullptr};
 
 class DataCreation : public ::testing::Test {
 protected:

@@ -115,7 +115,7 @@ void pause(int ms) {
     else check_cell(s.cursor_x - 1, s.cursor_y);
 }
 
-const ConsoleBackend backend = {present, key_waiting, read_key, pause, nullptr};
+const ConsoleBackend backend = {present, key_waiting, read_key, pause, nullptr, nullptr};
 
 }  // namespace watch
 

@@ -57,7 +57,8 @@ TEST_F(ShellReadCommand, MapsEveryKeyOfTheTable) {
         {{0, 64}, CMD_F6},         {{0, 68}, CMD_F10},          {{224, 133}, CMD_F11},
         {{224, 134}, CMD_F12},     {{224, 72}, CMD_UP},         {{224, 80}, CMD_DOWN},
         {{224, 75}, CMD_LEFT},     {{224, 77}, CMD_RIGHT},      {{224, 73}, CMD_PAGE_UP},
-        {{224, 81}, CMD_PAGE_DOWN}, {{'0'}, 48},                {{'9'}, 57},
+        {{224, 81}, CMD_PAGE_DOWN}, {{224, 71}, CMD_HOME},       {{224, 79}, CMD_END},
+        {{'0'}, 48},                {{'9'}, 57},
         {{'A'}, 65},               {{'Z'}, 90},                 {{'a'}, 65},
         {{'m'}, 77},               {{'z'}, 90},
     };
@@ -79,8 +80,6 @@ TEST_F(ShellReadCommand, MapsEveryKeyOfTheTable) {
 // when the next key comes a minute later.
 TEST_F(ShellReadCommand, SkippedKeysAreReadOnWithoutIdleCount) {
     const std::vector<std::vector<int>> skipped = {
-        {224, 71},  // Home (71 is also 'G')
-        {224, 79},  // End ('O')
         {224, 82},  // Insert ('R')
         {224, 83},  // Delete ('S')
         {' '},      {'!'}, {'.'}, {5},  // blank, punctuation, Ctrl+E

@@ -36,7 +36,7 @@ void expect_lines_from(int first, int top, int bottom, int count) {
     }
 }
 
-enum Key { ARROW_DOWN, ARROW_UP, PAGE_DOWN, PAGE_UP };
+enum Key { ARROW_DOWN, ARROW_UP, PAGE_DOWN, PAGE_UP, HOME, END };
 
 const char* key_name(Key k) {
     switch (k) {
@@ -44,6 +44,8 @@ const char* key_name(Key k) {
         case ARROW_UP: return "Up";
         case PAGE_DOWN: return "PageDown";
         case PAGE_UP: return "PageUp";
+        case HOME: return "Home";
+        case END: return "End";
     }
     return "?";
 }
@@ -54,6 +56,8 @@ void press(Key k) {
         case ARROW_UP: window_arrow(UP); break;
         case PAGE_DOWN: window_page(DOWN); break;
         case PAGE_UP: window_page(UP); break;
+        case HOME: window_home_end(UP); break;
+        case END: window_home_end(DOWN); break;
     }
 }
 
@@ -89,6 +93,14 @@ TEST_F(WindowsTest, ScrollingStopsAtTheFurthestForwardPosition) {
         // One inner row (V = 0): the offset always names the line shown.
         {"one inner row", 10, 12, 3,
          {{ARROW_DOWN, 1}, {ARROW_DOWN, 2}, {ARROW_DOWN, 2}, {ARROW_UP, 1}, {PAGE_UP, 1}, {ARROW_UP, 0}}},
+        // Home and End: the first line, and where Page Down stops.
+        {"listing of 50, Home and End", 2, 23, 50,
+         {{END, 31}, {END, 31}, {PAGE_DOWN, 31}, {ARROW_UP, 30}, {HOME, 0}, {HOME, 0}, {PAGE_DOWN, 19}, {END, 31}}},
+        {"20 lines, End", 2, 23, 20, {{END, 1}, {ARROW_DOWN, 1}, {HOME, 0}}},
+        {"fewer lines, End", 2, 23, 3, {{END, 0}, {HOME, 0}}},
+        {"empty list, End", 2, 23, 0, {{END, 0}, {HOME, 0}}},
+        {"10 lines, V = 3, End", 10, 15, 10, {{END, 7}, {PAGE_UP, 4}, {HOME, 0}}},
+        {"one inner row, End", 10, 12, 3, {{END, 2}, {ARROW_DOWN, 2}, {HOME, 0}}},
     };
     for (const ScrollCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,6 +130,9 @@ TEST_F(WindowsTest, ScrollingThatCannotActRedrawsNothing) {
         {50, PAGE_UP},
         {19, ARROW_DOWN}, // V lines
         {19, PAGE_DOWN},
+        {50, HOME},       // at the first line already
+        {19, END},        // at the furthest position already
+        {3, END},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.count) + " lines, " + key_name(c.key));
@@ -163,7 +178,10 @@ TEST_F(WindowsTest, ArrowsMoveTheHighlightInSlotZeroAndPagesDoNothingThere) {
     const auto before = screen_cells();
     window_page(DOWN);
     window_page(UP);
+    window_home_end(DOWN);  // nor do Home and End
+    window_home_end(UP);
     EXPECT_TRUE(same_screen(before, screen_cells()));
+    EXPECT_EQ(window_slots[0].selected_line, 2);
     window_arrow(UP);
     EXPECT_EQ(window_slots[0].selected_line, 1);
 
@@ -171,7 +189,7 @@ TEST_F(WindowsTest, ArrowsMoveTheHighlightInSlotZeroAndPagesDoNothingThere) {
     window_activate(3);
     ASSERT_EQ(active_window, -1);
     const auto idle = screen_cells();
-    for (Key k : {ARROW_DOWN, ARROW_UP, PAGE_DOWN, PAGE_UP}) press(k);
+    for (Key k : {ARROW_DOWN, ARROW_UP, PAGE_DOWN, PAGE_UP, HOME, END}) press(k);
     window_redraw(0);
     EXPECT_TRUE(same_screen(idle, screen_cells()));
     EXPECT_EQ(window_slots[0].selected_line, 1);
