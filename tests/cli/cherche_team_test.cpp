@@ -174,7 +174,7 @@ TEST(ChercheDataFolderErrors, AFolderThatIsNotThereOrNotAFolderIsStatusThreeWith
     EXPECT_NE(bare.err.find("l'option -C attend un dossier"), std::string::npos) << bare.err;
 }
 
-// The folder's lock is the one in the named folder: a creation that holds it
+// The folder's lock is the one in the named folder: a process that holds it
 // there keeps a run started from elsewhere out, and the message names it.
 TEST(ChercheDataFolderLock, TheNamedFoldersLockHolds) {
     TempFolder caller, target;
@@ -185,7 +185,7 @@ TEST(ChercheDataFolderLock, TheNamedFoldersLockHolds) {
     const Outcome got = run_child(program_child(caller.path(), with_folder(target.path(), {"creer"})), HANG_BOUND_MS);
     ::close(fd);
     EXPECT_EQ(got.status, 4) << got.err;
-    EXPECT_EQ(got.err.rfind("aeroports-cherche : " + target.path().string() + " : " + FOLDER_BUSY_TEXT, 0), 0u) << got.err;
+    EXPECT_EQ(got.err.rfind("aeroports-cherche : " + target.path().string() + " : " + FOLDER_HELD_TEXT, 0), 0u) << got.err;
     EXPECT_FALSE(fs::exists(target.path() / "aeroports.txt"));
     EXPECT_TRUE(names_in(caller.path()).empty());
 }
