@@ -1,5 +1,5 @@
 // The search by name: one pass over "aeroports.txt", read as the builders
-// read it.
+// read it, each line's details found by its code.
 #include "queries/airports_by_name.h"
 
 #include <cstdio>
@@ -12,15 +12,22 @@ namespace {
 
 char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string folded(const std::string& text) {
-    std::string out = text;
+std::string folded(std::string_view text) {
+    std::string out(text);
     for (char& c : out) c = fold(c);
     return out;
 }
 
+bool holds(std::string_view name, const std::string& wanted) { return folded(name).find(wanted) != std::string::npos; }
+
+// The details' names are in capitals already.
+bool holds_capitals(std::string_view name, const std::string& wanted) {
+    return name.find(wanted) != std::string_view::npos;
+}
+
 }  // namespace
 
-QueryStatus query_airports_by_name(const char* text, std::vector<AirportLine>& found) {
+QueryStatus query_airports_by_name(const char* text, const DetailsFile* details, std::vector<AirportLine>& found) {
     found.clear();
     FILE* file = text_file_open(AIRPORT_FILE);
     if (!file) return QUERY_FILE_MISSING;
@@ -29,7 +36,10 @@ QueryStatus query_airports_by_name(const char* text, std::vector<AirportLine>& f
     while (text_line_read(file, line)) {
         AirportLine airport;
         airport_line_parse(line.buffer, line.length, airport);
-        if (folded(airport_name(airport)).find(wanted) != std::string::npos) found.push_back(airport);
+        DetailsFields more;
+        if (holds(airport_name(airport), wanted) ||
+            (details && details_find(*details, airport, more) && (holds_capitals(more.name, wanted) || holds_capitals(more.city, wanted))))
+            found.push_back(airport);
     }
     std::fclose(file);
     return found.empty() ? QUERY_NOT_FOUND : QUERY_FOUND;

@@ -51,7 +51,7 @@ std::string minutes_text(double degrees, bool latitude) {
     const long m = std::lround(std::fabs(degrees) * 60);
     char text[16];
     std::snprintf(text, sizeof text, latitude ? "%02ld %02ld%c" : "%03ld %02ld%c", m / 60, m % 60,
-                  degrees < 0 && m > 0 ? (latitude ? 'S' : 'W') : (latitude ? 'N' : 'E'));
+                  degrees < 0 ? (latitude ? 'S' : 'W') : (latitude ? 'N' : 'E'));
     return text;
 }
 
@@ -185,15 +185,16 @@ TEST(ChercheImport, ReportTellsEveryReasonAndJsonHoldsTheCreation) {
         EXPECT_NE(text.out.find(line), std::string::npos) << line << text.out;
 }
 
-TEST(ChercheImport, WithoutCreationOnlyTheTwoListsAreWritten) {
+TEST(ChercheImport, WithoutCreationOnlyTheListsAndDetailsAreWritten) {
     TempFolder folder;
     const Outcome got = run_program(folder.path(), {"importer", "--sans-creer", "--types=small_airport,heliport",
                                                     fixture("airports.csv").string(), fixture("countries.csv").string(),
                                                     fixture("regions.csv").string()});
     ASSERT_EQ(got.status, 0) << got.err;
     const auto files = folder_snapshot(folder.path());
-    ASSERT_EQ(files.size(), 2u);
+    ASSERT_EQ(files.size(), 3u);
     EXPECT_NE(files.at("aeroports_base.txt").find("WQ ROOFTOP HELIPORT XHEL"), std::string::npos);
+    EXPECT_NE(files.at("aeroports_details.txt").find("\nXHEL\t\t\t\theliport\tROOFTOP HELIPORT\t"), std::string::npos);
     EXPECT_EQ(files.at("pays.txt"), read_file(fixture("expected_pays.txt")));
     EXPECT_EQ(got.out.find("Creation du fichier"), std::string::npos) << got.out;
 }
