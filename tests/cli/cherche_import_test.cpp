@@ -57,7 +57,16 @@ std::string minutes_text(double degrees, bool latitude) {
 
 struct Expected {
     std::string code, name, latitude, longitude, country, country_name, state, state_name;
+    std::string full_name, city, iata;  // as published (controls made blanks); empty: null
+    bool has_altitude = false;
+    long altitude_m = 0;
 };
+
+std::string controls_blanked(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    return text;
+}
 
 // The airports the import must keep, by the rules of the command: default
 // types, the first four-character code of icao_code, gps_code and ident, a
@@ -72,7 +81,8 @@ std::vector<Expected> expected_airports(const fs::path& folder) {
     const bool ok = csv_read_file(
         (folder / "airports.csv").c_str(),
         {{"ident", true}, {"type", true}, {"name", true}, {"latitude_deg", true}, {"longitude_deg", true},
-         {"iso_country", true}, {"iso_region", true}, {"gps_code", true}, {"icao_code", false}},
+         {"iso_country", true}, {"iso_region", true}, {"gps_code", true}, {"icao_code", false},
+         {"elevation_ft", false}, {"municipality", false}, {"iata_code", false}},
         [&](const std::vector<std::string>& f, long) {
             if (!types.count(f[1])) return;
             std::string code;
@@ -85,7 +95,15 @@ std::vector<Expected> expected_airports(const fs::path& folder) {
             if (std::fabs(lat) > 90 || std::fabs(lon) > 180) return;
             codes.insert(code);
             Expected e{code, cut_name(clean_name(f[2]), 16), minutes_text(lat, true), minutes_text(lon, false),
-                       f[5], clean_name(country->second), "", ""};
+                       f[5], clean_name(country->second), "", "", "", "", ""};
+            e.full_name = controls_blanked(f[2]);
+            e.city = controls_blanked(f[10]);
+            if (f[11].size() == 3 && std::all_of(f[11].begin(), f[11].end(), [](char c) { return std::isalnum(c); }))
+                for (char c : f[11]) e.iata += static_cast<char>(std::toupper(c));
+            if (!f[9].empty()) {
+                e.has_altitude = true;
+                e.altitude_m = static_cast<long>(std::trunc(std::stod(f[9]) * 0.3048));
+            }
             const std::string& region = f[6];
             if (region.size() == 5 && region.compare(0, 3, f[5] + "-") == 0 && std::isupper(region[3]) &&
                 std::isupper(region[4]) && region.substr(3) != f[5] && regions.count(region)) {
@@ -133,6 +151,17 @@ TEST(ChercheImport, RoundTripOnTheShippedOpenData) {
         EXPECT_EQ(trailing_trimmed(j["nom"]), e.name);
         EXPECT_EQ(j["latitude"], e.latitude);
         EXPECT_EQ(j["longitude"], e.longitude);
+        EXPECT_EQ(j["nom_complet"], e.full_name);
+        for (const auto& [key, value] : {std::pair{"ville", e.city}, std::pair{"iata", e.iata}}) {
+            if (value.empty())
+                EXPECT_TRUE(j[key].is_null()) << key;
+            else
+                EXPECT_EQ(j[key], value) << key;
+        }
+        if (e.has_altitude)
+            EXPECT_EQ(j["altitude_m"], e.altitude_m);
+        else
+            EXPECT_TRUE(j["altitude_m"].is_null());
         EXPECT_EQ(j["pays"]["code"], e.country);
         EXPECT_EQ(j["pays"]["nom"], e.country_name);
         if (e.state.empty()) {
