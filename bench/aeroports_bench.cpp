@@ -9,12 +9,13 @@
 // are figures to read, never a pass or a failure: the program exits 0
 // whatever the targets say (2 when a measurement itself failed).
 //
-//     aeroports_bench [DATA_FOLDER] [--quick] [--creation-only] [--memory-only]
+//     aeroports_bench [DATA_FOLDER] [--quick] [--creation-only] [--memory-only] [--names-only]
 //
 // DATA_FOLDER holds aeroports_base.txt and pays.txt (default: the large set
 // in ../shared/data/grand); --quick repeats each measurement a few times
 // only, for a smoke run; --creation-only measures the airport creation run
-// alone, --memory-only the listings' peak memory alone.
+// alone, --memory-only the listings' peak memory alone, --names-only the
+// name search alone.
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     bench::Workplace w;
     bool creation_only = false;  // the airport creation run alone, for a closer look
     bool memory_only = false;    // the listings' peak memory alone
+    bool names_only = false;     // the name search alone
     w.data = AEROPORTS_SHARED_DIR "/data/grand";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
@@ -86,6 +88,8 @@ int main(int argc, char** argv) {
             creation_only = true;
         else if (std::strcmp(argv[i], "--memory-only") == 0)
             memory_only = true;
+        else if (std::strcmp(argv[i], "--names-only") == 0)
+            names_only = true;
         else
             w.data = argv[i];
     }
@@ -132,6 +136,11 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     std::vector<bench::Row> rows;
+    if (names_only) {
+        bench::name_rows(w, rows);
+        print_table(rows, !w.quick);
+        return ::chdir("/") == 0 ? 0 : 2;
+    }
     if (memory_only) {
         bench::memory_rows(w, rows);
         print_table(rows, !w.quick);
@@ -143,6 +152,7 @@ int main(int argc, char** argv) {
         bench::scan_rows(w, rows);
         bench::screen_rows(w, rows);
         bench::import_rows(w, rows);
+        bench::name_rows(w, rows);
         bench::memory_rows(w, rows);
     }
     print_table(rows, !w.quick);

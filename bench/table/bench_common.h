@@ -61,6 +61,7 @@ void scan_rows(const Workplace& w, std::vector<Row>& rows);          // nearest 
 void screen_rows(const Workplace& w, std::vector<Row>& rows);        // the program in a pseudo-terminal
 void import_rows(const Workplace& w, std::vector<Row>& rows);        // the open data importer against sqlite3 .import
 void memory_rows(const Workplace& w, std::vector<Row>& rows);        // the listings' peak memory
+void name_rows(const Workplace& w, std::vector<Row>& rows);          // the name search against SQLite's LIKE
 
 // The peak resident memory (KB, VmHWM) of the program in a pseudo-terminal
 // over its full listing, on a copy of folder's built files.
