@@ -133,10 +133,11 @@ int not_found(std::ostream& err, const std::string& message) {
     return CHERCHE_NOT_FOUND;
 }
 
-// The names of an airport's country and state, the country's kept for the
-// next airport of the same country; and the details file, read once.
+// The names of an airport's country and state, kept for the next airport of
+// the same country or state; and the details file, read once.
 struct NameCache {
     std::map<std::string, std::pair<QueryStatus, std::string>> countries;
+    std::map<std::string, std::pair<QueryStatus, std::string>> states;  // by country and state code
     DetailsFile details;
     NameCache() { details_open(details); }
 };
@@ -156,7 +157,17 @@ ChercheAirport named(const AirportLine& airport, NameCache& cache, bool with_sta
     a.country_status = known->second.first;
     a.country_name = known->second.second;
     a.state_status = QUERY_NOT_FOUND;
-    if (with_state && airport_in_state(airport)) a.state_status = query_state_name(airport.state, airport.country, a.state_name);
+    if (with_state && airport_in_state(airport)) {
+        const std::string key = std::string(airport.country) + airport.state;
+        auto state = cache.states.find(key);
+        if (state == cache.states.end()) {
+            std::pair<QueryStatus, std::string> entry;
+            entry.first = query_state_name(airport.state, airport.country, entry.second);
+            state = cache.states.emplace(key, entry).first;
+        }
+        a.state_status = state->second.first;
+        a.state_name = state->second.second;
+    }
     return a;
 }
 

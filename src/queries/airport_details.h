@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,15 @@
 
 // The details file read into memory.
 struct DetailsFile {
-    std::string text;                 // the whole file; empty when there is none
-    std::vector<size_t> starts;       // the airport lines' offsets, by code
-    bool present = false;             // the file could be read
+    // An airport line: its code as a number (its four bytes, the first the
+    // highest, so that numbers sort as codes) and where it starts.
+    struct Start {
+        uint32_t code;
+        size_t at;
+    };
+    std::string text;             // the whole file; empty when there is none
+    std::vector<Start> starts;    // the airport lines, by code
+    bool present = false;         // the file could be read
 };
 
 // Reads the details file of the current folder into file. False (file
