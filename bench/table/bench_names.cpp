@@ -187,8 +187,8 @@ void measure(const Workplace& w, const char* what, const std::string& folder, st
         row.peer_name = "SQLite LIKE on name, full name, city";
         row.peer = format("%.1f ms", theirs);
         row.ratio = ms / theirs;
-        row.target = as_json ? "<= 4 x" : "<= 3 x";
-        row.met = row.ratio <= (as_json ? 4.0 : 3.0);
+        row.target = as_json ? "<= 3 x" : "<= 2 x";
+        row.met = row.ratio <= (as_json ? 3.0 : 2.0);
         row.note = format("\"%s\", best of %d: %ld answers (text %ld lines, JSON %ld lines), SQLite %ld rows", QUERY,
                           rounds, text_lines - 1, text_lines, json_lines, found);
         rows.push_back(row);

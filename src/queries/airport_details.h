@@ -7,10 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/airport_line.h"
 #include "data/details_line.h"
+
+// A code of four bytes as the number the lines are sorted by.
+uint32_t details_code_number(const char* code);
 
 // The details file read into memory.
 struct DetailsFile {
@@ -33,3 +37,12 @@ bool details_open(DetailsFile& file);
 // code whose name is the airport line's name (trailing blanks aside).
 // out's views point into file.
 bool details_find(const DetailsFile& file, const AirportLine& airport, DetailsFields& out);
+
+// The airport lines of file whose full name or city (the ASCII fields)
+// holds text, a non-empty text in capitals, by code: found by searching the
+// whole text once, without reading each line.
+std::vector<DetailsFile::Start> details_holding(const DetailsFile& file, std::string_view text);
+
+// 1 when the line of file at start is the details of airport (its code and
+// name): the test of details_find for a line found by details_holding.
+int details_of_airport(const DetailsFile& file, const DetailsFile::Start& start, const AirportLine& airport);
