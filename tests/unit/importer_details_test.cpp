@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,16 @@ std::string station_of(const ImportedLists& lists, const std::string& code) {
 
 std::string column(const std::string& line, LineColumn c) { return line.substr(c.offset, c.width); }
 
+std::vector<std::string> split_lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
 // The details line of code, parsed; false when the details text has none.
 bool details_of(const std::string& text, const std::string& code, std::string& line, DetailsFields& fields) {
     for (size_t at = 0; at < text.size();) {
@@ -123,6 +134,40 @@ TEST(ImporterDetails, ElevationInMetresAtItsColumn) {
         EXPECT_EQ(fields.elevation_ft, cases[i].details_ft);
         EXPECT_EQ(fields.elevation_m, cases[i].details_m);
     }
+}
+
+// The shipped sample lists were made from the same data: for the airports
+// in both, the imported elevation is theirs, but where the sample wrote a
+// negative elevation as 100000 less its metres (99997 for -3 m).
+TEST(ImporterDetails, ElevationsAreThoseOfTheShippedLists) {
+    const std::string opendata = std::string(AEROPORTS_SOURCE_DIR) + "/data/opendata/";
+    ImportedLists lists;
+    CsvError error;
+    std::vector<std::string> types;
+    std::string type_error;
+    ASSERT_TRUE(import_parse_types(IMPORT_DEFAULT_TYPES, types, type_error));
+    ASSERT_TRUE(import_read({opendata + "airports.csv", opendata + "countries.csv", opendata + "regions.csv"}, types,
+                            lists, error))
+        << csv_error_text(error);
+    std::map<std::string, std::string> imported;
+    for (const std::string& line : split_lines_of(import_station_list_text(lists)))
+        if (line.size() == STATION_LINE_LENGTH && line[0] != STATION_COMMENT_MARK)
+            imported[column(line, STATION_CODE_COLUMN)] = column(line, STATION_ELEVATION_COLUMN);
+    long both = 0, same = 0, negative = 0;
+    for (const std::string& line :
+         split_lines_of(read_whole_file(std::string(AEROPORTS_SOURCE_DIR) + "/data/sample/aeroports_base.txt"))) {
+        if (line.size() != STATION_LINE_LENGTH || line[0] == STATION_COMMENT_MARK) continue;
+        const auto found = imported.find(column(line, STATION_CODE_COLUMN));
+        if (found == imported.end() || found->second == "     ") continue;
+        ++both;
+        const long shipped = std::stol(column(line, STATION_ELEVATION_COLUMN));
+        const long ours = std::stol(found->second);
+        if (ours == shipped) ++same;
+        if (ours < 0 && shipped == 100000 + ours) ++negative;
+    }
+    EXPECT_GT(both, 4500);
+    EXPECT_GT(negative, 10);
+    EXPECT_EQ(same + negative, both) << same << " the same, " << negative << " below the sea, of " << both;
 }
 
 TEST(ImporterDetails, TheHemisphereComesFromTheSignEvenAtZeroMinutes) {
@@ -220,8 +265,9 @@ TEST(ImporterDetails, TheCodeIsTheFirstOfIcaoGpsIdentThatHasFourCharacters) {
         ASSERT_FALSE(line.empty());
         EXPECT_EQ(column(line, STATION_NAME_COLUMN).substr(0, 10), std::string("FIELD ") + c.ident);
         for (const char* other : {c.ident, c.gps, c.icao})
-            if (std::string(other) != c.kept && std::string(other).size() == 4)
+            if (std::string(other) != c.kept && std::string(other).size() == 4) {
                 EXPECT_TRUE(station_of(lists, other).empty()) << other;
+            }
     }
 }
 
