@@ -195,6 +195,7 @@ TEST(ChercheImport, ReportTellsEveryReasonAndJsonHoldsTheCreation) {
     EXPECT_EQ(r["ecartes_pays_inconnu"], 2);
     EXPECT_EQ(r["ecartes_position"], 4);
     EXPECT_EQ(r["titres_modifies"], 2);
+    EXPECT_EQ(r["noms_remplaces"], 0);
     EXPECT_EQ(r["etats"], 5);
     EXPECT_EQ(r["pays"], 9);
     EXPECT_EQ(j["creation"]["aeroports"]["index_oaci"], 20);

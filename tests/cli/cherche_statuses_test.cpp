@@ -81,6 +81,11 @@ TEST_F(ChercheStatuses, EachLimitAnswersAndEachStatusHasItsCause) {
          {"Aucun aeroport trouve"}, {}, {}},
         {"a code among no airport", NO_AIRPORTS, {"code", "LFPG"}, false, 1, {"Aucun aeroport trouve pour LFPG"}, {},
          {}},
+        {"the nearest of no airport, in JSON: its empty document", NO_AIRPORTS,
+         {"--json", "position", "48 51N", "002 21E"}, false, 1, {"Aucun aeroport trouve"},
+         {"\"texte\": \"48 51N 002 21E\"", "\"aeroports\": []", "\"total\": 0"}, {}},
+        {"a code among no airport, in JSON: null", NO_AIRPORTS, {"--json", "code", "LFPG"}, false, 1,
+         {"Aucun aeroport trouve pour LFPG"}, {"null\n"}, {}},
         {"a country of no airport", NO_AIRPORTS, {"pays", "FR"}, false, 1, {"Pays non trouve : FR"}, {}, {}},
         // An answer that cannot be written.
         {"an airport to a full disk", BUILT, {"code", "LFPG"}, true, 4, {"impossible d'ecrire la reponse"}, {}, {}},
