@@ -47,6 +47,7 @@ void format_details_line(const DetailsFields& f, std::string& out) {
 }
 
 bool details_line_parse(std::string_view line, DetailsFields& out) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // a file saved with CR LF ends
     if (line.empty() || line[0] == DETAILS_COMMENT_MARK) return false;
     std::string_view fields[DETAILS_FIELD_COUNT];
     size_t at = 0;

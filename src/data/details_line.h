@@ -59,8 +59,9 @@ struct DetailsFields {
 // below 32 in a text become blanks.
 void format_details_line(const DetailsFields& fields, std::string& out);
 
-// The fields of a line (without its newline). False for a comment line or a
-// line that does not hold the ten fields (its elevations integers or empty).
+// The fields of a line (without its newline; a CR before it is dropped).
+// False for a comment line or a line that does not hold the ten fields (its
+// elevations integers or empty).
 bool details_line_parse(std::string_view line, DetailsFields& out);
 
 // The header that the writer puts at the file's start: comment lines.

@@ -47,6 +47,9 @@ TEST(DetailsLine, FieldsReadBackAndMalformedLinesAreRefused) {
     EXPECT_EQ(back.elevation_ft, 392);
     EXPECT_EQ(back.elevation_m, 119);
     EXPECT_EQ(back.city_utf8, "Paris");
+    const std::string crlf = line.substr(0, line.size() - 1) + "\r";
+    ASSERT_TRUE(details_line_parse(crlf, back));
+    EXPECT_EQ(back.city_utf8, "Paris") << "a CR LF end";
     // Unknown elevations are empty fields, and read back as unknown.
     const std::string unknown =
         details_line({"XAAA", "", DETAILS_NO_ELEVATION, DETAILS_NO_ELEVATION, "heliport", "A", "A", "", "A", ""});
