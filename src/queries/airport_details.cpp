@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "data/text_lines.h"
@@ -41,10 +42,16 @@ bool details_open(DetailsFile& file) {
     file = DetailsFile{};
     FILE* stream = text_file_open(DETAILS_FILE);
     if (!stream) return false;
-    const bool ok = read_whole(stream, file.text);
+    bool ok = false;
+    try {
+        ok = read_whole(stream, file.text);
+    } catch (const std::bad_alloc&) {
+        // A file too large for memory is no file: every airport simply has
+        // no details.
+    }
     std::fclose(stream);
     if (!ok) {
-        file.text.clear();
+        file = DetailsFile{};
         return false;
     }
     // The lines that begin with a code (four bytes before a tab): comments
@@ -67,7 +74,6 @@ bool details_open(DetailsFile& file) {
     if (!sorted)
         std::stable_sort(file.starts.begin(), file.starts.end(),
                          [](const DetailsFile::Start& a, const DetailsFile::Start& b) { return a.code < b.code; });
-    file.present = true;
     return true;
 }
 

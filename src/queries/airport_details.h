@@ -26,11 +26,10 @@ struct DetailsFile {
     };
     std::string text;             // the whole file; empty when there is none
     std::vector<Start> starts;    // the airport lines, by code
-    bool present = false;         // the file could be read
 };
 
 // Reads the details file of the current folder into file. False (file
-// empty, not present) when it is missing or cannot be read.
+// empty) when it is missing, cannot be read or does not fit in memory.
 bool details_open(DetailsFile& file);
 
 // The details of airport into out: true when the file holds a line of its
