@@ -36,28 +36,11 @@ bool read_whole(FILE* stream, std::string& text) {
     return !std::ferror(stream);
 }
 
-}  // namespace
-
-bool details_open(DetailsFile& file) {
-    file = DetailsFile{};
-    FILE* stream = text_file_open(DETAILS_FILE);
-    if (!stream) return false;
-    bool ok = false;
-    try {
-        ok = read_whole(stream, file.text);
-    } catch (const std::bad_alloc&) {
-        // A file too large for memory is no file: every airport simply has
-        // no details.
-    }
-    std::fclose(stream);
-    if (!ok) {
-        file = DetailsFile{};
-        return false;
-    }
-    // The lines that begin with a code (four bytes before a tab): comments
-    // and anything else aside. The writer keeps them in code order; a file
-    // edited by hand is put in order here, so that halving still finds
-    // every line.
+// The airport lines of file.text (four bytes before a tab, comments and
+// anything else aside), by code. The writer keeps them in code order; a file
+// edited by hand is put in order here, so that halving still finds every
+// line.
+void gather_starts(DetailsFile& file) {
     const char* const text = file.text.data();
     const size_t size = file.text.size();
     bool sorted = true;
@@ -74,7 +57,26 @@ bool details_open(DetailsFile& file) {
     if (!sorted)
         std::stable_sort(file.starts.begin(), file.starts.end(),
                          [](const DetailsFile::Start& a, const DetailsFile::Start& b) { return a.code < b.code; });
-    return true;
+}
+
+}  // namespace
+
+bool details_open(DetailsFile& file) {
+    file = DetailsFile{};
+    FILE* stream = text_file_open(DETAILS_FILE);
+    if (!stream) return false;
+    bool ok = false;
+    try {
+        ok = read_whole(stream, file.text);
+        if (ok) gather_starts(file);
+    } catch (const std::bad_alloc&) {
+        // A file too large for memory is no file: every airport simply has
+        // no details.
+        ok = false;
+    }
+    std::fclose(stream);
+    if (!ok) file = DetailsFile{};
+    return ok;
 }
 
 namespace {
