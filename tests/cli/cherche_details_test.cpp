@@ -372,4 +372,42 @@ TEST_F(ChercheOpenData, StaleDetailsAreNeverShown) {
     EXPECT_EQ(run_here(edited.path(), {"nom", "london gatwick airport"}).status, 1);
 }
 
+// A details file written by another hand, with control bytes in its
+// fields: they reach the terminal as glyphs, and JSON as escapes, never raw.
+TEST_F(ChercheOpenData, ControlBytesOfTheDetailsNeverReachTheTerminal) {
+    TempFolder hostile;
+    for (const auto& entry : fs::directory_iterator(folder()))
+        fs::copy_file(entry.path(), hostile.path() / entry.path().filename());
+    std::string details = read_file(hostile.path() / "aeroports_details.txt");
+    const size_t at = details.find("\nLFPG\t");
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = details.find('\n', at + 1);
+    details.replace(at + 1, end - at - 1,
+                    "LFPG\tC\x1b]\t392\t119\tlarge\x07\tCHARLES DE GAULL\tGAULLE \x1b[2J\tPARIS\x9b" "1m\t"
+                    "Charles \x1b]0;title\x07\tPar\xc2\x9b" "is");
+    { std::ofstream(hostile.path() / "aeroports_details.txt", std::ios::binary) << details; }
+    ScopedLocale locale("C.UTF-8");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"code", "LFPG"}, {"nom", "gaulle"}, {"--json", "code", "LFPG"}, {"--json", "nom", "gaulle"},
+             {"--json", "pays", "FR"}}) {
+        SCOPED_TRACE(describe(args));
+        const Outcome got = run_here(hostile.path(), args);
+        EXPECT_EQ(got.status, 0) << got.err;
+        for (const std::string* text : {&got.out, &got.err})
+            for (size_t i = 0; i < text->size(); ++i) {
+                const unsigned char c = static_cast<unsigned char>((*text)[i]);
+                ASSERT_TRUE(c >= 32 || c == '\n') << "byte " << int(c) << " at " << i;
+                if (c == 0xC2 && i + 1 < text->size()) {
+                    ASSERT_FALSE(static_cast<unsigned char>((*text)[i + 1]) >= 0x80 &&
+                                 static_cast<unsigned char>((*text)[i + 1]) <= 0x9F)
+                        << "a C1 control at " << i;
+                }
+            }
+    }
+    // The text shows them as the screens' glyphs.
+    const Outcome text = run_here(hostile.path(), {"code", "LFPG"});
+    EXPECT_NE(text.out.find("IATA:     C←]\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Ville:    PARIS¢1m\n"), std::string::npos) << text.out;
+}
+
 }  // namespace
