@@ -139,7 +139,17 @@ struct NameCache {
     std::map<std::string, std::pair<QueryStatus, std::string>> countries;
     std::map<std::string, std::pair<QueryStatus, std::string>> states;  // by country and state code
     DetailsFile details;
-    NameCache() { details_open(details); }
+    // whole: the details file read whole (many airports to answer), else
+    // open for lookups.
+    explicit NameCache(bool whole = false) {
+        if (whole)
+            details_open(details);
+        else
+            details_open_for_lookups(details);
+    }
+    ~NameCache() { details_close(details); }
+    NameCache(const NameCache&) = delete;
+    NameCache& operator=(const NameCache&) = delete;
 };
 
 // The airport with its country's and state's names (the state's only when
@@ -270,8 +280,8 @@ int run_country(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
     }
     ListingStep step;
     listing_next(reader, step);
-    DetailsFile details;
-    details_open(details);
+    DetailsFile details;  // the text lists show no details
+    if (r.json) details_open(details);
     if (r.json)
         json_country(out, reader, step, details);
     else
@@ -303,7 +313,7 @@ int run_state(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
     const QueryStatus status = query_state_airports(r.country.c_str(), r.state.c_str(), state);
     if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
     if (status == QUERY_NOT_FOUND) return none("Etat non trouve : " + r.country + " " + r.state);
-    details_open(details);
+    if (r.json) details_open(details);  // the text lists show no details
     if (r.json)
         json_state(out, state, country_status, country_name, details);
     else
@@ -347,7 +357,7 @@ int run_listing(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
         if (r.json) json_listing(out, reader, step, details);
         return not_found(err, "Aucun aeroport dans " + std::string(AIRPORT_FILE));
     }
-    details_open(details);
+    if (r.json) details_open(details);  // the text lists show no details
     if (r.json)
         json_listing(out, reader, step, details);
     else
@@ -359,7 +369,7 @@ int run_name(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
     // The text folded as the names were; one that folds to nothing (only
     // marks or symbols) is in no name.
     const std::string folded = fold_search_text(r.text);
-    NameCache cache;
+    NameCache cache(true);
     std::vector<AirportLine> found;
     const QueryStatus status = folded.empty() && !r.text.empty()
                                    ? (text_file_exists(AIRPORT_FILE) ? QUERY_NOT_FOUND : QUERY_FILE_MISSING)

@@ -1,13 +1,17 @@
-// The details file: read whole, its airport lines' codes and starts gathered
-// once and sorted, found by halving on the code.
+// The details file: read whole, its airport lines' codes and starts
+// gathered once; or open, searched by halving over blocks of its bytes.
 #include "queries/airport_details.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <string_view>
 
+#include "data/input_open.h"
 #include "data/text_lines.h"
 
 uint32_t details_code_number(const char* code) {
@@ -18,6 +22,8 @@ uint32_t details_code_number(const char* code) {
 }
 
 namespace {
+
+constexpr long long BLOCK = 4096;  // the reads of a lookup
 
 std::string_view trailing_blanks_dropped(std::string_view text) {
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -36,32 +42,121 @@ bool read_whole(FILE* stream, std::string& text) {
     return !std::ferror(stream);
 }
 
-// The airport lines of file.text (four bytes before a tab, comments and
-// anything else aside), by code. The writer keeps them in code order; a file
-// edited by hand is put in order here, so that halving still finds every
-// line.
+// An airport line: four bytes, then a tab.
+bool airport_line_at(const char* text, size_t length) {
+    return length > 4 && text[0] != DETAILS_COMMENT_MARK && text[4] == DETAILS_SEPARATOR;
+}
+
+// The airport lines of file.text, in file order.
 void gather_starts(DetailsFile& file) {
     const char* const text = file.text.data();
     const size_t size = file.text.size();
-    bool sorted = true;
     for (size_t at = 0; at < size;) {
         const void* end = std::memchr(text + at, '\n', size - at);
         const size_t next = end ? static_cast<size_t>(static_cast<const char*>(end) - text) + 1 : size;
-        if (next - at > 4 && text[at] != DETAILS_COMMENT_MARK && text[at + 4] == DETAILS_SEPARATOR) {
-            const uint32_t code = details_code_number(text + at);
-            if (!file.starts.empty() && file.starts.back().code > code) sorted = false;
-            file.starts.push_back({code, at});
-        }
+        if (airport_line_at(text + at, next - at)) file.starts.push_back({details_code_number(text + at), at});
         at = next;
     }
-    if (!sorted)
-        std::stable_sort(file.starts.begin(), file.starts.end(),
-                         [](const DetailsFile::Start& a, const DetailsFile::Start& b) { return a.code < b.code; });
+}
+
+std::string_view line_at(const DetailsFile& file, size_t at) {
+    const std::string_view text = file.text;
+    const size_t end = text.find('\n', at);
+    return text.substr(at, end == std::string_view::npos ? end : end - at);
+}
+
+bool line_of_airport(std::string_view line, const AirportLine& airport, DetailsFields& out) {
+    const std::string_view code(airport.code, std::strlen(airport.code));
+    const std::string_view name = trailing_blanks_dropped(std::string_view(airport.name, std::strlen(airport.name)));
+    DetailsFields fields;
+    if (!details_line_parse(line, fields) || fields.code != code || fields.short_name != name) return false;
+    out = fields;
+    return true;
+}
+
+// Up to length bytes of the open file at offset into out; false on an error.
+bool read_at(const DetailsFile& file, long long offset, long long length, std::string& out) {
+    out.resize(static_cast<size_t>(length));
+    size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::pread(file.fd, out.data() + got, out.size() - got,
+                                  static_cast<off_t>(offset + static_cast<long long>(got)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    out.resize(got);
+    return true;
+}
+
+// The code of the first line that starts in block b (after its first line
+// feed; the file's first line for block 0), and where that line starts.
+// False when no line starts in the block (or it cannot be read).
+bool block_first_line(const DetailsFile& file, long long b, uint32_t& code, long long& start) {
+    std::string bytes;
+    const long long from = b * BLOCK;
+    if (!read_at(file, from, BLOCK + 5, bytes)) return false;
+    size_t at = 0;
+    if (b > 0) {
+        const size_t feed = bytes.find('\n');
+        if (feed == std::string::npos || feed >= static_cast<size_t>(BLOCK)) return false;
+        at = feed + 1;
+    }
+    if (bytes.size() < at + 4) return false;
+    code = details_code_number(bytes.data() + at);
+    start = from + static_cast<long long>(at);
+    return true;
+}
+
+// The lookup of an open file: the last block whose first line's code is
+// below the code sought, then the lines from there on, read in order up to
+// the first of a higher code.
+bool probe(const DetailsFile& file, const AirportLine& airport, DetailsFields& out) {
+    const uint32_t code = details_code_number(airport.code);
+    long long low = 0, high = (file.size + BLOCK - 1) / BLOCK;  // the block is in [low, high)
+    long long start = 0;                                        // the first line of block low
+    while (high - low > 1) {
+        const long long middle = low + (high - low) / 2;
+        uint32_t first = 0;
+        long long at = 0;
+        if (block_first_line(file, middle, first, at) && first < code) {
+            low = middle;
+            start = at;
+        } else {
+            high = middle;  // its first line is not below, or it has none: the lines sought come before
+        }
+    }
+    std::string pending;
+    for (long long offset = start; offset < file.size;) {
+        std::string bytes;
+        if (!read_at(file, offset, BLOCK, bytes) || bytes.empty()) return false;
+        offset += static_cast<long long>(bytes.size());
+        pending += bytes;
+        size_t at = 0;
+        for (size_t feed; (feed = pending.find('\n', at)) != std::string::npos || offset >= file.size; at = feed + 1) {
+            if (feed == std::string::npos) feed = pending.size();
+            const std::string_view line(pending.data() + at, feed - at);
+            if (airport_line_at(line.data(), line.size())) {
+                const uint32_t here = details_code_number(line.data());
+                if (here > code) return false;
+                if (here == code) {
+                    file.found.emplace_back(line);
+                    if (line_of_airport(file.found.back(), airport, out)) return true;
+                    file.found.pop_back();
+                }
+            }
+            if (feed >= pending.size()) return false;
+        }
+        pending.erase(0, at);
+    }
+    return false;
 }
 
 }  // namespace
 
 bool details_open(DetailsFile& file) {
+    details_close(file);
     file = DetailsFile{};
     FILE* stream = text_file_open(DETAILS_FILE);
     if (!stream) return false;
@@ -79,24 +174,27 @@ bool details_open(DetailsFile& file) {
     return ok;
 }
 
-namespace {
-
-std::string_view line_at(const DetailsFile& file, size_t at) {
-    const std::string_view text = file.text;
-    const size_t end = text.find('\n', at);
-    return text.substr(at, end == std::string_view::npos ? end : end - at);
-}
-
-bool line_of_airport(std::string_view line, const AirportLine& airport, DetailsFields& out) {
-    const std::string_view code(airport.code, std::strlen(airport.code));
-    const std::string_view name = trailing_blanks_dropped(std::string_view(airport.name, std::strlen(airport.name)));
-    DetailsFields fields;
-    if (!details_line_parse(line, fields) || fields.code != code || fields.short_name != name) return false;
-    out = fields;
+bool details_open_for_lookups(DetailsFile& file) {
+    details_close(file);
+    file = DetailsFile{};
+    // The same checks as every text file's open: a regular file, not a
+    // link that another user could have planted.
+    const int fd = input_open(DETAILS_FILE, nullptr);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+    file.fd = fd;
+    file.size = static_cast<long long>(st.st_size);
     return true;
 }
 
-}  // namespace
+void details_close(DetailsFile& file) {
+    if (file.fd >= 0) ::close(file.fd);
+    file.fd = -1;
+}
 
 std::vector<DetailsFile::Start> details_holding(const DetailsFile& file, std::string_view wanted) {
     std::vector<DetailsFile::Start> found;
@@ -113,7 +211,8 @@ std::vector<DetailsFile::Start> details_holding(const DetailsFile& file, std::st
         const void* after = std::memchr(text + at, '\n', size - at);
         const size_t end = after ? static_cast<size_t>(static_cast<const char*>(after) - text) : size;
         DetailsFields fields;
-        if (end - start > 4 && details_line_parse(std::string_view(text + start, end - start), fields) &&
+        if (airport_line_at(text + start, end - start) &&
+            details_line_parse(std::string_view(text + start, end - start), fields) &&
             (fields.name.find(wanted) != std::string_view::npos || fields.city.find(wanted) != std::string_view::npos))
             found.push_back({details_code_number(text + start), start});
         from = end + 1;
@@ -129,7 +228,8 @@ int details_of_airport(const DetailsFile& file, const DetailsFile::Start& start,
 }
 
 bool details_find(const DetailsFile& file, const AirportLine& airport, DetailsFields& out) {
-    if (file.starts.empty() || std::strlen(airport.code) != 4) return false;
+    if (std::strlen(airport.code) != 4) return false;
+    if (file.fd >= 0) return probe(file, airport, out);
     const uint32_t code = details_code_number(airport.code);
     auto at = std::lower_bound(file.starts.begin(), file.starts.end(), code,
                                [](const DetailsFile::Start& s, uint32_t c) { return s.code < c; });

@@ -70,27 +70,32 @@ TEST(DetailsLine, FieldsReadBackAndMalformedLinesAreRefused) {
     for (const char* text : refused) EXPECT_FALSE(details_line_parse(text, back)) << text;
 }
 
+// The two ways of reading the file: whole, and open for lookups.
+struct Opened {
+    const char* what;
+    bool (*open)(DetailsFile&);
+};
+const Opened OPENED[] = {{"read whole", details_open}, {"open for lookups", details_open_for_lookups}};
+
 TEST(DetailsFile, AnAirportsDetailsAreThoseOfItsCodeAndName) {
     ScratchDir dir;
-    DetailsFile file;
-    EXPECT_FALSE(details_open(file)) << "no file: no details";
-    DetailsFields found;
-    EXPECT_FALSE(details_find(file, airport("LFPG", "CHARLES DE GAULL"), found));
-
-    // Out of code order, as a hand might leave it, with a blank line and a
-    // second line for one code.
+    for (const Opened& way : OPENED) {
+        DetailsFile file;
+        EXPECT_FALSE(way.open(file)) << way.what << ": no file, no details";
+        DetailsFields found;
+        EXPECT_FALSE(details_find(file, airport("LFPG", "CHARLES DE GAULL"), found));
+    }
+    // In code order, with two lines for one code (a list edited by hand).
     std::string text = DETAILS_HEADER;
-    text += details_line({"LFPO", "ORY", 291, 88, "large_airport", "PARIS-ORLY AIRPO", "PARIS-ORLY AIRPORT", "PARIS",
-                          "Paris-Orly Airport", "Paris"});
-    text += "\n";
+    text += details_line({"LFBT", "LDE", 1260, 384, "medium_airport", "TARBES-LOURDES-P", "TARBES", "TARBES",
+                          "Tarbes", "Tarbes"});
     text += details_line({"LFPG", "CDG", 392, 119, "large_airport", "CHARLES DE GAULL",
                           "CHARLES DE GAULLE INTERNATIONAL AIRPORT", "PARIS", "Charles de Gaulle International Airport",
                           "Paris"});
-    text += details_line({"LFBT", "LDE", 1260, 384, "medium_airport", "TARBES-LOURDES-P", "TARBES", "TARBES",
-                          "Tarbes", "Tarbes"});
     text += details_line({"LFPG", "", 1, 0, "closed", "OLD FIELD", "OLD FIELD", "", "Old Field", ""});
+    text += details_line({"LFPO", "ORY", 291, 88, "large_airport", "PARIS-ORLY AIRPO", "PARIS-ORLY AIRPORT", "PARIS",
+                          "Paris-Orly Airport", "Paris"});
     write_whole_file(DETAILS_FILE, text);
-    ASSERT_TRUE(details_open(file));
 
     struct Case {
         const char* code;
@@ -103,17 +108,61 @@ TEST(DetailsFile, AnAirportsDetailsAreThoseOfItsCodeAndName) {
         {"LFBT", "TARBES-LOURDES-P", "Tarbes"},
         {"LFPO", "PARIS-ORLY", nullptr},      // the station list renamed it: stale
         {"LFPX", "PARIS-ORLY AIRPO", nullptr},  // another code with the same name
-        {"ZZZZ", "NOWHERE", nullptr},
+        {"ZZZZ", "NOWHERE", nullptr},         // after every line
         {"AAAA", "FIRST", nullptr},           // before every line
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.code) + " " + c.name);
-        DetailsFields d;
-        const bool known = details_find(file, airport(c.code, c.name), d);
-        EXPECT_EQ(known, c.full != nullptr);
-        if (known && c.full) {
-            EXPECT_EQ(d.name_utf8, c.full);
+    for (const Opened& way : OPENED) {
+        DetailsFile file;
+        ASSERT_TRUE(way.open(file)) << way.what;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.what) + ": " + c.code + " " + c.name);
+            DetailsFields d;
+            const bool known = details_find(file, airport(c.code, c.name), d);
+            EXPECT_EQ(known, c.full != nullptr);
+            if (known && c.full) {
+                EXPECT_EQ(d.name_utf8, c.full);
+            }
         }
+        details_close(file);
+    }
+}
+
+// A file of many blocks: every line is found by its code, whichever block
+// it starts in (and a line longer than a block in the way), and no code
+// between two lines finds any.
+TEST(DetailsFile, LookupsFindEveryLineOfALargeFile) {
+    ScratchDir dir;
+    std::string text = DETAILS_HEADER;
+    std::vector<std::string> codes;
+    for (int i = 0; i < 6000; ++i) {
+        char code[8];
+        std::snprintf(code, sizeof code, "%c%03d", 'A' + i / 1000 * 2, i % 1000);
+        codes.push_back(code);
+        const std::string name = "FIELD " + std::to_string(i);
+        // Names of every length, one past a block of 4096 bytes.
+        const std::string full = name + std::string(i == 2500 ? 5000 : static_cast<size_t>(i % 90), 'X');
+        text += details_line({code, "", i, i, "small_airport", name, full, "", full, ""});
+    }
+    write_whole_file(DETAILS_FILE, text);
+    for (const Opened& way : OPENED) {
+        DetailsFile file;
+        ASSERT_TRUE(way.open(file)) << way.what;
+        int missed = 0;
+        for (int i = 0; i < 6000; ++i) {
+            DetailsFields d;
+            const std::string name = "FIELD " + std::to_string(i);
+            if (!details_find(file, airport(codes[static_cast<size_t>(i)].c_str(), name.c_str()), d) ||
+                d.elevation_ft != i)
+                ++missed;
+        }
+        EXPECT_EQ(missed, 0) << way.what;
+        // Codes between the lines (B000 lies between A999 and C000), before
+        // the first and after the last (K999).
+        for (const char* code : {"B000", "A99Z", "0000", "ZZZZ", "L000"}) {
+            DetailsFields d;
+            EXPECT_FALSE(details_find(file, airport(code, "FIELD 1"), d)) << way.what << " " << code;
+        }
+        details_close(file);
     }
 }
 
