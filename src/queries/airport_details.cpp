@@ -90,9 +90,10 @@ bool read_at(const DetailsFile& file, long long offset, long long length, std::s
     return true;
 }
 
-// The code of the first line that starts in block b (after its first line
-// feed; the file's first line for block 0), and where that line starts.
-// False when no line starts in the block (or it cannot be read).
+// The code of the first airport line that starts in block b (the lines
+// before it, a comment or a stray line, tell nothing of the order), and
+// where it starts. False when none starts in the block (or it cannot be
+// read).
 bool block_first_line(const DetailsFile& file, long long b, uint32_t& code, long long& start) {
     std::string bytes;
     const long long from = b * BLOCK;
@@ -100,13 +101,21 @@ bool block_first_line(const DetailsFile& file, long long b, uint32_t& code, long
     size_t at = 0;
     if (b > 0) {
         const size_t feed = bytes.find('\n');
-        if (feed == std::string::npos || feed >= static_cast<size_t>(BLOCK)) return false;
+        if (feed == std::string::npos) return false;
         at = feed + 1;
     }
-    if (bytes.size() < at + 4) return false;
-    code = details_code_number(bytes.data() + at);
-    start = from + static_cast<long long>(at);
-    return true;
+    while (at < static_cast<size_t>(BLOCK) && bytes.size() >= at + 5) {
+        const size_t feed = bytes.find('\n', at);
+        const size_t length = (feed == std::string::npos ? bytes.size() : feed) - at;
+        if (airport_line_at(bytes.data() + at, length)) {
+            code = details_code_number(bytes.data() + at);
+            start = from + static_cast<long long>(at);
+            return true;
+        }
+        if (feed == std::string::npos) return false;
+        at = feed + 1;
+    }
+    return false;
 }
 
 // The lookup of an open file: the last block whose first line's code is
