@@ -71,20 +71,39 @@ std::string import_country_list_text(const ImportedLists& lists) {
     return out;
 }
 
-std::string import_details_text(const ImportedLists& lists) {
-    // The stations' lines by code: (code, offset of the line).
-    std::vector<std::pair<std::string_view, uint32_t>> order;
+namespace {
+
+// The details file's pieces in order, each handed to put: the header, then
+// the stations' lines by code.
+template <typename Put>
+void details_pieces(const ImportedLists& lists, Put put) {
+    std::vector<std::pair<std::string_view, uint32_t>> order;  // (code, offset of the line)
     for (const ImportedCountry& c : lists.countries)
         for (const ImportedGroup& g : c.groups)
             for (const ImportedStation& s : g.stations) order.emplace_back(s.code, s.details);
     std::sort(order.begin(), order.end());
-    std::string out = DETAILS_HEADER;
-    out.reserve(out.size() + lists.details.size());
+    put(std::string_view(DETAILS_HEADER));
     const std::string_view all = lists.details;
     for (const auto& [code, at] : order) {
         const size_t end = all.find('\n', at);
-        out.append(all.substr(at, end == std::string_view::npos ? std::string_view::npos : end + 1 - at));
+        put(all.substr(at, end == std::string_view::npos ? std::string_view::npos : end + 1 - at));
     }
+}
+
+// The details file written piece by piece, without a copy of it whole.
+bool write_details(const ImportedLists& lists) {
+    OutputFile out;
+    if (!output_open(DETAILS_FILE, out)) return false;
+    details_pieces(lists, [&](std::string_view piece) { output_write(out, piece.data(), piece.size()); });
+    return output_commit(out) == 1;
+}
+
+}  // namespace
+
+std::string import_details_text(const ImportedLists& lists) {
+    std::string out;
+    out.reserve(lists.details.size() + 512);
+    details_pieces(lists, [&](std::string_view piece) { out.append(piece); });
     return out;
 }
 
@@ -93,7 +112,7 @@ int import_write_lists(const ImportedLists& lists) {
     if (own_run && run_files_begin() != 1) return 0;
     bool ok = write_file(STATION_LIST_FILE, import_station_list_text(lists)) &&
               write_file(COUNTRY_FILE, import_country_list_text(lists)) &&
-              write_file(DETAILS_FILE, import_details_text(lists));
+              write_details(lists);
     if (own_run) {
         if (ok)
             ok = run_files_commit() == 1;
