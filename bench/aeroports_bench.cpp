@@ -10,12 +10,13 @@
 // whatever the targets say (2 when a measurement itself failed).
 //
 //     aeroports_bench [DATA_FOLDER] [--quick] [--creation-only] [--memory-only] [--import-only]
+//                     [--names-only]
 //
 // DATA_FOLDER holds aeroports_base.txt and pays.txt (default: the large set
 // in ../shared/data/grand); --quick repeats each measurement a few times
 // only, for a smoke run; --creation-only measures the airport creation run
 // alone, --memory-only the listings' peak memory alone, --import-only the
-// importer and the query processes alone.
+// importer and the query processes alone, --names-only the name search alone.
 #include <fcntl.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -214,6 +215,7 @@ int main(int argc, char** argv) {
     bool creation_only = false;  // the airport creation run alone, for a closer look
     bool memory_only = false;    // the listings' peak memory alone
     bool import_only = false;    // the importer and the query processes alone
+    bool names_only = false;     // the name search alone
     w.data = AEROPORTS_SHARED_DIR "/data/grand";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
@@ -224,6 +226,8 @@ int main(int argc, char** argv) {
             memory_only = true;
         else if (std::strcmp(argv[i], "--import-only") == 0)
             import_only = true;
+        else if (std::strcmp(argv[i], "--names-only") == 0)
+            names_only = true;
         else
             w.data = argv[i];
     }
@@ -270,9 +274,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     std::vector<bench::Row> rows;
-    if (import_only) {
-        bench::import_rows(w, rows);
-        bench::process_rows(w, rows);
+    if (import_only || names_only) {
+        if (import_only) {
+            bench::import_rows(w, rows);
+            bench::process_rows(w, rows);
+        }
+        if (names_only) bench::name_rows(w, rows);
         print_table(rows, !w.quick);
         return ::chdir("/") == 0 ? 0 : 2;
     }
@@ -289,6 +296,7 @@ int main(int argc, char** argv) {
         bench::frame_write_rows(w, rows);
         bench::import_rows(w, rows);
         bench::process_rows(w, rows);
+        bench::name_rows(w, rows);
         bench::memory_rows(w, rows);
         writer_wait_rows(w, rows);
     }

@@ -63,6 +63,7 @@ void frame_write_rows(const Workplace& w, std::vector<Row>& rows);   // writes t
 void import_rows(const Workplace& w, std::vector<Row>& rows);        // the open data importer against sqlite3 .import
 void process_rows(const Workplace& w, std::vector<Row>& rows);       // point queries as whole processes
 void memory_rows(const Workplace& w, std::vector<Row>& rows);        // the listings' peak memory
+void name_rows(const Workplace& w, std::vector<Row>& rows);          // the name search against SQLite's LIKE
 
 // The peak resident memory (KB, VmHWM) of the program in a pseudo-terminal
 // over its full listing, on a copy of folder's built files.

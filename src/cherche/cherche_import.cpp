@@ -27,6 +27,7 @@ const ReportLine REPORT_LINES[] = {
     {"ecartes_pays_inconnu", "ecartes : pays inconnu", &ImportReport::left_country},
     {"ecartes_position", "ecartes : position invalide", &ImportReport::left_position},
     {"titres_modifies", "titres modifies pour etre lus comme titres", &ImportReport::headings_changed},
+    {"noms_remplaces", "noms vides remplaces par la ville ou le code", &ImportReport::names_replaced},
     {"etats", "etats ecrits", &ImportReport::states},
     {"pays_avec_aeroports", "pays ayant des aeroports", &ImportReport::countries_used},
     {"pays", "pays ecrits dans pays.txt", &ImportReport::countries},
@@ -108,6 +109,6 @@ void cherche_import_report(std::ostream& out, const ChercheRequest& request, con
     }
     out << "  " << (had >= 0 ? std::to_string(had) + " aeroports" : std::string("aucun aeroport")) << " en place avant, "
         << report.written << " apres\n";
-    out << "Fichiers " << STATION_LIST_FILE << " et " << COUNTRY_FILE << " ecrits\n";
+    out << "Fichiers " << STATION_LIST_FILE << ", " << COUNTRY_FILE << " et " << DETAILS_FILE << " ecrits\n";
     if (creation) text_creation(out, *creation);
 }

@@ -1,5 +1,6 @@
 // The JSON answers of aeroports-cherche, built with nlohmann::json. Keys keep
-// the order they are set in; a name that was not found is null; texts that
+// the order they are set in; a name that was not found, or a detail that is
+// not known, is null; texts that
 // are not valid UTF-8 have their bad bytes replaced rather than stopping the
 // output, and every character outside ASCII is written as a \u escape, so
 // that the document holds no byte that a terminal could take as a control.
@@ -23,18 +24,7 @@ Json name_value(QueryStatus status, const std::string& name) {
 
 double degrees(int32_t seconds) { return seconds / 3600.0; }
 
-// Code, name and position of a line.
-Json airport_fields(const AirportLine& airport) {
-    const Position p = parse_position(airport_position_text(airport));
-    Json j;
-    j["code"] = airport.code;
-    j["nom"] = cherche_name(airport_name(airport));
-    j["latitude"] = airport.latitude;
-    j["longitude"] = airport.longitude;
-    j["latitude_deg"] = degrees(p.latitude);
-    j["longitude_deg"] = degrees(p.longitude);
-    return j;
-}
+Json text_or_null(std::string_view text) { return text.empty() ? Json(nullptr) : Json(std::string(text)); }
 
 Json code_and_name(const char* code, QueryStatus status, const std::string& name) {
     Json j;
@@ -43,35 +33,66 @@ Json code_and_name(const char* code, QueryStatus status, const std::string& name
     return j;
 }
 
-Json named_airport(const ChercheAirport& a) {
-    Json j = airport_fields(a.airport);
-    j["pays"] = code_and_name(a.airport.country, a.country_status, a.country_name);
-    j["etat"] = airport_in_state(a.airport) ? code_and_name(a.airport.state, a.state_status, a.state_name)
-                                            : Json(nullptr);
+// The one airport object of every answer: the line's fields, its details
+// (null without them), its country and its state (null for an airport of
+// no state).
+Json airport_object(const AirportLine& airport, const DetailsFields* details, Json country, Json state) {
+    const Position p = parse_position(airport_position_text(airport));
+    Json j;
+    j["code"] = airport.code;
+    j["nom"] = cherche_name(airport_name(airport));
+    j["nom_complet"] = details ? text_or_null(details->name_utf8) : Json(nullptr);
+    j["ville"] = details ? text_or_null(details->city_utf8) : Json(nullptr);
+    j["iata"] = details ? text_or_null(details->iata) : Json(nullptr);
+    j["latitude"] = airport.latitude;
+    j["longitude"] = airport.longitude;
+    j["latitude_deg"] = degrees(p.latitude);
+    j["longitude_deg"] = degrees(p.longitude);
+    j["altitude_m"] =
+        details && details->elevation_m != DETAILS_NO_ELEVATION ? Json(details->elevation_m) : Json(nullptr);
+    j["pays"] = std::move(country);
+    j["etat"] = std::move(state);
     return j;
 }
 
-Json airport_list(const std::vector<AirportLine>& airports) {
+// An airport of a listing, whose country and state come from its group.
+Json listed_airport(const AirportLine& airport, const DetailsFile& file, const Json& country, const Json& state) {
+    DetailsFields details;
+    const bool known = details_find(file, airport, details);
+    return airport_object(airport, known ? &details : nullptr, country, state);
+}
+
+Json named_airport(const ChercheAirport& a) {
+    return airport_object(a.airport, a.has_details ? &a.details : nullptr,
+                          code_and_name(a.airport.country, a.country_status, a.country_name),
+                          airport_in_state(a.airport) ? code_and_name(a.airport.state, a.state_status, a.state_name)
+                                                      : Json(nullptr));
+}
+
+Json airport_list(const std::vector<ChercheAirport>& airports) {
     Json list = Json::array();
-    for (const AirportLine& airport : airports) list.push_back(airport_fields(airport));
+    for (const ChercheAirport& a : airports) list.push_back(named_airport(a));
     return list;
 }
 
 // The groups of one country, from the step after its heading to its end
 // (left in step), as the members "etats" and "total" of its open object.
-void country_members(JsonStream& json, ListingReader& reader, ListingStep& step) {
+void country_members(JsonStream& json, ListingReader& reader, ListingStep& step, const DetailsFile& details,
+                     const Json& country) {
     json_open_array(json, "etats");
+    Json state;
     for (listing_next(reader, step); step.kind != LISTING_COUNTRY_END && step.kind != LISTING_END;
          listing_next(reader, step)) {
         switch (step.kind) {
             case LISTING_STATE:
+                state = step.in_state ? code_and_name(step.state, step.name_status, step.name) : Json(nullptr);
                 json_open_object(json);
                 json_put(json, "code", step.state);
                 json_put(json, "nom", step.in_state ? name_value(step.name_status, step.name) : Json(nullptr));
                 json_put(json, "est_etat", step.in_state != 0);
                 json_open_array(json, "aeroports");
                 break;
-            case LISTING_AIRPORT: json_put(json, nullptr, airport_fields(step.airport)); break;
+            case LISTING_AIRPORT: json_put(json, nullptr, listed_airport(step.airport, details, country, state)); break;
             case LISTING_STATE_END:
                 json_close(json);  // "aeroports"
                 json_put(json, "total", step.count);
@@ -85,11 +106,12 @@ void country_members(JsonStream& json, ListingReader& reader, ListingStep& step)
 }
 
 // A country's object, from its heading in step.
-void country_object(JsonStream& json, ListingReader& reader, ListingStep& step, const char* key) {
-    json_open_object(json, key);
+void country_object(JsonStream& json, ListingReader& reader, ListingStep& step, const DetailsFile& details) {
+    const Json country = code_and_name(step.country, step.name_status, step.name);
+    json_open_object(json);
     json_put(json, "code", step.country);
     json_put(json, "nom", name_value(step.name_status, step.name));
-    country_members(json, reader, step);
+    country_members(json, reader, step, details, country);
     json_close(json);
 }
 
@@ -109,17 +131,35 @@ void write(std::ostream& out, const Json& j) { out << json_text(j) << '\n'; }
 
 void json_airport(std::ostream& out, const ChercheAirport& airport) { write(out, named_airport(airport)); }
 
-void json_country(std::ostream& out, ListingReader& reader, ListingStep& step) {
+void json_airport_none(std::ostream& out) { write(out, Json(nullptr)); }
+
+void json_country(std::ostream& out, ListingReader& reader, ListingStep& step, const DetailsFile& details) {
     JsonStream json = json_stream(out);
-    country_object(json, reader, step, nullptr);
+    country_object(json, reader, step, details);
+}
+
+void json_country_none(std::ostream& out, const std::string& country, QueryStatus country_status,
+                       const std::string& country_name) {
+    Json j;
+    j["code"] = country;
+    j["nom"] = name_value(country_status, country_name);
+    j["etats"] = Json::array();
+    j["total"] = 0;
+    write(out, j);
 }
 
 void json_state(std::ostream& out, const StateGroup& state, QueryStatus country_status,
-                const std::string& country_name) {
+                const std::string& country_name, const DetailsFile& details) {
+    const Json country = code_and_name(state.country, country_status, country_name);
+    const Json state_value = code_and_name(state.state, state.name_status, state.name);
+    Json list = Json::array();
+    for (const AirportLine& airport : state.airports)
+        list.push_back(listed_airport(airport, details, country,
+                                      airport_in_state(airport) ? state_value : Json(nullptr)));
     Json j;
-    j["pays"] = code_and_name(state.country, country_status, country_name);
-    j["etat"] = code_and_name(state.state, state.name_status, state.name);
-    j["aeroports"] = airport_list(state.airports);
+    j["pays"] = country;
+    j["etat"] = state_value;
+    j["aeroports"] = list;
     j["total"] = state.airports.size();
     write(out, j);
 }
@@ -131,17 +171,21 @@ void json_nearest(std::ostream& out, Position position, const std::vector<Cherch
     for (const ChercheAirport& airport : nearest) {
         Json a = named_airport(airport);
         a["distance_km"] = airport.distance;
+        a["distance_nm"] = airport.distance_nm;
+        a["cap_deg"] = airport.bearing;
+        a["cap"] = compass_point(airport.bearing);
         list.push_back(a);
     }
     j["aeroports"] = list;
+    j["total"] = nearest.size();
     write(out, j);
 }
 
-void json_listing(std::ostream& out, ListingReader& reader, ListingStep& step) {
+void json_listing(std::ostream& out, ListingReader& reader, ListingStep& step, const DetailsFile& details) {
     JsonStream json = json_stream(out);
     json_open_object(json);
     json_open_array(json, "pays");
-    for (; step.kind == LISTING_COUNTRY; listing_next(reader, step)) country_object(json, reader, step, nullptr);
+    for (; step.kind == LISTING_COUNTRY; listing_next(reader, step)) country_object(json, reader, step, details);
     json_close(json);
     json_put(json, "total", step.count);
     json_close(json);
@@ -150,13 +194,7 @@ void json_listing(std::ostream& out, ListingReader& reader, ListingStep& step) {
 void json_names(std::ostream& out, const std::string& text, const std::vector<ChercheAirport>& airports) {
     Json j;
     j["texte"] = text;
-    Json list = Json::array();
-    for (const ChercheAirport& a : airports) {
-        Json entry = airport_fields(a.airport);
-        entry["pays"] = code_and_name(a.airport.country, a.country_status, a.country_name);
-        list.push_back(entry);
-    }
-    j["aeroports"] = list;
+    j["aeroports"] = airport_list(airports);
     j["total"] = airports.size();
     write(out, j);
 }
@@ -183,9 +221,7 @@ void json_creation(std::ostream& out, const ChercheCreation& c) {
 void json_iata(std::ostream& out, const std::string& iata, const std::vector<ChercheAirport>& airports) {
     Json j;
     j["iata"] = iata;
-    Json list = Json::array();
-    for (const ChercheAirport& a : airports) list.push_back(named_airport(a));
-    j["aeroports"] = list;
+    j["aeroports"] = airport_list(airports);
     j["total"] = airports.size();
     write(out, j);
 }
@@ -195,7 +231,16 @@ void json_route(std::ostream& out, const ChercheRoute& route) {
     j["de"] = named_airport(route.from);
     j["a"] = named_airport(route.to);
     j["distance_km"] = route.distance;
+    j["distance_nm"] = route.distance_nm;
     j["cap_deg"] = route.bearing;
     j["cap"] = compass_point(route.bearing);
+    write(out, j);
+}
+
+void json_route_none(std::ostream& out, const ChercheAirport* from, const ChercheAirport* to) {
+    Json j;
+    j["de"] = from ? named_airport(*from) : Json(nullptr);
+    j["a"] = to ? named_airport(*to) : Json(nullptr);
+    for (const char* key : {"distance_km", "distance_nm", "cap_deg", "cap"}) j[key] = nullptr;
     write(out, j);
 }

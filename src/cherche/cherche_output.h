@@ -10,18 +10,24 @@
 #include <vector>
 
 #include "data/creation_work.h"
+#include "queries/airport_details.h"
 #include "queries/listing_reader.h"
 #include "queries/listings.h"
 #include "queries/nearest.h"
 
-// An airport with the names of its country and of its state.
+// An airport with the names of its country and of its state, and its
+// details when the details file holds them.
 struct ChercheAirport {
     AirportLine airport;         // the line's fields
     QueryStatus country_status;  // of the country's name
     std::string country_name;    // when country_status is QUERY_FOUND
     QueryStatus state_status;    // of the state's name, asked only for an airport in a state
     std::string state_name;      // when state_status is QUERY_FOUND
+    bool has_details;            // details holds the airport's own
+    DetailsFields details;       // views into the command's DetailsFile
     uint32_t distance;           // position search: kilometres from the position asked
+    uint32_t distance_nm;        // position search: the same in nautical miles
+    int bearing;                 // position search: initial heading from the position asked, degrees
 };
 
 // The results of the three creation runs, as their "Resultat" windows give them.
@@ -36,8 +42,9 @@ std::string cherche_name(const std::string& name);
 struct ChercheRoute {
     ChercheAirport from;
     ChercheAirport to;
-    uint32_t distance;  // kilometres, as the position search measures them
-    int bearing;        // whole degrees from north, 0 to 359
+    uint32_t distance;     // kilometres, as the position search measures them
+    uint32_t distance_nm;  // the same in nautical miles
+    int bearing;           // whole degrees from north, 0 to 359
 };
 
 // The text shown for a name: the name when found, else "non trouve".
@@ -45,12 +52,15 @@ std::string cherche_name_text(QueryStatus status, const std::string& name);
 
 // The country and full listings are written as they are read, from the
 // listing's first step (already read into step) to its end: the memory
-// they take is that of one line, whatever the size of the file.
+// they take is that of one line, whatever the size of the file (and of
+// the details file, read whole).
 
 // Plain text. cherche_run writes it through a PrintableBuffer
 // (cherche_printable.h), which shows the data's control bytes as glyphs.
 void text_airport(std::ostream& out, const ChercheAirport& airport);
 void text_country(std::ostream& out, ListingReader& reader, ListingStep& step);
+// "Distance: 5836 km (3151 NM)".
+std::string cherche_distance_text(uint32_t km, uint32_t nm);
 void text_state(std::ostream& out, const StateGroup& state, QueryStatus country_status,
                 const std::string& country_name);
 void text_nearest(std::ostream& out, Position position, const std::vector<ChercheAirport>& nearest);
@@ -61,15 +71,26 @@ void text_creation(std::ostream& out, const ChercheCreation& creation);
 void text_airports(std::ostream& out, const std::vector<ChercheAirport>& airports);
 void text_route(std::ostream& out, const ChercheRoute& route);
 
-// One JSON document each, indented, ending with a newline.
+// One JSON document each, indented, ending with a newline. Every airport is
+// the same object (json_airport's): its code, name, full name, city, IATA
+// code, position, elevation, country and state, null where unknown; every
+// list of airports comes with its "total". A search that finds nothing
+// gives its document with an empty list and a total of 0 (json_airport_none
+// for a code: null).
 void json_airport(std::ostream& out, const ChercheAirport& airport);
-void json_country(std::ostream& out, ListingReader& reader, ListingStep& step);
+void json_airport_none(std::ostream& out);
+void json_country(std::ostream& out, ListingReader& reader, ListingStep& step, const DetailsFile& details);
+// The country asked for that has no airport.
+void json_country_none(std::ostream& out, const std::string& country, QueryStatus country_status,
+                       const std::string& country_name);
 void json_state(std::ostream& out, const StateGroup& state, QueryStatus country_status,
-                const std::string& country_name);
+                const std::string& country_name, const DetailsFile& details);
 void json_nearest(std::ostream& out, Position position, const std::vector<ChercheAirport>& nearest);
-void json_listing(std::ostream& out, ListingReader& reader, ListingStep& step);
+void json_listing(std::ostream& out, ListingReader& reader, ListingStep& step, const DetailsFile& details);
 void json_names(std::ostream& out, const std::string& text, const std::vector<ChercheAirport>& airports);
 void json_creation(std::ostream& out, const ChercheCreation& creation);
 // The IATA code asked and its airports, each as json_airport gives it.
 void json_iata(std::ostream& out, const std::string& iata, const std::vector<ChercheAirport>& airports);
 void json_route(std::ostream& out, const ChercheRoute& route);
+// A way with an end that is not found: null for it and for the measures.
+void json_route_none(std::ostream& out, const ChercheAirport* from, const ChercheAirport* to);

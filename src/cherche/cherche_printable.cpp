@@ -64,6 +64,53 @@ std::string printable_text(std::string_view text, PrintableForm form) {
     return out;
 }
 
+int printable_utf8(std::string_view text) {
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            if (c < 32 || c == 127) return 0;
+            ++i;
+            continue;
+        }
+        size_t length;
+        char32_t code;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            code = c & 0x07;
+        } else {
+            return 0;  // a continuation byte first, an overlong lead, or beyond U+10FFFF
+        }
+        if (i + length > n) return 0;
+        for (size_t k = 1; k < length; ++k) {
+            if ((b[i + k] & 0xC0) != 0x80) return 0;
+            code = code << 6 | (b[i + k] & 0x3F);
+        }
+        const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+        if (code <= 0x9F) return 0;  // the C1 controls
+        i += length;
+    }
+    return 1;
+}
+
+PrintableBuffer::PrintableBuffer(std::ostream& target, PrintableForm form, const std::vector<std::string>& own)
+    : target_(target), form_(form) {
+    if (form != PRINTABLE_GLYPHS) return;
+    for (const std::string& text : own) {
+        bool beyond_ascii = false;
+        for (unsigned char c : text) beyond_ascii = beyond_ascii || c >= 0x80;
+        if (beyond_ascii && printable_utf8(text)) own_.push_back(text);
+    }
+}
+
 PrintableBuffer::int_type PrintableBuffer::overflow(int_type c) {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
     const char byte = traits_type::to_char_type(c);
@@ -72,12 +119,26 @@ PrintableBuffer::int_type PrintableBuffer::overflow(int_type c) {
 }
 
 std::streamsize PrintableBuffer::xsputn(const char* s, std::streamsize n) {
+    // Where the piece holds the user's own texts: those spans go as they are.
+    std::vector<std::pair<std::streamsize, std::streamsize>> own;
+    const std::string_view piece(s, static_cast<size_t>(n));
+    for (const std::string& text : own_)
+        for (size_t at = piece.find(text); at != std::string_view::npos; at = piece.find(text, at + 1))
+            own.emplace_back(static_cast<std::streamsize>(at), static_cast<std::streamsize>(at + text.size()));
     // Runs of printable ASCII and line feeds go through as they are; each
     // other byte in its form.
     const auto* bytes = reinterpret_cast<const unsigned char*>(s);
     std::streamsize from = 0;
     for (std::streamsize i = 0; i < n; ++i) {
         if (printable_ascii(bytes[i]) || bytes[i] == '\n') continue;
+        bool typed = false;
+        for (const auto& [begin, end] : own)
+            if (begin <= i && i < end) {
+                typed = true;
+                i = end - 1;  // the rest of the text as typed
+                break;
+            }
+        if (typed) continue;
         if (i > from) target_.write(s + from, i - from);
         const std::string shown = printable_text(std::string_view(s + i, 1), form_);
         target_.write(shown.data(), static_cast<std::streamsize>(shown.size()));

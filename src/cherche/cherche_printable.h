@@ -24,16 +24,28 @@ PrintableForm printable_form_of_locale();
 // keeps its one column in the glyph form.
 std::string printable_text(std::string_view text, PrintableForm form);
 
+// 1 when text is valid UTF-8 (shortest forms, no surrogate, at most
+// U+10FFFF) that holds no control character: none of 0-31, 127, and
+// U+0080-U+009F.
+int printable_utf8(std::string_view text);
+
 #include <ostream>
 #include <streambuf>
+#include <vector>
 
 // A stream buffer that writes everything it is given to target through
 // printable_text, but for the line feeds, which end the lines: an answer or
 // a message written to an ostream over it reaches the terminal with no raw
 // control byte, whatever its pieces hold.
+//
+// The user's own texts (the command line's arguments, own) are the one
+// exception: in the glyph form (a UTF-8 terminal), where a piece written
+// holds one of them that is printable UTF-8 (printable_utf8), that text goes
+// as typed, so that "zürich" is echoed "zürich". Bytes from the files, and
+// an argument that holds a control character or is not UTF-8, keep the rule.
 class PrintableBuffer : public std::streambuf {
 public:
-    PrintableBuffer(std::ostream& target, PrintableForm form) : target_(target), form_(form) {}
+    PrintableBuffer(std::ostream& target, PrintableForm form, const std::vector<std::string>& own = {});
 
 protected:
     int_type overflow(int_type c) override;
@@ -43,4 +55,5 @@ protected:
 private:
     std::ostream& target_;
     PrintableForm form_;
+    std::vector<std::string> own_;  // the arguments that go as typed: printable UTF-8 beyond ASCII
 };

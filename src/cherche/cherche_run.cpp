@@ -11,6 +11,7 @@
 #include "cherche/cherche_lists.h"
 #include "cherche/cherche_output.h"
 #include "cherche/cherche_printable.h"
+#include "cherche/search_text_fold.h"
 #include "data/builders.h"
 #include "data/creation_work.h"
 #include "data/data_folder.h"
@@ -18,6 +19,7 @@
 #include "data/input_open.h"
 #include "data/output_file.h"
 #include "data/text_lines.h"
+#include "queries/airport_details.h"
 #include "queries/airport_text.h"
 #include "queries/airports_by_name.h"
 #include "queries/listing_reader.h"
@@ -42,13 +44,14 @@ const char USAGE[] =
     "  etat PAYS ETAT      les aeroports d'un etat du pays\n"
     "  position LAT LON    les 3 aeroports les plus proches, avec leur distance\n"
     "  tous                tous les aeroports, par pays et par etat\n"
-    "  nom TEXTE           les aeroports dont le nom contient le texte\n"
+    "  nom TEXTE           les aeroports dont le nom ou la ville contient le texte\n"
     "  iata CODE           les aeroports du code IATA (3 lettres ou chiffres)\n"
     "  distance A B        la distance et le cap de l'aeroport A a l'aeroport B\n"
     "  creer               cree aeroports.txt, etats.txt et les cinq index\n"
     "  importer AIRPORTS.csv COUNTRIES.csv REGIONS.csv\n"
-    "                      ecrit aeroports_base.txt et pays.txt depuis les fichiers\n"
-    "                      CSV des donnees ouvertes (OurAirports), puis cree comme creer\n"
+    "                      ecrit aeroports_base.txt, pays.txt, aeroports_details.txt\n"
+    "                      depuis les CSV des donnees ouvertes (OurAirports), puis\n"
+    "                      cree comme creer\n"
     "\n"
     "Options :\n"
     "  -C DOSSIER          le dossier de donnees (les fichiers CSV d'importer restent\n"
@@ -60,7 +63,7 @@ const char USAGE[] =
     "  --types T,...       avec importer : les types d'aeroports gardes (par defaut\n"
     "                      large_airport,medium_airport,small_airport ; aussi heliport,\n"
     "                      seaplane_base, balloonport, closed)\n"
-    "  --sans-creer        avec importer : n'ecrit que aeroports_base.txt et pays.txt\n"
+    "  --sans-creer        avec importer : n'ecrit que les listes et les details\n"
     "  --force             avec importer : importe meme s'il reste moins de la moitie\n"
     "                      des aeroports en place\n"
     "  -h, --help          cette aide\n"
@@ -153,17 +156,31 @@ int not_found(std::ostream& err, const std::string& message) {
     return CHERCHE_NOT_FOUND;
 }
 
-// The names of an airport's country and state, the country's kept for the
-// next airport of the same country.
+// The names of an airport's country and state, kept for the next airport of
+// the same country or state; and the details file, read once.
 struct NameCache {
     std::map<std::string, std::pair<QueryStatus, std::string>> countries;
+    std::map<std::string, std::pair<QueryStatus, std::string>> states;  // by country and state code
+    DetailsFile details;
+    // whole: the details file read whole (many airports to answer), else
+    // open for lookups.
+    explicit NameCache(bool whole = false) {
+        if (whole)
+            details_open(details);
+        else
+            details_open_for_lookups(details);
+    }
+    ~NameCache() { details_close(details); }
+    NameCache(const NameCache&) = delete;
+    NameCache& operator=(const NameCache&) = delete;
 };
 
-// The airport with its country's name, and its state's when with_state (the
-// name search shows no state, and does not need the state files).
+// The airport with its country's and state's names (the state's only when
+// with_state) and its details.
 ChercheAirport named(const AirportLine& airport, NameCache& cache, bool with_state = true) {
     ChercheAirport a{};
     a.airport = airport;
+    a.has_details = details_find(cache.details, airport, a.details);
     auto known = cache.countries.find(airport.country);
     if (known == cache.countries.end()) {
         std::pair<QueryStatus, std::string> entry;
@@ -173,7 +190,17 @@ ChercheAirport named(const AirportLine& airport, NameCache& cache, bool with_sta
     a.country_status = known->second.first;
     a.country_name = known->second.second;
     a.state_status = QUERY_NOT_FOUND;
-    if (with_state && airport_in_state(airport)) a.state_status = query_state_name(airport.state, airport.country, a.state_name);
+    if (with_state && airport_in_state(airport)) {
+        const std::string key = std::string(airport.country) + airport.state;
+        auto state = cache.states.find(key);
+        if (state == cache.states.end()) {
+            std::pair<QueryStatus, std::string> entry;
+            entry.first = query_state_name(airport.state, airport.country, entry.second);
+            state = cache.states.emplace(key, entry).first;
+        }
+        a.state_status = state->second.first;
+        a.state_name = state->second.second;
+    }
     return a;
 }
 
@@ -182,7 +209,10 @@ int run_code(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
     std::string line;
     const QueryStatus status = query_airport(r.code.c_str(), airport, line);
     if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
-    if (status == QUERY_NOT_FOUND) return not_found(err, "Aucun aeroport trouve pour " + r.code);
+    if (status == QUERY_NOT_FOUND) {
+        if (r.json) json_airport_none(out);
+        return not_found(err, "Aucun aeroport trouve pour " + r.code);
+    }
     NameCache cache;
     const ChercheAirport a = named(airport, cache);
     if (r.json)
@@ -208,7 +238,10 @@ int run_iata(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
         if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
         if (status == QUERY_FOUND) answers.push_back(named(airport, cache));
     }
-    if (answers.empty()) return not_found(err, "Aucun aeroport trouve pour le code IATA " + r.code);
+    if (answers.empty()) {
+        if (r.json) json_iata(out, r.code, answers);
+        return not_found(err, "Aucun aeroport trouve pour le code IATA " + r.code);
+    }
     if (r.json)
         json_iata(out, r.code, answers);
     else
@@ -226,9 +259,20 @@ int run_distance(const ChercheRequest& r, std::ostream& out, std::ostream& err) 
         if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
         if (status == QUERY_NOT_FOUND && (unknown.empty() || unknown[0] != code)) unknown.push_back(code);
     }
-    if (!unknown.empty()) return not_found(err, "Aucun aeroport trouve pour " + joined(unknown));
     NameCache cache;
     ChercheRoute route{};
+    if (!unknown.empty()) {
+        if (r.json) {
+            // The end that was found, null for the other (both for one
+            // code asked twice).
+            const bool from_found = unknown[0] != r.code;
+            const bool to_found = unknown[0] != r.second_code && (unknown.size() < 2 || unknown[1] != r.second_code);
+            if (from_found) route.from = named(ends[0], cache);
+            if (to_found) route.to = named(ends[1], cache);
+            json_route_none(out, from_found ? &route.from : nullptr, to_found ? &route.to : nullptr);
+        }
+        return not_found(err, "Aucun aeroport trouve pour " + joined(unknown));
+    }
     route.from = named(ends[0], cache);
     route.to = named(ends[1], cache);
     // From the positions to the minute that the airport file holds, as the
@@ -236,6 +280,7 @@ int run_distance(const ChercheRequest& r, std::ostream& out, std::ostream& err) 
     const Position from = parse_position(airport_position_text(ends[0]));
     const Position to = parse_position(airport_position_text(ends[1]));
     route.distance = position_distance_km(from, to);
+    route.distance_nm = position_distance_nm(from, to);
     route.bearing = position_bearing_degrees(from, to);
     if (r.json)
         json_route(out, route);
@@ -248,11 +293,20 @@ int run_country(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
     ListingReader reader;
     const QueryStatus status = listing_open_country(reader, r.country.c_str());
     if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
-    if (status == QUERY_NOT_FOUND) return not_found(err, "Pays non trouve : " + r.country);
+    if (status == QUERY_NOT_FOUND) {
+        if (r.json) {
+            std::string name;
+            const QueryStatus name_status = query_country_name(r.country.c_str(), name);
+            json_country_none(out, r.country, name_status, name);
+        }
+        return not_found(err, "Pays non trouve : " + r.country);
+    }
     ListingStep step;
     listing_next(reader, step);
+    DetailsFile details;  // the text lists show no details
+    if (r.json) details_open(details);
     if (r.json)
-        json_country(out, reader, step);
+        json_country(out, reader, step, details);
     else
         text_country(out, reader, step);
     return CHERCHE_FOUND;
@@ -263,14 +317,28 @@ int run_state(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
     const QueryStatus country_status = query_country_name(r.country.c_str(), country_name);
     // As the state search screen: a country without any state in
     // "etats.txt" is told apart from an unknown country first.
+    DetailsFile details;
+    // Not found: the document of a state without airports.
+    const auto none = [&](const std::string& message) {
+        if (r.json) {
+            StateGroup empty{};
+            std::snprintf(empty.country, sizeof empty.country, "%s", r.country.c_str());
+            std::snprintf(empty.state, sizeof empty.state, "%s", r.state.c_str());
+            empty.name_status = QUERY_NOT_FOUND;
+            json_state(out, empty, country_status, country_name, details);
+        }
+        return not_found(err, message);
+    };
     if (!country_has_states(r.country.c_str()))
-        return not_found(err, (country_status == QUERY_NOT_FOUND ? "Pays non trouve : " : "Le pays ne comporte aucun etat : ") + r.country);
+        return none((country_status == QUERY_NOT_FOUND ? "Pays non trouve : " : "Le pays ne comporte aucun etat : ") +
+                    r.country);
     StateGroup state;
     const QueryStatus status = query_state_airports(r.country.c_str(), r.state.c_str(), state);
     if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
-    if (status == QUERY_NOT_FOUND) return not_found(err, "Etat non trouve : " + r.country + " " + r.state);
+    if (status == QUERY_NOT_FOUND) return none("Etat non trouve : " + r.country + " " + r.state);
+    if (r.json) details_open(details);  // the text lists show no details
     if (r.json)
-        json_state(out, state, country_status, country_name);
+        json_state(out, state, country_status, country_name, details);
     else
         text_state(out, state, country_status, country_name);
     return CHERCHE_FOUND;
@@ -280,12 +348,18 @@ int run_position(const ChercheRequest& r, std::ostream& out, std::ostream& err) 
     std::vector<NearAirport> nearest;
     const QueryStatus status = query_nearest(r.position, r.count, nearest);
     if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
-    if (status == QUERY_NOT_FOUND) return not_found(err, "Aucun aeroport trouve");
+    if (status == QUERY_NOT_FOUND) {
+        if (r.json) json_nearest(out, r.position, {});
+        return not_found(err, "Aucun aeroport trouve");
+    }
     NameCache cache;
     std::vector<ChercheAirport> answers;
     for (const NearAirport& near : nearest) {
         ChercheAirport a = named(near.airport, cache);
+        const Position to = parse_position(airport_position_text(near.airport));
         a.distance = near.distance;
+        a.distance_nm = position_distance_nm(r.position, to);
+        a.bearing = position_bearing_degrees(r.position, to);
         answers.push_back(a);
     }
     if (r.json)
@@ -301,22 +375,38 @@ int run_listing(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
     if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
     ListingStep step;
     listing_next(reader, step);
-    if (step.kind == LISTING_END) return not_found(err, "Aucun aeroport dans " + std::string(AIRPORT_FILE));
+    DetailsFile details;
+    if (step.kind == LISTING_END) {
+        if (r.json) json_listing(out, reader, step, details);
+        return not_found(err, "Aucun aeroport dans " + std::string(AIRPORT_FILE));
+    }
+    if (r.json) details_open(details);  // the text lists show no details
     if (r.json)
-        json_listing(out, reader, step);
+        json_listing(out, reader, step, details);
     else
         text_listing(out, reader, step);
     return CHERCHE_FOUND;
 }
 
 int run_name(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+    // The text folded as the names were; one that folds to nothing (only
+    // marks or symbols) is in no name.
+    const std::string folded = fold_search_text(r.text);
+    NameCache cache(true);
     std::vector<AirportLine> found;
-    const QueryStatus status = query_airports_by_name(r.text.c_str(), found);
+    const QueryStatus status = folded.empty() && !r.text.empty()
+                                   ? (text_file_exists(AIRPORT_FILE) ? QUERY_NOT_FOUND : QUERY_FILE_MISSING)
+                                   : query_airports_by_name(folded.c_str(), &cache.details, found);
     if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
-    if (status == QUERY_NOT_FOUND) return not_found(err, "Aucun aeroport dont le nom contient \"" + r.text + "\"");
-    NameCache cache;
     std::vector<ChercheAirport> answers;
-    for (const AirportLine& airport : found) answers.push_back(named(airport, cache, false));
+    if (status == QUERY_NOT_FOUND) {
+        if (r.json) json_names(out, r.text, answers);
+        return not_found(err, "Aucun aeroport dont le nom contient \"" + r.text + "\"");
+    }
+    // The text shows no state, and the search needs no state file: without
+    // them a state's name is unknown.
+    const bool with_state = search_files_missing(QUERY_KIND_LISTING).empty();
+    for (const AirportLine& airport : found) answers.push_back(named(airport, cache, with_state));
     if (r.json)
         json_names(out, r.text, answers);
     else
@@ -511,7 +601,8 @@ int cherche_run(const std::vector<std::string>& args, std::ostream& answer_out, 
     // shows the data's control bytes as glyphs; a JSON answer escapes its
     // own and is written as it is.
     const PrintableForm form = printable_form_of_locale();
-    PrintableBuffer printable_out(answer_out, form), printable_err(err_out, form);
+    // The user's own arguments are echoed as typed where they are printable.
+    PrintableBuffer printable_out(answer_out, form, args), printable_err(err_out, form, args);
     std::ostream text_out(&printable_out), err(&printable_err);
     ChercheRequest request;
     std::string error;

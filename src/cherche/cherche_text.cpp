@@ -26,20 +26,31 @@ std::string state_heading(QueryStatus status, const std::string& name, const cha
     return "Etat: " + with_code(cherche_name_text(status, name), state);
 }
 
-std::string distance_text(uint32_t distance) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%4u km", distance);
-    return text;
+std::string heading_text(int bearing) {
+    return std::to_string(bearing) + " degres (" + compass_point(bearing) + ")";
 }
 
+// The lines of an airport; those of its details only where they are known
+// (the city in the capitals of the names, as every text answer writes).
 void airport_block(std::ostream& out, const ChercheAirport& a, bool with_distance) {
+    const DetailsFields* d = a.has_details ? &a.details : nullptr;
     out << label("Code") << a.airport.code << '\n';
+    if (d && !d->iata.empty()) out << label("IATA") << d->iata << '\n';
     out << label("Nom") << cherche_name(airport_name(a.airport)) << '\n';
+    if (d && !d->city.empty()) out << label("Ville") << d->city << '\n';
     out << label("Pays") << with_code(cherche_name_text(a.country_status, a.country_name), a.airport.country) << '\n';
     if (airport_in_state(a.airport))
         out << label("Etat") << with_code(cherche_name_text(a.state_status, a.state_name), a.airport.state) << '\n';
     out << label("Position") << airport_position(a.airport) << '\n';
-    if (with_distance) out << label("Distance") << distance_text(a.distance) << '\n';
+    if (d && d->elevation_m != DETAILS_NO_ELEVATION) {
+        out << label("Altitude") << d->elevation_m << " m";
+        if (d->elevation_ft != DETAILS_NO_ELEVATION) out << " (" << d->elevation_ft << " ft)";
+        out << '\n';
+    }
+    if (with_distance) {
+        out << label("Distance") << cherche_distance_text(a.distance, a.distance_nm) << '\n';
+        out << label("Cap") << heading_text(a.bearing) << '\n';
+    }
 }
 
 // The groups of one country, from the step after its heading to its end
@@ -65,6 +76,12 @@ void country_groups(std::ostream& out, ListingReader& reader, ListingStep& step)
 }
 
 }  // namespace
+
+std::string cherche_distance_text(uint32_t km, uint32_t nm) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%4u km (%u NM)", km, nm);
+    return text;
+}
 
 std::string cherche_name(const std::string& name) {
     const size_t end = name.find_last_not_of(' ');
@@ -159,6 +176,6 @@ void text_route(std::ostream& out, const ChercheRoute& route) {
     out << '\n';
     text_airport(out, route.to);
     out << '\n';
-    out << label("Distance") << distance_text(route.distance) << '\n';
-    out << label("Cap") << route.bearing << " degres (" << compass_point(route.bearing) << ")\n";
+    out << label("Distance") << cherche_distance_text(route.distance, route.distance_nm) << '\n';
+    out << label("Cap") << heading_text(route.bearing) << '\n';
 }

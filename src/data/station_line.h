@@ -10,7 +10,7 @@
 // Sections of stations, each under a heading line (the section's name in its
 // first 18 characters) and a column-heading line (beginning "CD"); a station
 // line of 83 characters holds the state code (blanks for a country without
-// states), name, OACI code, IATA code, latitude, longitude and country code
+// states), name, OACI code, IATA code, latitude, longitude, elevation and country code
 // at the columns below, blanks between them. The importer writes these
 // lines, the airport and state builders and the IATA lookup read them.
 #pragma once
@@ -27,6 +27,7 @@ inline constexpr LineColumn STATION_CODE_COLUMN = {20, 4};
 inline constexpr LineColumn STATION_IATA_COLUMN = {26, 3};
 inline constexpr LineColumn STATION_LATITUDE_COLUMN = {39, 6};   // such as "41 07N"
 inline constexpr LineColumn STATION_LONGITUDE_COLUMN = {47, 7};  // such as "105 20W"
+inline constexpr LineColumn STATION_ELEVATION_COLUMN = {56, 5};  // metres, right-aligned, blanks when unknown
 inline constexpr LineColumn STATION_COUNTRY_COLUMN = {81, 2};
 inline constexpr int STATION_LINE_LENGTH = 83;  // characters before the newline
 
@@ -54,6 +55,7 @@ struct StationFields {
     std::string_view latitude;   // such as "41 07N"
     std::string_view longitude;  // such as "105 20W"
     std::string_view country;    // the country code at its column
+    std::string_view elevation;  // metres, right-aligned as written; empty or blanks when unknown
 };
 
 // The fields of the line text (its newline, if any, at the end), as views

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <unordered_set>
 
@@ -24,11 +25,13 @@ constexpr const char* COUNTRIES_CSV = "countries.csv";
 constexpr const char* REGIONS_CSV = "regions.csv";
 
 // The columns read, in the order of the fields handed to the row handlers.
-enum AirportField { A_IDENT, A_TYPE, A_NAME, A_LATITUDE, A_LONGITUDE, A_COUNTRY, A_REGION, A_GPS, A_ICAO, A_IATA };
+enum AirportField {
+    A_IDENT, A_TYPE, A_NAME, A_LATITUDE, A_LONGITUDE, A_COUNTRY, A_REGION, A_GPS, A_ICAO, A_IATA, A_ELEVATION, A_CITY
+};
 const std::vector<CsvColumn> AIRPORT_COLUMNS = {
     {"ident", true},         {"type", true},        {"name", true},       {"latitude_deg", true},
     {"longitude_deg", true}, {"iso_country", true}, {"iso_region", true}, {"gps_code", true},
-    {"icao_code", false},    {"iata_code", false},
+    {"icao_code", false},    {"iata_code", false},  {"elevation_ft", false}, {"municipality", false},
 };
 enum NamedField { N_CODE, N_NAME };
 const std::vector<CsvColumn> NAMED_COLUMNS = {{"code", true}, {"name", true}};
@@ -74,6 +77,25 @@ int32_t whole_minutes(double degrees) {
     return degrees < 0 ? -whole : whole;
 }
 
+// An elevation in feet: a decimal number (blanks around allowed) whose
+// metres fit the station list's five columns; else unknown.
+void elevation(const std::string& text, int32_t& feet, int32_t& metres) {
+    feet = metres = DETAILS_NO_ELEVATION;
+    double value = 0;
+    if (!coordinate(text, 330000, value)) return;
+    const int32_t m = details_metres_of_feet(value);
+    if (m < -9999 || m > 99999) return;
+    feet = static_cast<int32_t>(std::lround(value));
+    metres = m;
+}
+
+// Copies text, at most size - 1 bytes, NUL-terminated.
+void copy_text(char* out, size_t size, const std::string& text) {
+    const size_t length = std::min(text.size(), size - 1);
+    text.copy(out, length);
+    out[length] = '\0';
+}
+
 uint32_t code_key(const char* code) {
     return static_cast<uint32_t>(static_cast<unsigned char>(code[0])) << 24 |
            static_cast<uint32_t>(static_cast<unsigned char>(code[1])) << 16 |
@@ -112,8 +134,8 @@ bool read_names(Reader read, const std::string& file, const std::string& bytes, 
 
 // A station waiting for its group.
 struct Kept {
-    std::string country;
-    std::string state;  // empty: none
+    char country[3];
+    char state[3];  // empty: none
     ImportedStation station;
 };
 
@@ -137,9 +159,9 @@ std::string state_of(const std::string& region, const std::string& country,
 void lay_out(std::vector<Kept>& kept, const std::map<std::string, std::string>& countries,
              const std::map<std::string, std::string>& regions, ImportedLists& lists) {
     std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
-        if (a.country != b.country) return a.country < b.country;
-        if (a.state != b.state) return a.state < b.state;  // the group without state ("") first
-        if (a.station.name != b.station.name) return a.station.name < b.station.name;
+        if (const int order = std::strcmp(a.country, b.country)) return order < 0;
+        if (const int order = std::strcmp(a.state, b.state)) return order < 0;  // the group without state ("") first
+        if (const int order = std::strcmp(a.station.name, b.station.name)) return order < 0;
         return std::string_view(a.station.code) < std::string_view(b.station.code);
     });
     ImportReport& report = lists.report;
@@ -156,11 +178,12 @@ void lay_out(std::vector<Kept>& kept, const std::map<std::string, std::string>& 
             ImportedGroup group;
             group.state = k.state;
             bool changed = false;
-            if (k.state.empty()) {
-                group.heading = heading_name(clean_name(countries.at(k.country)), "PAYS " + k.country, changed);
+            if (!k.state[0]) {
+                group.heading =
+                    heading_name(clean_name(countries.at(k.country)), std::string("PAYS ") + k.country, changed);
             } else {
-                const std::string name = clean_name(regions.at(k.country + "-" + k.state));
-                group.heading = heading_name(name, "ETAT " + (name.empty() ? k.state : name), changed);
+                const std::string name = clean_name(regions.at(std::string(k.country) + "-" + k.state));
+                group.heading = heading_name(name, "ETAT " + (name.empty() ? std::string(k.state) : name), changed);
                 ++report.states;
             }
             report.headings_changed += changed;
@@ -215,12 +238,29 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
                 return;
             }
             codes.insert(code_key(code));
-            k.country = f[A_COUNTRY];
-            k.state = state_of(f[A_REGION], k.country, regions);
+            copy_text(k.country, sizeof k.country, f[A_COUNTRY]);
+            copy_text(k.state, sizeof k.state, state_of(f[A_REGION], f[A_COUNTRY], regions));
             if (!code_of_length(f[A_IATA], 3, k.station.iata)) k.station.iata[0] = '\0';
             k.station.latitude = whole_minutes(latitude);
             k.station.longitude = whole_minutes(longitude);
-            k.station.name = cut_name(clean_name(f[A_NAME]), STATION_NAME_COLUMN.width);
+            k.station.south = latitude < 0;
+            k.station.west = longitude < 0;
+            int32_t feet = 0;
+            elevation(f[A_ELEVATION], feet, k.station.elevation_m);
+            // A name that folds to nothing (emoji, a script ICU cannot make
+            // Latin) takes its city's name, else its code.
+            const std::string name = clean_name(f[A_NAME]);
+            const std::string city = clean_name(f[A_CITY]);
+            std::string short_name = cut_name(name, STATION_NAME_COLUMN.width);
+            if (short_name.empty()) {
+                ++report.names_replaced;
+                short_name = city.empty() ? std::string(code) : cut_name(city, STATION_NAME_COLUMN.width);
+            }
+            copy_text(k.station.name, sizeof k.station.name, short_name);
+            k.station.details = static_cast<uint32_t>(lists.details.size());
+            format_details_line({code, k.station.iata, feet, k.station.elevation_m, f[A_TYPE], short_name, name, city,
+                                 f[A_NAME], f[A_CITY]},
+                                lists.details);
             kept.push_back(std::move(k));
         },
         error);

@@ -10,12 +10,20 @@
 // its region is its country's code, a hyphen and two capitals other than the
 // country code, and the region file names it; else to its country's group
 // without a state.
+//
+// What it keeps of a station: its name cut to 16 characters (a name that
+// folds to nothing takes its city's, else its code), the hemisphere letters
+// from the signs of the published values (a longitude of -0.0064 is "000
+// 00W"), the elevation in metres as the station lists hold it (feet * 0.3048
+// truncated toward zero); and, for the details file, its IATA code,
+// elevations, type, full name and city, folded and as published.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "data/details_line.h"
 #include "importer/csv_reader.h"
 
 // The airport types of the data set, and those kept when none are chosen.
@@ -27,13 +35,18 @@ inline constexpr const char* IMPORT_DEFAULT_TYPES = "large_airport,medium_airpor
 // (in French) for an empty list, an empty item or an unknown type.
 bool import_parse_types(const std::string& list, std::vector<std::string>& types, std::string& error);
 
-// One airport kept, as its station line shows it.
+// One airport kept, as its station line shows it. Its details line stands
+// in the lists' details text, at details.
 struct ImportedStation {
-    std::string name;     // cleaned, at most 16 characters
+    char name[17];        // cleaned, at most 16 characters, never empty
     char code[5];         // the OACI code, 4 capitals or digits
     char iata[4];         // 3 capitals or digits, or empty
     int32_t latitude;     // whole minutes, negative south
     int32_t longitude;    // whole minutes, negative west
+    int32_t elevation_m;  // metres, DETAILS_NO_ELEVATION when unknown
+    bool south;           // the published latitude was negative (even when it rounds to 0)
+    bool west;            // the published longitude was negative
+    uint32_t details;     // offset of its line in ImportedLists::details
 };
 
 // The stations of one state, or of a country without state (state empty).
@@ -67,6 +80,7 @@ struct ImportReport {
     long left_country = 0;       // country not two capitals or unknown
     long left_position = 0;      // latitude or longitude not a number in range
     long headings_changed = 0;   // heading names changed to be read as headings
+    long names_replaced = 0;     // names that fold to nothing, given the city's name or the code
     long states = 0;             // state groups written
     long countries = 0;          // lines of "pays.txt"
     long countries_used = 0;     // countries with airports
@@ -76,6 +90,7 @@ struct ImportReport {
 struct ImportedLists {
     std::vector<ImportedCountry> countries;         // with airports, by code
     std::vector<ImportedCountryName> country_names; // every country of the country file, by code
+    std::string details;                            // the details lines of the stations, in the order read
     ImportReport report;
 };
 
@@ -96,14 +111,17 @@ bool import_read(const ImportSources& sources, const std::vector<std::string>& t
 bool import_read_bytes(const std::string& airports, const std::string& countries, const std::string& regions,
                        const std::vector<std::string>& types, ImportedLists& lists, CsvError& error);
 
-// Writes "aeroports_base.txt" and "pays.txt" from lists, replaced together
-// or not at all: inside a creation run both are left complete under their
-// temporary names for the run's commit, which replaces them with its other
-// files (on failure the caller abandons the run); outside one they make a
-// run of their own. 1 on success; 0 when either cannot be written (the old
-// lists are then still in place).
+// Writes "aeroports_base.txt", "pays.txt" and "aeroports_details.txt" from
+// lists, replaced together
+// or not at all: inside a creation run the three are left complete under
+// their temporary names for the run's commit, which replaces them with its
+// other files (on failure the caller abandons the run); outside one they
+// make a run of their own. 1 on success; 0 when any cannot be written (the
+// old files are then still in place).
 int import_write_lists(const ImportedLists& lists);
 
-// The text of the two lists, as import_write_lists writes them.
+// The text of the two lists and of the details file, as import_write_lists
+// writes them.
 std::string import_station_list_text(const ImportedLists& lists);
 std::string import_country_list_text(const ImportedLists& lists);
+std::string import_details_text(const ImportedLists& lists);

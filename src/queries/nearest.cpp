@@ -48,7 +48,7 @@ Point point_of(Position p) {
     return {latitude, position_radians(p.longitude), std::sin(latitude), std::cos(latitude)};
 }
 
-uint32_t point_distance_km(const Point& first, Position second) {
+double point_arc_km(const Point& first, Position second) {
     const double latitude2 = position_radians(second.latitude);
     const double longitude2 = position_radians(second.longitude);
     double x = first.cos_latitude * (std::cos(latitude2) * std::cos(longitude2 - first.longitude)) +
@@ -57,8 +57,11 @@ uint32_t point_distance_km(const Point& first, Position second) {
     // positions, where the arc sine has no value.
     if (x > 1.0) x = 1.0;
     if (x < -1.0) x = -1.0;
-    const double d = (HALF_PI - std::asin(x)) * EARTH_RADIUS_KM;
-    return static_cast<uint32_t>(d);
+    return (HALF_PI - std::asin(x)) * EARTH_RADIUS_KM;
+}
+
+uint32_t point_distance_km(const Point& first, Position second) {
+    return static_cast<uint32_t>(point_arc_km(first, second));
 }
 
 }  // namespace
@@ -85,6 +88,8 @@ PositionText airport_position_text(const AirportLine& airport) {
 }
 
 uint32_t position_distance_km(Position first, Position second) { return point_distance_km(point_of(first), second); }
+
+double position_arc_km(Position first, Position second) { return point_arc_km(point_of(first), second); }
 
 uint32_t distance_km(const PositionText& first, const PositionText& second) {
     return position_distance_km(parse_position(first), parse_position(second));

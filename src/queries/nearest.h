@@ -35,6 +35,8 @@ PositionText airport_position_text(const AirportLine& airport);
 // Great-circle distance in whole kilometres (spherical law of cosines, earth
 // radius 6378 km, truncated); coincident positions give 0, antipodal 20037.
 uint32_t position_distance_km(Position first, Position second);
+// The same distance in kilometres, not truncated.
+double position_arc_km(Position first, Position second);
 // The same, between two texts.
 uint32_t distance_km(const PositionText& first, const PositionText& second);
 

@@ -72,6 +72,10 @@ int position_bearing_degrees(Position first, Position second) {
     return whole >= 360 ? whole - 360 : whole;
 }
 
+uint32_t position_distance_nm(Position first, Position second) {
+    return static_cast<uint32_t>(position_arc_km(first, second) / KM_PER_NAUTICAL_MILE);
+}
+
 const char* compass_point(int degrees) {
     static const char* const POINTS[16] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
                                            "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};

@@ -23,6 +23,13 @@ QueryStatus query_iata_codes(const char* iata, std::vector<std::string>& codes);
 // leads from a point to itself and to its antipode: both give 0.
 int position_bearing_degrees(Position first, Position second);
 
+// Kilometres in a nautical mile.
+inline constexpr double KM_PER_NAUTICAL_MILE = 1.852;
+
+// The great-circle distance of position_distance_km in whole nautical
+// miles (truncated).
+uint32_t position_distance_nm(Position first, Position second);
+
 // The point of the sixteen-point compass of a bearing in whole degrees
 // (0 to 359): "N", "NNE", "NE", "ENE", "E", ... "NNW", each the 22.5 degrees
 // around its direction.

@@ -96,11 +96,15 @@ std::vector<std::string> expected_nearest(const Oracle& o, long lat, long lon, s
     std::stable_sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.first < b.first; });
     std::vector<std::string> lines = {"Resultats pour " + heading};
     for (size_t n = 0; n < count && n < all.size(); ++n) {
+        const RawAirport& a = o.airports[all[n].second];
+        const long lat2 = stored_seconds(a.latitude), lon2 = stored_seconds(a.longitude);
         lines.push_back("");
-        for (const std::string& line : expected_block(o, o.airports[all[n].second])) lines.push_back(line);
-        char d[32];
-        std::snprintf(d, sizeof d, "%4u km", all[n].first);
+        for (const std::string& line : expected_block(o, a)) lines.push_back(line);
+        char d[64];
+        std::snprintf(d, sizeof d, "%4u km (%u NM)", all[n].first, distance_nm(lat, lon, lat2, lon2));
         lines.push_back(padded("Distance") + d);
+        const int degrees = bearing(lat, lon, lat2, lon2);
+        lines.push_back(padded("Cap") + std::to_string(degrees) + " degres (" + compass(degrees) + ")");
     }
     return lines;
 }
@@ -257,9 +261,12 @@ TEST_F(ChercheAnswers, JsonSaysWhatTheTextSays) {
              for (const Json& a : j["aeroports"]) {
                  lines.push_back("");
                  for (const std::string& line : block_from_json(a)) lines.push_back(line);
-                 char d[32];
-                 std::snprintf(d, sizeof d, "%4u km", a["distance_km"].get<unsigned>());
+                 char d[64];
+                 std::snprintf(d, sizeof d, "%4u km (%u NM)", a["distance_km"].get<unsigned>(),
+                               a["distance_nm"].get<unsigned>());
                  lines.push_back(padded("Distance") + d);
+                 lines.push_back(padded("Cap") + std::to_string(a["cap_deg"].get<int>()) + " degres (" +
+                                 a["cap"].get<std::string>() + ")");
              }
              return lines;
          }},

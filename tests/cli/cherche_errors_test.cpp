@@ -78,7 +78,6 @@ TEST_F(ChercheErrors, BadUsageIsStatusTwoWithTheMessageAndTheUsage) {
 TEST_F(ChercheErrors, NothingFoundIsStatusOneWithTheScreensMessage) {
     const std::vector<ErrorCase> cases = {
         {{"code", "ZZZZ"}, 1, "Aucun aeroport trouve pour ZZZZ"},
-        {{"--json", "code", "zzzz"}, 1, "Aucun aeroport trouve pour ZZZZ"},
         {{"pays", "QQ"}, 1, "Pays non trouve : QQ"},
         {{"etat", "US", "ZZ"}, 1, "Etat non trouve : US ZZ"},
         {{"etat", "FR", "IF"}, 1, "Le pays ne comporte aucun etat : FR"},  // France has no state here

@@ -51,13 +51,22 @@ std::string minutes_text(double degrees, bool latitude) {
     const long m = std::lround(std::fabs(degrees) * 60);
     char text[16];
     std::snprintf(text, sizeof text, latitude ? "%02ld %02ld%c" : "%03ld %02ld%c", m / 60, m % 60,
-                  degrees < 0 && m > 0 ? (latitude ? 'S' : 'W') : (latitude ? 'N' : 'E'));
+                  degrees < 0 ? (latitude ? 'S' : 'W') : (latitude ? 'N' : 'E'));
     return text;
 }
 
 struct Expected {
     std::string code, name, latitude, longitude, country, country_name, state, state_name;
+    std::string full_name, city, iata;  // as published (controls made blanks); empty: null
+    bool has_altitude = false;
+    long altitude_m = 0;
 };
+
+std::string controls_blanked(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    return text;
+}
 
 // The airports the import must keep, by the rules of the command: default
 // types, the first four-character code of icao_code, gps_code and ident, a
@@ -72,7 +81,8 @@ std::vector<Expected> expected_airports(const fs::path& folder) {
     const bool ok = csv_read_file(
         (folder / "airports.csv").c_str(),
         {{"ident", true}, {"type", true}, {"name", true}, {"latitude_deg", true}, {"longitude_deg", true},
-         {"iso_country", true}, {"iso_region", true}, {"gps_code", true}, {"icao_code", false}},
+         {"iso_country", true}, {"iso_region", true}, {"gps_code", true}, {"icao_code", false},
+         {"elevation_ft", false}, {"municipality", false}, {"iata_code", false}},
         [&](const std::vector<std::string>& f, long) {
             if (!types.count(f[1])) return;
             std::string code;
@@ -85,7 +95,15 @@ std::vector<Expected> expected_airports(const fs::path& folder) {
             if (std::fabs(lat) > 90 || std::fabs(lon) > 180) return;
             codes.insert(code);
             Expected e{code, cut_name(clean_name(f[2]), 16), minutes_text(lat, true), minutes_text(lon, false),
-                       f[5], clean_name(country->second), "", ""};
+                       f[5], clean_name(country->second), "", "", "", "", ""};
+            e.full_name = controls_blanked(f[2]);
+            e.city = controls_blanked(f[10]);
+            if (f[11].size() == 3 && std::all_of(f[11].begin(), f[11].end(), [](char c) { return std::isalnum(c); }))
+                for (char c : f[11]) e.iata += static_cast<char>(std::toupper(c));
+            if (!f[9].empty()) {
+                e.has_altitude = true;
+                e.altitude_m = static_cast<long>(std::trunc(std::stod(f[9]) * 0.3048));
+            }
             const std::string& region = f[6];
             if (region.size() == 5 && region.compare(0, 3, f[5] + "-") == 0 && std::isupper(region[3]) &&
                 std::isupper(region[4]) && region.substr(3) != f[5] && regions.count(region)) {
@@ -133,6 +151,17 @@ TEST(ChercheImport, RoundTripOnTheShippedOpenData) {
         EXPECT_EQ(trailing_trimmed(j["nom"]), e.name);
         EXPECT_EQ(j["latitude"], e.latitude);
         EXPECT_EQ(j["longitude"], e.longitude);
+        EXPECT_EQ(j["nom_complet"], e.full_name);
+        for (const auto& [key, value] : {std::pair{"ville", e.city}, std::pair{"iata", e.iata}}) {
+            if (value.empty())
+                EXPECT_TRUE(j[key].is_null()) << key;
+            else
+                EXPECT_EQ(j[key], value) << key;
+        }
+        if (e.has_altitude)
+            EXPECT_EQ(j["altitude_m"], e.altitude_m);
+        else
+            EXPECT_TRUE(j["altitude_m"].is_null());
         EXPECT_EQ(j["pays"]["code"], e.country);
         EXPECT_EQ(j["pays"]["nom"], e.country_name);
         if (e.state.empty()) {
@@ -166,6 +195,7 @@ TEST(ChercheImport, ReportTellsEveryReasonAndJsonHoldsTheCreation) {
     EXPECT_EQ(r["ecartes_pays_inconnu"], 2);
     EXPECT_EQ(r["ecartes_position"], 4);
     EXPECT_EQ(r["titres_modifies"], 2);
+    EXPECT_EQ(r["noms_remplaces"], 0);
     EXPECT_EQ(r["etats"], 5);
     EXPECT_EQ(r["pays"], 9);
     EXPECT_EQ(j["creation"]["aeroports"]["index_oaci"], 20);
@@ -185,15 +215,16 @@ TEST(ChercheImport, ReportTellsEveryReasonAndJsonHoldsTheCreation) {
         EXPECT_NE(text.out.find(line), std::string::npos) << line << text.out;
 }
 
-TEST(ChercheImport, WithoutCreationOnlyTheTwoListsAreWritten) {
+TEST(ChercheImport, WithoutCreationOnlyTheListsAndDetailsAreWritten) {
     TempFolder folder;
     const Outcome got = run_program(folder.path(), {"importer", "--sans-creer", "--types=small_airport,heliport",
                                                     fixture("airports.csv").string(), fixture("countries.csv").string(),
                                                     fixture("regions.csv").string()});
     ASSERT_EQ(got.status, 0) << got.err;
     const auto files = folder_snapshot(folder.path());
-    ASSERT_EQ(files.size(), 2u);
+    ASSERT_EQ(files.size(), 3u);
     EXPECT_NE(files.at("aeroports_base.txt").find("WQ ROOFTOP HELIPORT XHEL"), std::string::npos);
+    EXPECT_NE(files.at("aeroports_details.txt").find("\nXHEL\t\t\t\theliport\tROOFTOP HELIPORT\t"), std::string::npos);
     EXPECT_EQ(files.at("pays.txt"), read_file(fixture("expected_pays.txt")));
     EXPECT_EQ(got.out.find("Creation du fichier"), std::string::npos) << got.out;
 }

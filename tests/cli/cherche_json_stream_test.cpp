@@ -72,15 +72,30 @@ Json name_or_null(QueryStatus status, const std::string& name) {
     return status == QUERY_FOUND ? Json(cherche_name(name)) : Json(nullptr);
 }
 
-Json airport_value(const AirportLine& airport) {
+// An airport of the sample, which has no details file: its details null,
+// its country and state those of its group.
+Json airport_value(const AirportLine& airport, const Json& country, const Json& state) {
     const Position p = parse_position(airport_position_text(airport));
     Json j;
     j["code"] = airport.code;
     j["nom"] = cherche_name(airport_name(airport));
+    j["nom_complet"] = nullptr;
+    j["ville"] = nullptr;
+    j["iata"] = nullptr;
     j["latitude"] = airport.latitude;
     j["longitude"] = airport.longitude;
     j["latitude_deg"] = p.latitude / 3600.0;
     j["longitude_deg"] = p.longitude / 3600.0;
+    j["altitude_m"] = nullptr;
+    j["pays"] = country;
+    j["etat"] = state;
+    return j;
+}
+
+Json code_and_name(const char* code, const Json& name) {
+    Json j;
+    j["code"] = code;
+    j["nom"] = name;
     return j;
 }
 
@@ -88,14 +103,16 @@ Json country_value(const CountryGroup& country) {
     Json j;
     j["code"] = country.country;
     j["nom"] = name_or_null(country.name_status, country.name);
+    const Json country_ref = code_and_name(country.country, j["nom"]);
     Json states = Json::array();
     for (const StateGroup& state : country.states) {
         Json s;
         s["code"] = state.state;
         s["nom"] = state.in_state ? name_or_null(state.name_status, state.name) : Json(nullptr);
         s["est_etat"] = state.in_state != 0;
+        const Json state_ref = state.in_state ? code_and_name(state.state, s["nom"]) : Json(nullptr);
         Json airports = Json::array();
-        for (const AirportLine& airport : state.airports) airports.push_back(airport_value(airport));
+        for (const AirportLine& airport : state.airports) airports.push_back(airport_value(airport, country_ref, state_ref));
         s["aeroports"] = airports;
         s["total"] = state.airports.size();
         states.push_back(s);

@@ -179,7 +179,10 @@ TEST_F(ChercheScreens, NearestAirportsHoldTheScreensLines) {
             if (line.rfind("Distance:", 0) == 0) {
                 from_text.push_back(etat.empty() ? pays : pays + "\t" + etat);
                 from_text.push_back(nom);
-                from_text.push_back(position + " Distance: " + value_of(line));
+                // The kilometres, as the screen shows them; the nautical
+                // miles after them are the command's own.
+                const std::string km = value_of(line);
+                from_text.push_back(position + " Distance: " + km.substr(0, km.find(" (")));
                 etat.clear();
             }
         }

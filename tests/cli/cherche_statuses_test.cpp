@@ -75,11 +75,17 @@ TEST_F(ChercheStatuses, EachLimitAnswersAndEachStatusHasItsCause) {
         {"a code in small letters", BUILT, {"code", "lfpg"}, false, 0, {}, {"LFPG"}, {}},
         // Files without any airport: nothing answers.
         {"the listing of no airport", NO_AIRPORTS, {"tous"}, false, 1, {"Aucun aeroport"}, {}, {}},
-        {"the listing of no airport, in JSON", NO_AIRPORTS, {"--json", "tous"}, false, 1, {"Aucun aeroport"}, {}, {}},
+        {"the listing of no airport, in JSON: its empty document", NO_AIRPORTS, {"--json", "tous"}, false, 1,
+         {"Aucun aeroport"}, {"\"pays\": []", "\"total\": 0"}, {}},
         {"the nearest of no airport", NO_AIRPORTS, {"position", "48 51N", "002 21E"}, false, 1,
          {"Aucun aeroport trouve"}, {}, {}},
         {"a code among no airport", NO_AIRPORTS, {"code", "LFPG"}, false, 1, {"Aucun aeroport trouve pour LFPG"}, {},
          {}},
+        {"the nearest of no airport, in JSON: its empty document", NO_AIRPORTS,
+         {"--json", "position", "48 51N", "002 21E"}, false, 1, {"Aucun aeroport trouve"},
+         {"\"texte\": \"48 51N 002 21E\"", "\"aeroports\": []", "\"total\": 0"}, {}},
+        {"a code among no airport, in JSON: null", NO_AIRPORTS, {"--json", "code", "LFPG"}, false, 1,
+         {"Aucun aeroport trouve pour LFPG"}, {"null\n"}, {}},
         {"a country of no airport", NO_AIRPORTS, {"pays", "FR"}, false, 1, {"Pays non trouve : FR"}, {}, {}},
         // An answer that cannot be written.
         {"an airport to a full disk", BUILT, {"code", "LFPG"}, true, 4, {"impossible d'ecrire la reponse"}, {}, {}},
@@ -107,7 +113,7 @@ TEST_F(ChercheStatuses, EachLimitAnswersAndEachStatusHasItsCause) {
         }
         for (const std::string& part : c.err_holds) EXPECT_NE(got.err.find(part), std::string::npos) << got.err;
         for (const std::string& part : c.err_lacks) EXPECT_EQ(got.err.find(part), std::string::npos) << got.err;
-        if (c.status != 0) {
+        if (c.status != 0 && c.out_holds.empty()) {
             EXPECT_EQ(got.out, "");
         }
         if (c.status == 0) {

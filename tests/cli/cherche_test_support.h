@@ -354,4 +354,33 @@ inline unsigned distance(long lat1, long lon1, long lat2, long lon2) {
     return static_cast<unsigned>((1.5707963267948966 - std::asin(x)) * 6378.0);
 }
 
+// The same distance in whole nautical miles (1.852 km), worked out by the
+// haversine formula rather than the law of cosines, then truncated.
+inline unsigned distance_nm(long lat1, long lon1, long lat2, long lon2) {
+    const double k = 0.017453292519943295 / 3600.0;
+    const double a = std::pow(std::sin((lat2 - lat1) * k / 2), 2) +
+                     std::cos(lat1 * k) * std::cos(lat2 * k) * std::pow(std::sin((lon2 - lon1) * k / 2), 2);
+    const double km = 2 * 6378.0 * std::asin(std::min(1.0, std::sqrt(a)));
+    return static_cast<unsigned>(km / 1.852);
+}
+
+// The initial bearing in whole degrees, 0 for a point and its antipode.
+inline int bearing(long lat1, long lon1, long lat2, long lon2) {
+    const bool same = lat1 == lat2 && lon1 == lon2;
+    const bool antipodal = lat1 == -lat2 && std::labs(lon1 - lon2) == 180 * 3600;
+    if (same || antipodal) return 0;
+    const double k = M_PI / 180.0 / 3600.0;
+    const double y = std::sin((lon2 - lon1) * k) * std::cos(lat2 * k);
+    const double x = std::cos(lat1 * k) * std::sin(lat2 * k) -
+                     std::sin(lat1 * k) * std::cos(lat2 * k) * std::cos((lon2 - lon1) * k);
+    const double degrees = std::fmod(std::atan2(y, x) * 180.0 / M_PI + 360.0, 360.0);
+    return static_cast<int>(std::lround(degrees)) % 360;
+}
+
+inline std::string compass(int degrees) {
+    static const char* const points[] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
+                                         "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
+    return points[static_cast<int>(std::lround(degrees / 22.5)) % 16];
+}
+
 }  // namespace cli_test

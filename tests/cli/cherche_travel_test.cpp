@@ -81,25 +81,6 @@ std::vector<std::string> expected_codes(const std::vector<RawStation>& stations,
     return codes;
 }
 
-// The initial bearing in whole degrees, 0 for a point and its antipode.
-int bearing(long lat1, long lon1, long lat2, long lon2) {
-    const bool same = lat1 == lat2 && lon1 == lon2;
-    const bool antipodal = lat1 == -lat2 && std::labs(lon1 - lon2) == 180 * 3600;
-    if (same || antipodal) return 0;
-    const double k = M_PI / 180.0 / 3600.0;
-    const double y = std::sin((lon2 - lon1) * k) * std::cos(lat2 * k);
-    const double x = std::cos(lat1 * k) * std::sin(lat2 * k) -
-                     std::sin(lat1 * k) * std::cos(lat2 * k) * std::cos((lon2 - lon1) * k);
-    const double degrees = std::fmod(std::atan2(y, x) * 180.0 / M_PI + 360.0, 360.0);
-    return static_cast<int>(std::lround(degrees)) % 360;
-}
-
-std::string compass(int degrees) {
-    static const char* const points[] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
-                                         "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
-    return points[static_cast<int>(std::lround(degrees / 22.5)) % 16];
-}
-
 class ChercheTravel : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -235,10 +216,11 @@ TEST_F(ChercheTravel, DistanceAndBearingAreTheOraclesForPairsAcrossTheFile) {
         const long lat1 = stored_seconds(from->latitude), lon1 = stored_seconds(from->longitude);
         const long lat2 = stored_seconds(to->latitude), lon2 = stored_seconds(to->longitude);
         const unsigned km = distance(lat1, lon1, lat2, lon2);
+        const unsigned nm = distance_nm(lat1, lon1, lat2, lon2);
         const int degrees = bearing(lat1, lon1, lat2, lon2);
 
         char figures[96];
-        std::snprintf(figures, sizeof figures, "Distance: %4u km\nCap:      %d degres (%s)\n", km, degrees,
+        std::snprintf(figures, sizeof figures, "Distance: %4u km (%u NM)\nCap:      %d degres (%s)\n", km, nm, degrees,
                       compass(degrees).c_str());
         const std::string expected =
             "De " + a + " a " + b + "\n\n" + code_answer(a).out + "\n" + code_answer(b).out + "\n" + figures;
@@ -252,6 +234,7 @@ TEST_F(ChercheTravel, DistanceAndBearingAreTheOraclesForPairsAcrossTheFile) {
         EXPECT_EQ(j["de"], Json::parse(code_answer(a, true).out));
         EXPECT_EQ(j["a"], Json::parse(code_answer(b, true).out));
         EXPECT_EQ(j["distance_km"], km);
+        EXPECT_EQ(j["distance_nm"], nm);
         EXPECT_EQ(j["cap_deg"], degrees);
         EXPECT_EQ(j["cap"], compass(degrees));
     }
@@ -260,20 +243,20 @@ TEST_F(ChercheTravel, DistanceAndBearingAreTheOraclesForPairsAcrossTheFile) {
 TEST_F(ChercheTravel, KnownFiguresOfDistance) {
     struct Case {
         const char *a, *b;
-        unsigned km;
+        unsigned km, nm;
         const char* bearing;
     } cases[] = {
-        {"lfpg", "kjfk", 5840, "292 degres (WNW)"},
-        {"LFPG", "LFPG", 0, "0 degres (N)"},
-        // Half the circumference of 6378 km: pi * 6378 = 20037.07.
-        {"XANA", "XASA", 20037, "0 degres (N)"},
+        {"lfpg", "kjfk", 5840, 3153, "292 degres (WNW)"},
+        {"LFPG", "LFPG", 0, 0, "0 degres (N)"},
+        // Half the circumference of 6378 km: pi * 6378 = 20037.07, 10819.2 NM.
+        {"XANA", "XASA", 20037, 10819, "0 degres (N)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " " + c.b);
         const Outcome got = run_here(folder(), {"distance", c.a, c.b});
         ASSERT_EQ(got.status, 0) << got.err;
         char figures[64];
-        std::snprintf(figures, sizeof figures, "Distance: %4u km\n", c.km);
+        std::snprintf(figures, sizeof figures, "Distance: %4u km (%u NM)\n", c.km, c.nm);
         EXPECT_NE(got.out.find(figures), std::string::npos) << got.out;
         EXPECT_NE(got.out.find(std::string("Cap:      ") + c.bearing + "\n"), std::string::npos) << got.out;
     }
@@ -283,11 +266,13 @@ TEST_F(ChercheTravel, DistanceToAnUnknownCodeIsStatusOne) {
     struct Case {
         std::vector<std::string> args;
         std::string named;
+        const char* from;  // JSON: the code of "de", null when not found
+        const char* to;
     } cases[] = {
-        {{"distance", "LFPG", "ZZZZ"}, "ZZZZ"},
-        {{"distance", "zzzz", "LFPG"}, "ZZZZ"},
-        {{"distance", "ZZZZ", "YYYY"}, "ZZZZ, YYYY"},
-        {{"--json", "distance", "ZZZZ", "ZZZZ"}, "ZZZZ\n"},
+        {{"distance", "LFPG", "ZZZZ"}, "ZZZZ", "LFPG", nullptr},
+        {{"distance", "zzzz", "LFPG"}, "ZZZZ", nullptr, "LFPG"},
+        {{"distance", "ZZZZ", "YYYY"}, "ZZZZ, YYYY", nullptr, nullptr},
+        {{"distance", "ZZZZ", "ZZZZ"}, "ZZZZ\n", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(describe(c.args));
@@ -295,6 +280,21 @@ TEST_F(ChercheTravel, DistanceToAnUnknownCodeIsStatusOne) {
         EXPECT_EQ(got.status, 1);
         EXPECT_EQ(got.out, "");
         EXPECT_NE(got.err.find(c.named), std::string::npos) << got.err;
+        // Under --json the same status and message, and the document with
+        // the end found and null for the rest.
+        std::vector<std::string> args = {"--json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome json = run_here(folder(), args);
+        EXPECT_EQ(json.status, 1);
+        EXPECT_NE(json.err.find(c.named), std::string::npos) << json.err;
+        const Json j = Json::parse(json.out);
+        for (const auto& [key, code] : {std::pair{"de", c.from}, std::pair{"a", c.to}}) {
+            if (code)
+                EXPECT_EQ(j[key]["code"], code) << json.out;
+            else
+                EXPECT_TRUE(j[key].is_null()) << json.out;
+        }
+        for (const char* key : {"distance_km", "distance_nm", "cap_deg", "cap"}) EXPECT_TRUE(j[key].is_null()) << key;
     }
 }
 

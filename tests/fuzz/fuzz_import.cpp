@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/details_line.h"
 #include "data/name_lines.h"
 #include "data/station_line.h"
 #include "importer/importer.h"
@@ -58,7 +59,8 @@ void check_lists(const ImportedLists& lists) {
             require(!group.stations.empty());
             for (const ImportedStation& s : group.stations) {
                 ++stations;
-                require(s.name.size() <= STATION_NAME_COLUMN.width && clean(s.name));
+                const std::string_view name(s.name);
+                require(!name.empty() && name.size() <= STATION_NAME_COLUMN.width && clean(name));
                 require(std::string_view(s.code).size() == 4);
                 for (int i = 0; i < 4; ++i) require(capital(s.code[i]) || (s.code[i] >= '0' && s.code[i] <= '9'));
                 require(s.latitude >= -90 * 60 && s.latitude <= 90 * 60);
@@ -84,6 +86,23 @@ void check_lists(const ImportedLists& lists) {
         at = end + 1;
     }
     require(station_lines == r.written);
+    // The details file: its header, then one line a station that reads back
+    // into its ten fields, by code.
+    const std::string details = import_details_text(lists);
+    require(details.rfind(DETAILS_HEADER, 0) == 0);
+    long details_lines = 0;
+    std::string previous_code;
+    for (size_t from = std::string_view(DETAILS_HEADER).size(); from < details.size();) {
+        const size_t end = details.find('\n', from);
+        require(end != std::string::npos);
+        DetailsFields fields;
+        require(details_line_parse(std::string_view(details.data() + from, end - from), fields));
+        require(fields.code.size() == 4 && std::string(fields.code) > previous_code);
+        previous_code = std::string(fields.code);
+        ++details_lines;
+        from = end + 1;
+    }
+    require(details_lines == r.written);
     const std::string countries = import_country_list_text(lists);
     for (size_t from = 0; from < countries.size();) {
         const size_t end = countries.find('\n', from);

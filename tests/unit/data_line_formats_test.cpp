@@ -18,7 +18,7 @@ namespace {
 // station_line_fields gives.
 std::vector<std::string> texts(const StationFields& f) {
     return {std::string(f.state),    std::string(f.name),      std::string(f.code),   std::string(f.iata),
-            std::string(f.latitude), std::string(f.longitude), std::string(f.country)};
+            std::string(f.latitude), std::string(f.longitude), std::string(f.country), std::string(f.elevation)};
 }
 
 TEST(DataLineFormats, StationLinesAtTheirColumnsAndReadBack) {
@@ -30,17 +30,21 @@ TEST(DataLineFormats, StationLinesAtTheirColumnsAndReadBack) {
     };
     const std::vector<Case> cases = {
         {"every field at its width",
-         {"WQ", "WELLSPRING FIELD", "XWSF", "XWS", "41 07N", "105 20W", "ZQ"},
+         {"WQ", "WELLSPRING FIELD", "XWSF", "XWS", "41 07N", "105 20W", "ZQ", ""},
          "WQ WELLSPRING FIELD XWSF  XWS          41 07N  105 20W                           ZQ\n",
-         {"WQ", "WELLSPRING FIELD", "XWSF", "XWS", "41 07N", "105 20W", "ZQ"}},
+         {"WQ", "WELLSPRING FIELD", "XWSF", "XWS", "41 07N", "105 20W", "ZQ", "     "}},
+        {"an elevation at offsets 56-60, as the importer pads it",
+         {"WQ", "WELLSPRING FIELD", "XWSF", "XWS", "41 07N", "105 20W", "ZQ", "   -3"},
+         "WQ WELLSPRING FIELD XWSF  XWS          41 07N  105 20W     -3                    ZQ\n",
+         {"WQ", "WELLSPRING FIELD", "XWSF", "XWS", "41 07N", "105 20W", "ZQ", "   -3"}},
         {"no state, no IATA code: blanks",
-         {"", "ZEQUORA", "XZEQ", "", "01 00S", "001 00W", "ZQ"},
+         {"", "ZEQUORA", "XZEQ", "", "01 00S", "001 00W", "ZQ", ""},
          "   ZEQUORA          XZEQ               01 00S  001 00W                           ZQ\n",
-         {"  ", "ZEQUORA         ", "XZEQ", "   ", "01 00S", "001 00W", "ZQ"}},
+         {"  ", "ZEQUORA         ", "XZEQ", "   ", "01 00S", "001 00W", "ZQ", "     "}},
         {"longer fields are cut to their columns",
-         {"WQX", "WELLSPRING FIELD EAST", "XWSFZ", "XWSF", "41 07NN", "105 20WW", "ZQZ"},
-         "WQ WELLSPRING FIELD XWSF  XWS          41 07N  105 20W                           ZQ\n",
-         {"WQ", "WELLSPRING FIELD", "XWSF", "XWS", "41 07N", "105 20W", "ZQ"}},
+         {"WQX", "WELLSPRING FIELD EAST", "XWSFZ", "XWSF", "41 07NN", "105 20WW", "ZQZ", "1234567"},
+         "WQ WELLSPRING FIELD XWSF  XWS          41 07N  105 20W  12345                    ZQ\n",
+         {"WQ", "WELLSPRING FIELD", "XWSF", "XWS", "41 07N", "105 20W", "ZQ", "12345"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -56,10 +60,10 @@ TEST(DataLineFormats, StationLinesAtTheirColumnsAndReadBack) {
     // and the bytes after it never; a NUL ends the content.
     const char with_nul[] = "WQ WELLSPRING\0FIELD XWSF\n";
     const std::vector<std::pair<std::string, StationFields>> short_lines = {
-        {"WQ WELL\nFIELD XWSF\n", {"WQ", "WELL", "", "", "", "", ""}},
-        {"WQ WELLSPRING FIELD XW", {"WQ", "WELLSPRING FIELD", "XW", "", "", "", ""}},
-        {std::string(with_nul, sizeof with_nul - 1), {"WQ", "WELLSPRING", "", "", "", "", ""}},
-        {"\n", {"", "", "", "", "", "", ""}},
+        {"WQ WELL\nFIELD XWSF\n", {"WQ", "WELL", "", "", "", "", "", ""}},
+        {"WQ WELLSPRING FIELD XW", {"WQ", "WELLSPRING FIELD", "XW", "", "", "", "", ""}},
+        {std::string(with_nul, sizeof with_nul - 1), {"WQ", "WELLSPRING", "", "", "", "", "", ""}},
+        {"\n", {"", "", "", "", "", "", "", ""}},
     };
     for (const auto& [text, fields] : short_lines)
         EXPECT_EQ(texts(station_line_fields(text.data(), static_cast<int>(text.size()))), texts(fields)) << text;
