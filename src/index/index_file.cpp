@@ -25,6 +25,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 IndexHandle* current_handle = nullptr;
 IndexBlock* current_block = nullptr;
 int last_slot = 0;
@@ -51,23 +53,32 @@ const char* const messages[] = {
 // allocated, so that a mapped build fails where writes would fail and not
 // earlier. The pages are the file's own page cache: the process heap does not
 // grow with the file.
+//
+// The build itself wrote every block of such a file, and the cache held
+// each one until it let it go: the entry stride a slot knew for a block is
+// kept when the slot is taken for another block (strides), so that fetching
+// the block again needs no soundness check, which would only find again what
+// the build made.
 struct MappedFile {
     int fd;               // the file's descriptor, -1 for a free entry
     unsigned char* base;  // the reservation; nullptr once it is lost after a failed mapping
     int64_t allocated;    // bytes from offset 0 allocated in the file (its length)
     int64_t mapped;       // bytes from offset 0 mapped, whole pages, covering allocated
     int64_t end;          // the file's length as written so far
+    std::vector<unsigned char> strides;  // per block after the header: its stride, or STRIDE_UNKNOWN
 };
+
+constexpr unsigned char STRIDE_UNKNOWN = 0xff;  // no slot has let the block go: check it when read
 
 constexpr int64_t MAP_RESERVE = int64_t(1) << 31;
 constexpr int64_t MAP_PIECE_MAX = 1024 * 1024;
 constexpr int MAPPED_FILES = 16;  // files built at once through a mapping; more use pwrite
 
 MappedFile mapped_files[MAPPED_FILES] = {
-    {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0},
-    {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0},
-    {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0},
-    {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0},
+    {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}},
+    {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}},
+    {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}},
+    {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}},
 };
 MappedFile* last_mapped = nullptr;  // the entry found last, tried first
 
@@ -87,7 +98,7 @@ void mapped_release(int fd) {
     MappedFile* m = mapped_file(fd);
     if (!m) return;
     if (m->base) file_io_release(m->base, size_t(MAP_RESERVE));
-    *m = MappedFile{-1, nullptr, 0, 0, 0};
+    *m = MappedFile{-1, nullptr, 0, 0, 0, {}};
     last_mapped = nullptr;
 }
 
@@ -100,7 +111,7 @@ void mapped_register(int fd) {
         if (m.fd != -1) continue;
         void* base = file_io_reserve(size_t(MAP_RESERVE));
         if (!base) return;
-        m = MappedFile{fd, static_cast<unsigned char*>(base), 0, 0, 0};
+        m = MappedFile{fd, static_cast<unsigned char*>(base), 0, 0, 0, {}};
         return;
     }
 }
@@ -161,6 +172,26 @@ void mapped_write(MappedFile& m, int64_t offset, const void* buffer, int length)
 
 void mapped_read(const MappedFile& m, int64_t offset, void* buffer, int length) {
     std::memcpy(buffer, mapped_span_for_read(m, offset, length), static_cast<size_t>(length));
+}
+
+// The number of the block at address among those after the header, or -1.
+int64_t block_number(int32_t address) {
+    if (address < INDEX_HEADER_SIZE || (address - INDEX_HEADER_SIZE) % INDEX_BLOCK_SIZE != 0) return -1;
+    return (address - INDEX_HEADER_SIZE) / INDEX_BLOCK_SIZE;
+}
+
+// Keeps the stride of the block image of a mapped file that a slot lets go.
+void mapped_keep_stride(MappedFile& m, int32_t address, int stride) {
+    const int64_t n = block_number(address);
+    if (n < 0) return;
+    if (size_t(n) >= m.strides.size()) m.strides.resize(size_t(n) + 1 + m.strides.size() / 2, STRIDE_UNKNOWN);
+    m.strides[size_t(n)] = static_cast<unsigned char>(stride);
+}
+
+// The stride kept for the block at address, or STRIDE_UNKNOWN.
+unsigned char mapped_kept_stride(const MappedFile& m, int32_t address) {
+    const int64_t n = block_number(address);
+    return n >= 0 && size_t(n) < m.strides.size() ? m.strides[size_t(n)] : STRIDE_UNKNOWN;
 }
 
 void cache_init() {
@@ -379,8 +410,9 @@ void index_write_block(int descriptor, const IndexBlock& block) {
 int cache_take_slot() {
     int victim = (last_slot + 1) % INDEX_CACHE_SLOTS;
     CacheSlot& s = cache[victim];
-    if (s.dirty && s.image.address != -1) {
-        index_write_block(s.owner, s.image);
+    if (s.image.address != -1) {
+        if (s.dirty) index_write_block(s.owner, s.image);
+        if (MappedFile* m = mapped_file(s.owner)) mapped_keep_stride(*m, s.image.address, s.entry_stride);
     }
     s.dirty = 0;
     s.owner = current_handle->fd;
@@ -424,15 +456,19 @@ void cache_fetch(int32_t address) {
         IndexBlock& image = cache[slot].image;
         image.address = -1;  // empty until the block has been read and checked
         MappedFile* m = address >= 0 ? mapped_file(current_handle->fd) : nullptr;
+        unsigned char kept = STRIDE_UNKNOWN;
         if (m) {
             // Decoded straight from the file's pages.
             decode_block(mapped_span_for_read(*m, address, INDEX_BLOCK_SIZE), image);
+            kept = mapped_kept_stride(*m, address);
         } else {
             unsigned char bytes[INDEX_BLOCK_SIZE];
             index_read_at(address, bytes, INDEX_BLOCK_SIZE);
             decode_block(bytes, image);
         }
-        if (image.address != address || !block_sound(image, cache[slot].entry_stride)) {
+        if (kept != STRIDE_UNKNOWN && image.address == address) {
+            cache[slot].entry_stride = kept;  // a block of this build, as a slot held it
+        } else if (image.address != address || !block_sound(image, cache[slot].entry_stride)) {
             image.address = -1;
             index_fatal(INDEX_ERR_READ, address);
         }
