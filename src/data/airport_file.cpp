@@ -1,20 +1,28 @@
 // The airport file builder: station list -> "aeroports.txt".
 #include <cstdio>
+#include <string>
 
 #include "data/airport_line.h"
 #include "data/builders.h"
+#include "data/index_keys.h"
+#include "data/run_files.h"
 #include "data/output_file.h"
 #include "data/station_line.h"
 #include "data/text_lines.h"
 
 namespace {
 
+// The three indexes of the airport file.
+constexpr IndexKind AIRPORT_INDEXES[] = {INDEX_CODE, INDEX_AIRPORT_STATE, INDEX_AIRPORT_COUNTRY};
+constexpr int AIRPORT_INDEX_COUNT = 3;
+
 // Writes the airport line of one station line: state code (the country code
 // for a station without state), name, OACI code, latitude, longitude and
 // country code, from the columns of the station list. What a short line
 // lacks of a field is written as blanks, so each field is exactly its width.
-// The output gathers the lines and writes them in large pieces.
-void write_airport_line(OutputFile& out, const TextLine& line) {
+// The output gathers the lines and writes them in large pieces. With keys,
+// each airport index takes the line's key.
+void write_airport_line(OutputFile& out, const TextLine& line, IndexKeys* keys, long long position) {
     const StationFields station = station_line_fields(line.buffer, line.length);
     const bool has_state = !station.state.empty() && station.state[0] >= 'A' && station.state[0] <= 'Z';
     char text[AIRPORT_LINE_LENGTH + 1];
@@ -22,11 +30,11 @@ void write_airport_line(OutputFile& out, const TextLine& line) {
                          station.longitude, station.country},
                         text);
     output_write(out, text, sizeof text);
+    if (keys) index_keys_take(keys, AIRPORT_INDEXES, AIRPORT_INDEX_COUNT, text, sizeof text, position);
 }
 
-}  // namespace
-
-int build_airport_file(const char* source_name) {
+// build_airport_file, the airport indexes' keys gathered in keys when not null.
+int write_airport_file(const char* source_name, IndexKeys* keys) {
     OutputFile out;
     FILE* source = output_begin(source_name, AIRPORT_FILE, out);
     if (!source)
@@ -36,6 +44,35 @@ int build_airport_file(const char* source_name) {
     // finds them.
     StationScan scan;
     station_scan_start(source, scan);
-    while (station_scan_next(scan)) write_airport_line(out, scan.line);
+    long long position = 0;
+    while (station_scan_next(scan)) {
+        write_airport_line(out, scan.line, keys, position);
+        position += AIRPORT_LINE_LENGTH + 1;
+    }
     return output_finish(source, out);
+}
+
+}  // namespace
+
+int build_airport_file(const char* source_name) { return write_airport_file(source_name, nullptr); }
+
+AirportBuild build_airport_files(const char* source_name) {
+    AirportBuild b{};
+    IndexKeys keys[AIRPORT_INDEX_COUNT];
+    // Only a creation run keeps the new text file under its temporary name
+    // for its indexes; elsewhere the indexes read the file in place.
+    b.airport_file = run_files_active() ? write_airport_file(source_name, keys) : build_airport_file(source_name);
+    if (b.airport_file && run_files_active() && !run_files_failed()) {
+        b.code_keys = index_build_from_keys(keys[0], INDEX_FORMATS[INDEX_CODE]);
+        b.state_keys = index_build_from_keys(keys[1], INDEX_FORMATS[INDEX_AIRPORT_STATE]);
+        b.country_keys = index_build_from_keys(keys[2], INDEX_FORMATS[INDEX_AIRPORT_COUNTRY]);
+        return b;
+    }
+    // The indexes of the file that stays: the new one outside a run, the
+    // previous one when none could be written.
+    const std::string text = b.airport_file && run_files_active() ? output_temp_name(AIRPORT_FILE) : std::string(AIRPORT_FILE);
+    b.code_keys = build_code_index(text.c_str());
+    b.state_keys = build_airport_state_index(text.c_str());
+    b.country_keys = build_airport_country_index(text.c_str());
+    return b;
 }

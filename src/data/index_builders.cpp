@@ -8,6 +8,7 @@
 
 #include "data/airport_line.h"
 #include "data/builders.h"
+#include "data/index_keys.h"
 #include "data/name_lines.h"
 #include "data/output_file.h"
 #include "data/run_files.h"
@@ -105,6 +106,57 @@ int build_index(const char* text_name, const IndexFormat& format, int missing_re
 }
 
 }  // namespace
+
+void index_keys_take(IndexKeys* keys, const IndexKind* kinds, int count, const char* text, int length,
+                     long long position) {
+    if (position > INT32_MAX || length < 1 || length > LINE_BUFFER_SIZE - 1)
+        return;
+    // The line as text_line_read hands it out: whole (it is shorter than a
+    // piece), its CR LF read as LF.
+    TextLine line;
+    std::memcpy(line.buffer, text, static_cast<size_t>(length));
+    line.buffer[length] = '\0';
+    line.bytes = length;
+    line.has_newline = 1;
+    line.length = length - 1;
+    if (length >= 2 && line.buffer[length - 2] == '\r') {
+        line.buffer[length - 2] = '\n';
+        line.buffer[length - 1] = '\0';
+        line.length = length - 2;
+    }
+    for (int i = 0; i < count; ++i) {
+        IndexKeys& to = keys[i];
+        IndexKey k;
+        k.value = static_cast<int32_t>(position);
+        INDEX_FORMATS[kinds[i]].line_key(line, k.key);
+        if (to.has_previous && same_key(k.key, to.previous))
+            continue;
+        std::memcpy(to.previous, k.key, sizeof to.previous);
+        to.has_previous = 1;
+        to.keys.push_back(k);
+    }
+}
+
+int index_build_from_keys(const IndexKeys& keys, const IndexFormat& format) {
+    if (run_files_failed())
+        return 0;
+    output_remove_stray(format.index_name);
+    auto handle = std::make_unique<IndexHandle>();
+    index_create(format.index_name, *handle, 0);
+    IndexEntry entry;
+    std::memset(&entry, 0, sizeof entry);
+    int count = 0;
+    for (const IndexKey& k : keys.keys) {
+        std::memcpy(entry.key, k.key, sizeof k.key);
+        entry.value = k.value;
+        if (index_add(entry, *handle) == 1)
+            ++count;
+    }
+    index_close(*handle);
+    if (run_files_active())
+        run_files_enrol(format.index_name);
+    return count;
+}
 
 int build_code_index(const char* text_name) { return build_index(text_name, INDEX_FORMATS[INDEX_CODE], 0); }
 
