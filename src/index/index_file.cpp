@@ -33,7 +33,14 @@ int last_slot = 0;
 
 namespace {
 
-CacheSlot cache[INDEX_CACHE_SLOTS];
+// The cache: INDEX_CACHE_SLOTS slots for lookups and for files opened with
+// index_open, and BUILD_CACHE_SLOTS while a file that index_create made is
+// built through its mapping. The build's slots only save copies: its blocks
+// are found by address through the file's table (MappedFile::slots), and a
+// block that a slot lets go is written to the file's pages as ever, so the
+// file's bytes are the same whatever the number of slots.
+constexpr int BUILD_CACHE_SLOTS = 1024;
+CacheSlot cache[BUILD_CACHE_SLOTS];
 int cache_ready = 0;
 void (*fatal_hook)(int, long) = nullptr;
 int keep_temporaries = 0;  // index_close leaves new files under their temporary names
@@ -66,6 +73,7 @@ struct MappedFile {
     int64_t mapped;       // bytes from offset 0 mapped, whole pages, covering allocated
     int64_t end;          // the file's length as written so far
     std::vector<unsigned char> strides;  // per block after the header: its stride, or STRIDE_UNKNOWN
+    std::vector<int> slots;              // per block after the header: the slot that held it last, or -1
 };
 
 constexpr unsigned char STRIDE_UNKNOWN = 0xff;  // no slot has let the block go: check it when read
@@ -75,10 +83,10 @@ constexpr int64_t MAP_PIECE_MAX = 1024 * 1024;
 constexpr int MAPPED_FILES = 16;  // files built at once through a mapping; more use pwrite
 
 MappedFile mapped_files[MAPPED_FILES] = {
-    {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}},
-    {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}},
-    {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}},
-    {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}}, {-1, nullptr, 0, 0, 0, {}},
+    {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}},
+    {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}},
+    {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}},
+    {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}},
 };
 MappedFile* last_mapped = nullptr;  // the entry found last, tried first
 
@@ -98,7 +106,7 @@ void mapped_release(int fd) {
     MappedFile* m = mapped_file(fd);
     if (!m) return;
     if (m->base) file_io_release(m->base, size_t(MAP_RESERVE));
-    *m = MappedFile{-1, nullptr, 0, 0, 0, {}};
+    *m = MappedFile{-1, nullptr, 0, 0, 0, {}, {}};
     last_mapped = nullptr;
 }
 
@@ -111,7 +119,7 @@ void mapped_register(int fd) {
         if (m.fd != -1) continue;
         void* base = file_io_reserve(size_t(MAP_RESERVE));
         if (!base) return;
-        m = MappedFile{fd, static_cast<unsigned char*>(base), 0, 0, 0, {}};
+        m = MappedFile{fd, static_cast<unsigned char*>(base), 0, 0, 0, {}, {}};
         return;
     }
 }
@@ -188,10 +196,37 @@ void mapped_keep_stride(MappedFile& m, int32_t address, int stride) {
     m.strides[size_t(n)] = static_cast<unsigned char>(stride);
 }
 
+// Notes slot as the one holding the block at address of a mapped file (-1: none).
+void mapped_note_slot(MappedFile& m, int32_t address, int slot) {
+    const int64_t n = block_number(address);
+    if (n < 0) return;
+    if (size_t(n) >= m.slots.size()) {
+        if (slot < 0) return;
+        m.slots.resize(size_t(n) + 1 + m.slots.size() / 2, -1);
+    }
+    m.slots[size_t(n)] = slot;
+}
+
+// The slot whose image is block, or -1.
+int slot_of(const IndexBlock* block) {
+    if (block == &cache[last_slot].image) return last_slot;
+    const char* at = reinterpret_cast<const char*>(block);
+    const char* first = reinterpret_cast<const char*>(&cache[0].image);
+    if (at < first || at > reinterpret_cast<const char*>(&cache[BUILD_CACHE_SLOTS - 1].image)) return -1;
+    const ptrdiff_t offset = at - first;
+    if (offset % static_cast<ptrdiff_t>(sizeof(CacheSlot)) != 0) return -1;
+    return static_cast<int>(offset / static_cast<ptrdiff_t>(sizeof(CacheSlot)));
+}
+
 // The stride kept for the block at address, or STRIDE_UNKNOWN.
 unsigned char mapped_kept_stride(const MappedFile& m, int32_t address) {
     const int64_t n = block_number(address);
     return n >= 0 && size_t(n) < m.strides.size() ? m.strides[size_t(n)] : STRIDE_UNKNOWN;
+}
+
+// The slots that the current handle's blocks may take.
+int slots_in_use() {
+    return current_handle->creating && mapped_file(current_handle->fd) ? BUILD_CACHE_SLOTS : INDEX_CACHE_SLOTS;
 }
 
 void cache_init() {
@@ -206,6 +241,18 @@ void cache_init() {
 
 // First slot holding block address of the current file, or -1.
 int cache_lookup(int32_t address) {
+    if (current_handle->creating) {
+        if (MappedFile* m = mapped_file(current_handle->fd)) {
+            const int64_t n = block_number(address);
+            const int i = n >= 0 && size_t(n) < m->slots.size() ? m->slots[size_t(n)] : -1;
+            if (i >= 0 && cache[i].image.address == address && cache[i].owner == current_handle->fd) {
+                last_slot = i;
+                return i;
+            }
+            return -1;
+        }
+    }
+    // The other handles' blocks only ever go to the first slots.
     for (int i = 0; i < INDEX_CACHE_SLOTS; ++i) {
         if (cache[i].image.address == address && cache[i].owner == current_handle->fd) {
             last_slot = i;
@@ -397,6 +444,8 @@ void index_write_at(int descriptor, int64_t offset, const void* buffer, int leng
 void index_write_block(int descriptor, const IndexBlock& block) {
     if (block.address >= 0) {
         if (MappedFile* m = mapped_file(descriptor)) {
+            // A new block written from its slot is found there from now on.
+            if (const int slot = slot_of(&block); slot >= 0) mapped_note_slot(*m, block.address, slot);
             // Encoded straight into the file's pages.
             encode_block(block, mapped_span_for_write(*m, block.address, INDEX_BLOCK_SIZE));
             return;
@@ -408,11 +457,15 @@ void index_write_block(int descriptor, const IndexBlock& block) {
 }
 
 int cache_take_slot() {
-    int victim = (last_slot + 1) % INDEX_CACHE_SLOTS;
+    int victim = (last_slot + 1) % slots_in_use();
     CacheSlot& s = cache[victim];
     if (s.image.address != -1) {
         if (s.dirty) index_write_block(s.owner, s.image);
-        if (MappedFile* m = mapped_file(s.owner)) mapped_keep_stride(*m, s.image.address, s.entry_stride);
+        if (MappedFile* m = mapped_file(s.owner)) {
+            mapped_keep_stride(*m, s.image.address, s.entry_stride);
+            mapped_note_slot(*m, s.image.address, -1);
+        }
+        s.image.address = -1;
     }
     s.dirty = 0;
     s.owner = current_handle->fd;
@@ -421,18 +474,6 @@ int cache_take_slot() {
 }
 
 IndexBlock* cache_image(int slot) { return &cache[slot].image; }
-
-namespace {
-
-// The slot whose image is block, or -1.
-int slot_of(const IndexBlock* block) {
-    if (block == &cache[last_slot].image) return last_slot;
-    for (int i = 0; i < INDEX_CACHE_SLOTS; ++i)
-        if (block == &cache[i].image) return i;
-    return -1;
-}
-
-}  // namespace
 
 int block_stride(const IndexBlock* block) {
     if (block == &current_handle->header.root) return current_handle->root_stride;
@@ -466,6 +507,7 @@ void cache_fetch(int32_t address) {
             index_read_at(address, bytes, INDEX_BLOCK_SIZE);
             decode_block(bytes, image);
         }
+        if (m && image.address == address) mapped_note_slot(*m, address, slot);
         if (kept != STRIDE_UNKNOWN && image.address == address) {
             cache[slot].entry_stride = kept;  // a block of this build, as a slot held it
         } else if (image.address != address || !block_sound(image, cache[slot].entry_stride)) {
