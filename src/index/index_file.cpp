@@ -457,7 +457,19 @@ void index_write_block(int descriptor, const IndexBlock& block) {
 }
 
 int cache_take_slot() {
-    int victim = (last_slot + 1) % slots_in_use();
+    // The lookups' slots go round from the one used last; a build's go
+    // round in the order they were taken, so that the blocks it keeps
+    // coming back to stay while it has slots to spare, and never the slot of
+    // the block in hand.
+    static int build_next = 0;
+    int victim;
+    if (slots_in_use() == BUILD_CACHE_SLOTS) {
+        victim = build_next;
+        if (victim == last_slot) victim = (victim + 1) % BUILD_CACHE_SLOTS;
+        build_next = (victim + 1) % BUILD_CACHE_SLOTS;
+    } else {
+        victim = (last_slot + 1) % INDEX_CACHE_SLOTS;
+    }
     CacheSlot& s = cache[victim];
     if (s.image.address != -1) {
         if (s.dirty) index_write_block(s.owner, s.image);
