@@ -1,5 +1,6 @@
 // The airport file builder: station list -> "aeroports.txt".
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "data/airport_line.h"
@@ -12,9 +13,7 @@
 
 namespace {
 
-// The three indexes of the airport file.
-constexpr IndexKind AIRPORT_INDEXES[] = {INDEX_CODE, INDEX_AIRPORT_STATE, INDEX_AIRPORT_COUNTRY};
-constexpr int AIRPORT_INDEX_COUNT = 3;
+constexpr int AIRPORT_INDEX_COUNT = 3;  // the indexes of the airport file
 
 // Writes the airport line of one station line: state code (the country code
 // for a station without state), name, OACI code, latitude, longitude and
@@ -23,14 +22,40 @@ constexpr int AIRPORT_INDEX_COUNT = 3;
 // The output gathers the lines and writes them in large pieces. With keys,
 // each airport index takes the line's key.
 void write_airport_line(OutputFile& out, const TextLine& line, IndexKeys* keys, long long position) {
-    const StationFields station = station_line_fields(line.buffer, line.length);
-    const bool has_state = !station.state.empty() && station.state[0] >= 'A' && station.state[0] <= 'Z';
     char text[AIRPORT_LINE_LENGTH + 1];
-    format_airport_line({has_state ? station.state : station.country, station.name, station.code, station.latitude,
-                         station.longitude, station.country},
-                        text);
+    if (line.length >= STATION_LINE_LENGTH) {
+        // Every column there (the lines of a list as it is written): each
+        // field copied whole, which is what the general case below makes of
+        // such a line.
+        const char* in = line.buffer;
+        const bool has_state = in[0] >= 'A' && in[0] <= 'Z';
+        auto put = [&](LineColumn to, LineColumn from) {
+            std::memcpy(text + to.offset, in + from.offset, static_cast<size_t>(to.width));
+        };
+        static_assert(AIRPORT_STATE_COLUMN.width == STATION_STATE_COLUMN.width &&
+                      AIRPORT_STATE_COLUMN.width == STATION_COUNTRY_COLUMN.width &&
+                      AIRPORT_NAME_COLUMN.width == STATION_NAME_COLUMN.width &&
+                      AIRPORT_CODE_COLUMN.width == STATION_CODE_COLUMN.width &&
+                      AIRPORT_LATITUDE_COLUMN.width == STATION_LATITUDE_COLUMN.width &&
+                      AIRPORT_LONGITUDE_COLUMN.width == STATION_LONGITUDE_COLUMN.width &&
+                      AIRPORT_COUNTRY_COLUMN.width == STATION_COUNTRY_COLUMN.width);
+        std::memset(text, ' ', AIRPORT_LINE_LENGTH);
+        text[AIRPORT_LINE_LENGTH] = '\n';
+        put(AIRPORT_STATE_COLUMN, has_state ? STATION_STATE_COLUMN : STATION_COUNTRY_COLUMN);
+        put(AIRPORT_NAME_COLUMN, STATION_NAME_COLUMN);
+        put(AIRPORT_CODE_COLUMN, STATION_CODE_COLUMN);
+        put(AIRPORT_LATITUDE_COLUMN, STATION_LATITUDE_COLUMN);
+        put(AIRPORT_LONGITUDE_COLUMN, STATION_LONGITUDE_COLUMN);
+        put(AIRPORT_COUNTRY_COLUMN, STATION_COUNTRY_COLUMN);
+    } else {
+        const StationFields station = station_line_fields(line.buffer, line.length);
+        const bool has_state = !station.state.empty() && station.state[0] >= 'A' && station.state[0] <= 'Z';
+        format_airport_line({has_state ? station.state : station.country, station.name, station.code,
+                             station.latitude, station.longitude, station.country},
+                            text);
+    }
     output_write(out, text, sizeof text);
-    if (keys) index_keys_take(keys, AIRPORT_INDEXES, AIRPORT_INDEX_COUNT, text, sizeof text, position);
+    if (keys) airport_keys_take(keys, text, position);
 }
 
 // build_airport_file, the airport indexes' keys gathered in keys when not null.

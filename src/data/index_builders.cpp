@@ -137,6 +137,37 @@ void index_keys_take(IndexKeys* keys, const IndexKind* kinds, int count, const c
     }
 }
 
+void airport_keys_take(IndexKeys keys[3], const char* text, long long position) {
+    static constexpr IndexKind kinds[3] = {INDEX_CODE, INDEX_AIRPORT_STATE, INDEX_AIRPORT_COUNTRY};
+    constexpr int length = AIRPORT_LINE_LENGTH + 1;
+    // A CR before the newline, which a reading drops: the general way.
+    if (position > INT32_MAX || text[AIRPORT_LINE_LENGTH - 1] == '\r') {
+        index_keys_take(keys, kinds, 3, text, length, position);
+        return;
+    }
+    // The line holds no NUL and reads back whole, so its keys are its columns
+    // as they stand: the code, then the country code (the two characters
+    // before the newline) with the state code after it, and the country code.
+    static_assert(AIRPORT_CODE_COLUMN.width == 4 && STATE_CODE_COLUMN.offset == 0 && STATE_CODE_COLUMN.width == 2);
+    const char* country = text + AIRPORT_LINE_LENGTH - 2;
+    const char code[5] = {text[AIRPORT_CODE_COLUMN.offset], text[AIRPORT_CODE_COLUMN.offset + 1],
+                          text[AIRPORT_CODE_COLUMN.offset + 2], text[AIRPORT_CODE_COLUMN.offset + 3], '\0'};
+    const char state[5] = {country[0], country[1], text[0], text[1], '\0'};
+    const char nation[5] = {country[0], country[1], '\0', '\0', '\0'};
+    const char* const taken[3] = {code, state, nation};
+    for (int i = 0; i < 3; ++i) {
+        IndexKeys& to = keys[i];
+        if (to.has_previous && same_key(taken[i], to.previous))
+            continue;
+        IndexKey k;
+        k.value = static_cast<int32_t>(position);
+        std::memcpy(k.key, taken[i], sizeof k.key);
+        std::memcpy(to.previous, taken[i], sizeof to.previous);
+        to.has_previous = 1;
+        to.keys.push_back(k);
+    }
+}
+
 int index_build_from_keys(const IndexKeys& keys, const IndexFormat& format) {
     if (run_files_failed())
         return 0;

@@ -29,6 +29,12 @@ struct IndexKeys {
 void index_keys_take(IndexKeys* keys, const IndexKind* kinds, int count, const char* text, int length,
                      long long position);
 
+// index_keys_take for the three airport indexes (keys[0] the code index,
+// keys[1] the state index, keys[2] the country index) and a line of
+// "aeroports.txt" as the airport builder writes it: 42 characters and the
+// newline.
+void airport_keys_take(IndexKeys keys[3], const char* text, long long position);
+
 // The index of format built from keys, as build_index builds it from its
 // text file (one that this run has just written): the number of keys the
 // index accepted; 0 when the run has failed (nothing is built then).
