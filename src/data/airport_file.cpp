@@ -7,6 +7,7 @@
 #include "data/builders.h"
 #include "data/index_keys.h"
 #include "data/run_files.h"
+#include "data/state_scan.h"
 #include "data/output_file.h"
 #include "data/station_line.h"
 #include "data/text_lines.h"
@@ -58,23 +59,58 @@ void write_airport_line(OutputFile& out, const TextLine& line, IndexKeys* keys, 
     if (keys) airport_keys_take(keys, text, position);
 }
 
-// build_airport_file, the airport indexes' keys gathered in keys when not null.
-int write_airport_file(const char* source_name, IndexKeys* keys) {
+// How the reading of the station list went.
+enum class SourceRead {
+    whole,         // read to its end
+    not_opened,    // the list or the output could not be opened: nothing read
+    read_failed,   // a read error: the airport file was not written
+};
+
+void follow_states(const TextLine& line, void* states) { state_scan_line(*static_cast<StateScan*>(states), line); }
+
+// build_airport_file, the airport indexes' keys gathered in keys and the
+// sections' state lines in states when they are not null.
+int write_airport_file(const char* source_name, IndexKeys* keys, StateScan* states = nullptr,
+                       SourceRead* read = nullptr) {
     OutputFile out;
     FILE* source = output_begin(source_name, AIRPORT_FILE, out);
+    if (read) *read = SourceRead::not_opened;
     if (!source)
         return 0;
 
     // One airport line per station line, the lines taken as the scan
     // finds them.
     StationScan scan;
+    if (states) {
+        scan.each_line = follow_states;
+        scan.context = states;
+    }
     station_scan_start(source, scan);
     long long position = 0;
     while (station_scan_next(scan)) {
         write_airport_line(out, scan.line, keys, position);
         position += AIRPORT_LINE_LENGTH + 1;
     }
+    if (states) state_scan_end(*states);
+    if (read) *read = std::ferror(source) ? SourceRead::read_failed : SourceRead::whole;
     return output_finish(source, out);
+}
+
+// The three airport indexes: from keys when the run has the new airport file,
+// else from the file that stays (the new one outside a run, the previous one
+// when none could be written), as their builders make them.
+void airport_indexes(AirportBuild& b, const IndexKeys* keys) {
+    if (keys && b.airport_file && run_files_active() && !run_files_failed()) {
+        b.code_keys = index_build_from_keys(keys[0], INDEX_FORMATS[INDEX_CODE]);
+        b.state_keys = index_build_from_keys(keys[1], INDEX_FORMATS[INDEX_AIRPORT_STATE]);
+        b.country_keys = index_build_from_keys(keys[2], INDEX_FORMATS[INDEX_AIRPORT_COUNTRY]);
+        return;
+    }
+    const std::string text =
+        b.airport_file && run_files_active() ? output_temp_name(AIRPORT_FILE) : std::string(AIRPORT_FILE);
+    b.code_keys = build_code_index(text.c_str());
+    b.state_keys = build_airport_state_index(text.c_str());
+    b.country_keys = build_airport_country_index(text.c_str());
 }
 
 }  // namespace
@@ -86,18 +122,44 @@ AirportBuild build_airport_files(const char* source_name) {
     IndexKeys keys[AIRPORT_INDEX_COUNT];
     // Only a creation run keeps the new text file under its temporary name
     // for its indexes; elsewhere the indexes read the file in place.
-    b.airport_file = run_files_active() ? write_airport_file(source_name, keys) : build_airport_file(source_name);
-    if (b.airport_file && run_files_active() && !run_files_failed()) {
-        b.code_keys = index_build_from_keys(keys[0], INDEX_FORMATS[INDEX_CODE]);
-        b.state_keys = index_build_from_keys(keys[1], INDEX_FORMATS[INDEX_AIRPORT_STATE]);
-        b.country_keys = index_build_from_keys(keys[2], INDEX_FORMATS[INDEX_AIRPORT_COUNTRY]);
+    const bool run = run_files_active();
+    b.airport_file = run ? write_airport_file(source_name, keys) : build_airport_file(source_name);
+    airport_indexes(b, run ? keys : nullptr);
+    return b;
+}
+
+StationBuild build_station_files(const char* source_name) {
+    StationBuild b{};
+    if (!run_files_active()) {
+        b.airports = build_airport_files(source_name);
+        b.state_file = build_state_file(source_name);
+        b.state_index = build_state_index(STATE_FILE);
         return b;
     }
-    // The indexes of the file that stays: the new one outside a run, the
-    // previous one when none could be written.
-    const std::string text = b.airport_file && run_files_active() ? output_temp_name(AIRPORT_FILE) : std::string(AIRPORT_FILE);
-    b.code_keys = build_code_index(text.c_str());
-    b.state_keys = build_airport_state_index(text.c_str());
-    b.country_keys = build_airport_country_index(text.c_str());
+    IndexKeys keys[AIRPORT_INDEX_COUNT];
+    StateScan states;
+    SourceRead read = SourceRead::not_opened;
+    b.airports.airport_file = write_airport_file(source_name, keys, &states, &read);
+    airport_indexes(b.airports, keys);
+    if (read != SourceRead::whole) {
+        // Nothing read, or not all of it: the state builder tries for itself.
+        b.state_file = build_state_file(source_name);
+        const std::string text = b.state_file ? output_temp_name(STATE_FILE) : std::string(STATE_FILE);
+        b.state_index = build_state_index(text.c_str());
+        return b;
+    }
+    b.state_file = state_file_from_lines(states.lines);
+    if (!b.state_file) {
+        b.state_index = build_state_index(STATE_FILE);
+        return b;
+    }
+    IndexKeys state_keys;
+    static constexpr IndexKind kind[1] = {INDEX_STATE};
+    long long position = 0;
+    for (size_t at = 0; at + STATE_LINE_LENGTH + 1 <= states.lines.size(); at += STATE_LINE_LENGTH + 1) {
+        index_keys_take(&state_keys, kind, 1, states.lines.data() + at, STATE_LINE_LENGTH + 1, position);
+        position += STATE_LINE_LENGTH + 1;
+    }
+    b.state_index = index_build_from_keys(state_keys, INDEX_FORMATS[INDEX_STATE]);
     return b;
 }

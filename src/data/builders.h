@@ -78,6 +78,21 @@ struct AirportBuild {
 // are built from the "aeroports.txt" in place, as those builders would be.
 AirportBuild build_airport_files(const char* source_name);
 
+// What build_station_files gave: the airport files' results, then
+// build_state_file's and build_state_index's.
+struct StationBuild {
+    AirportBuild airports;
+    int state_file;
+    int state_index;
+};
+
+// build_airport_files, then build_state_file and build_state_index on the
+// file it wrote, with the same files and results, in one reading of the
+// station list: the sections are found as the airport lines are made, and
+// "etats.idx" takes its keys from the state lines as they are written. When
+// the list cannot be read whole, the state file is built as by its builder.
+StationBuild build_station_files(const char* source_name);
+
 // Writes "etats.txt" from the station list source_name: one 24-character
 // line per section. Results as build_airport_file.
 int build_state_file(const char* source_name);

@@ -42,11 +42,18 @@ void build_set(CreationSet set, CreationCounts& c, const char* station_list, con
         case CreationSet::airports: build_airports(c, station_list); break;
         case CreationSet::states: build_states(c, station_list); break;
         case CreationSet::countries: c.country_index = build_country_index(country_list); break;
-        case CreationSet::all:
-            build_airports(c, station_list);
-            build_states(c, station_list);
+        case CreationSet::all: {
+            // The airport and state files from one reading of the list.
+            const StationBuild b = build_station_files(station_list);
+            c.airport_file = b.airports.airport_file;
+            c.code_keys = b.airports.code_keys;
+            c.state_keys = b.airports.state_keys;
+            c.country_keys = b.airports.country_keys;
+            c.state_file = b.state_file;
+            c.state_index = b.state_index;
             c.country_index = build_country_index(country_list);
             break;
+        }
         case CreationSet::none: break;
     }
 }
