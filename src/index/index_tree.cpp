@@ -61,6 +61,10 @@ SearchResult block_search_strided(const IndexBlock& b, const unsigned char* want
         // The sought key doubled, plus one when it goes on past four bytes:
         // greater than a stored key doubled exactly when the stored key sorts
         // before it.
+        // The block's lines asked for at once: the halving's loads depend on
+        // each other, and a block of a large build is seldom in the nearest
+        // cache, so waiting for each line in turn costs most of the search.
+        for (int at = 0; at < b.used; at += 64) __builtin_prefetch(b.entries + at);
         const bool longer = wanted[0] && wanted[1] && wanted[2] && wanted[3] && wanted[4];
         const uint64_t sought = uint64_t(word(wanted)) << 1 | uint64_t(longer);
         int n = count;
