@@ -18,6 +18,7 @@
 #include "console/console.h"
 #include "files/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -441,11 +442,13 @@ void index_write_at(int descriptor, int64_t offset, const void* buffer, int leng
     if (n != length) index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
 }
 
-void index_write_block(int descriptor, const IndexBlock& block) {
+namespace {
+
+// Writes block to descriptor now: into the pages of a mapped file, else at
+// its address with a positioned write.
+void block_write_out(int descriptor, const IndexBlock& block) {
     if (block.address >= 0) {
         if (MappedFile* m = mapped_file(descriptor)) {
-            // A new block written from its slot is found there from now on.
-            if (const int slot = slot_of(&block); slot >= 0) mapped_note_slot(*m, block.address, slot);
             // Encoded straight into the file's pages.
             encode_block(block, mapped_span_for_write(*m, block.address, INDEX_BLOCK_SIZE));
             return;
@@ -454,6 +457,88 @@ void index_write_block(int descriptor, const IndexBlock& block) {
     unsigned char bytes[INDEX_BLOCK_SIZE];
     encode_block(block, bytes);
     index_write_at(descriptor, block.address, bytes, INDEX_BLOCK_SIZE);
+}
+
+// Writes length bytes at offset of a mapped file with one positioned write,
+// past its pages (a short write is a write error, as for any index file):
+// the file's length counts them from now on.
+void mapped_write_direct(MappedFile& m, int64_t offset, const unsigned char* bytes, int64_t length) {
+    const ssize_t n = file_io_pwrite(m.fd, bytes, size_t(length), offset);
+    if (n != length) index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
+    if (offset + length > m.end) m.end = offset + length;
+}
+
+// The header of the current handle, written to its file.
+void header_write() {
+    const IndexHeader& header = current_handle->header;
+    unsigned char bytes[INDEX_HEADER_SIZE];
+    encode_block(header.root, bytes);
+    put_i32(bytes + 1024, header.free_head);
+    put_i32(bytes + 1028, header.height);
+    if (MappedFile* m = mapped_file(current_handle->fd)) {
+        mapped_write_direct(*m, 0, bytes, INDEX_HEADER_SIZE);
+        return;
+    }
+    index_write_at(current_handle->fd, 0, bytes, INDEX_HEADER_SIZE);
+}
+
+// Writes every dirty slot of a mapped file under construction in the order
+// of their addresses, runs of neighbouring blocks gathered into one write,
+// and empties the slots.
+void mapped_write_slots(MappedFile& m) {
+    std::vector<int> dirty;
+    for (int i = 0; i < BUILD_CACHE_SLOTS; ++i)
+        if (cache[i].owner == m.fd && cache[i].image.address != -1 && cache[i].dirty) dirty.push_back(i);
+    std::sort(dirty.begin(), dirty.end(),
+              [](int a, int b) { return cache[a].image.address < cache[b].image.address; });
+    constexpr int RUN_BLOCKS = 64;
+    static unsigned char run[RUN_BLOCKS * INDEX_BLOCK_SIZE];
+    int64_t run_start = -1;
+    int blocks = 0;
+    auto flush = [&] {
+        if (blocks > 0) mapped_write_direct(m, run_start, run, int64_t(blocks) * INDEX_BLOCK_SIZE);
+        blocks = 0;
+    };
+    for (int i : dirty) {
+        const int64_t address = cache[i].image.address;
+        if (blocks == RUN_BLOCKS || (blocks > 0 && address != run_start + int64_t(blocks) * INDEX_BLOCK_SIZE)) flush();
+        if (blocks == 0) run_start = address;
+        encode_block(cache[i].image, run + size_t(blocks) * INDEX_BLOCK_SIZE);
+        ++blocks;
+        cache[i].dirty = 0;
+    }
+    flush();
+}
+
+}  // namespace
+
+void block_write_now(const IndexBlock* block) {
+    const int slot = slot_of(block);
+    if (slot < 0) return;
+    CacheSlot& s = cache[slot];
+    if (s.image.address == -1 || !s.dirty) return;
+    block_write_out(s.owner, s.image);
+    s.dirty = 0;
+    if (MappedFile* m = mapped_file(s.owner)) {
+        mapped_keep_stride(*m, s.image.address, s.entry_stride);
+        mapped_note_slot(*m, s.image.address, -1);
+    }
+}
+
+void index_write_block(int descriptor, const IndexBlock& block) {
+    if (block.address >= 0) {
+        if (MappedFile* m = mapped_file(descriptor)) {
+            // A new block of a build stays in its slot, dirty, found there by
+            // its address, until the slot is taken or the file closed: its
+            // bytes reach the file once, in a write of its neighbours.
+            if (const int slot = slot_of(&block); slot >= 0 && cache[slot].owner == descriptor) {
+                mapped_note_slot(*m, block.address, slot);
+                cache[slot].dirty = 1;
+                return;
+            }
+        }
+    }
+    block_write_out(descriptor, block);
 }
 
 int cache_take_slot() {
@@ -472,7 +557,7 @@ int cache_take_slot() {
     }
     CacheSlot& s = cache[victim];
     if (s.image.address != -1) {
-        if (s.dirty) index_write_block(s.owner, s.image);
+        if (s.dirty) block_write_out(s.owner, s.image);
         if (MappedFile* m = mapped_file(s.owner)) {
             mapped_keep_stride(*m, s.image.address, s.entry_stride);
             mapped_note_slot(*m, s.image.address, -1);
@@ -605,11 +690,7 @@ int index_create(const char* file_name, IndexHandle& handle, int duplicates) {
     handle.path[0].block = 0;
     handle.path[0].pos = -1;
 
-    unsigned char bytes[INDEX_HEADER_SIZE];
-    encode_block(header.root, bytes);
-    put_i32(bytes + 1024, header.free_head);
-    put_i32(bytes + 1028, header.height);
-    index_write_at(fd, 0, bytes, INDEX_HEADER_SIZE);
+    header_write();
     handle.length = INDEX_HEADER_SIZE;
 
     if (!cache_ready) cache_init();
@@ -664,19 +745,13 @@ int index_open_read(const char* file_name, IndexHandle& handle, int duplicates) 
 
 int index_close(IndexHandle& handle) {
     current_handle = &handle;
-    if (handle.creating || handle.modified) {
-        const IndexHeader& header = handle.header;
-        unsigned char bytes[INDEX_HEADER_SIZE];
-        encode_block(header.root, bytes);
-        put_i32(bytes + 1024, header.free_head);
-        put_i32(bytes + 1028, header.height);
-        index_write_at(handle.fd, 0, bytes, INDEX_HEADER_SIZE);
-    }
+    if (handle.creating || handle.modified) header_write();
 
+    if (MappedFile* m = mapped_file(handle.fd)) mapped_write_slots(*m);
     for (CacheSlot& s : cache) {
         if (s.owner != handle.fd || s.image.address == -1) continue;
         if (s.dirty) {
-            index_write_block(handle.fd, s.image);
+            block_write_out(handle.fd, s.image);
             s.dirty = 0;
         }
         s.image.address = -1;

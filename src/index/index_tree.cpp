@@ -175,7 +175,7 @@ void block_insert_entry(IndexBlock& block, const IndexEntry& entry, int position
 
 // Splits the overflowing current_block at level, w being the entry that does
 // not fit at the insertion position recorded in the path. The block keeps the
-// entries before the split position, a new right block (written at once)
+// entries before the split position, a new right block (handed to the file layer at once)
 // takes those after the promoted entry, w lands on its side; returns the
 // promoted entry, whose child is the new block.
 IndexEntry block_split(int level, const IndexEntry& w) {
@@ -222,6 +222,7 @@ IndexEntry block_split(int level, const IndexEntry& w) {
 void index_grow_root(const IndexEntry& e) {
     IndexHeader& header = current_handle->header;
     IndexBlock& left = *split_block;
+    block_write_now(split_block);  // the right half, in the file before its slot takes the left
     left = header.root;
     block_set_stride(&left, block_stride(&header.root));  // the old root's entries, as they stood
     left.address = block_allocate();
