@@ -68,6 +68,21 @@ SearchResult block_search_strided(const IndexBlock& b, const unsigned char* want
         const bool longer = wanted[0] && wanted[1] && wanted[2] && wanted[3] && wanted[4];
         const uint64_t sought = uint64_t(word(wanted)) << 1 | uint64_t(longer);
         int n = count;
+        // Rounds of seven probes while the range is eight entries or more:
+        // the probes' loads do not wait on each other, so a round costs
+        // about what one halving step does, and the range shrinks by eight
+        // instead of two. The probes below the sought key are the first c
+        // of them (the keys stand in order), so the answer lies from the
+        // c-th probe's next entry on, within n - 7h entries.
+        while (n >= 8) {
+            const int h = n / 8;
+            const unsigned char* probe = b.entries + (low + h - 1) * stride + 8;
+            const size_t step = size_t(h) * size_t(stride);
+            auto below = [&](int j) { return int(sought > (uint64_t(word(probe + size_t(j) * step)) << 1)); };
+            const int c = below(0) + below(1) + below(2) + below(3) + below(4) + below(5) + below(6);
+            low += c * h;
+            n -= 7 * h;
+        }
         while (n > 1) {
             const int half = n / 2;
             const uint64_t stored = uint64_t(word(b.entries + (low + half - 1) * stride + 8)) << 1;
