@@ -48,9 +48,12 @@ SearchResult block_search_strided(const IndexBlock& b, const unsigned char* want
         if (c != 0) return c;
         return wanted[length] == 0 ? 0 : 1;
     };
-    const int count = b.used / stride;
+    // A division by a constant is a multiplication; by a variable it waits
+    // tens of cycles, at the head of every level's search.
+    const int count = length == 4 ? b.used / 13 : b.used / stride;
     int low = 0;
     if (length == 4) {
+        constexpr int four_stride = 13;  // four key bytes, their NUL, child and value
         // The keys of the airport indexes: each stored key as one big-endian
         // word, and a halving without branches (the comparisons of a search
         // cannot be predicted). A sought key equal over the four bytes sorts
@@ -61,10 +64,6 @@ SearchResult block_search_strided(const IndexBlock& b, const unsigned char* want
         // The sought key doubled, plus one when it goes on past four bytes:
         // greater than a stored key doubled exactly when the stored key sorts
         // before it.
-        // The block's lines asked for at once: the halving's loads depend on
-        // each other, and a block of a large build is seldom in the nearest
-        // cache, so waiting for each line in turn costs most of the search.
-        for (int at = 0; at < b.used; at += 64) __builtin_prefetch(b.entries + at);
         const bool longer = wanted[0] && wanted[1] && wanted[2] && wanted[3] && wanted[4];
         const uint64_t sought = uint64_t(word(wanted)) << 1 | uint64_t(longer);
         int n = count;
@@ -76,8 +75,8 @@ SearchResult block_search_strided(const IndexBlock& b, const unsigned char* want
         // c-th probe's next entry on, within n - 7h entries.
         while (n >= 8) {
             const int h = n / 8;
-            const unsigned char* probe = b.entries + (low + h - 1) * stride + 8;
-            const size_t step = size_t(h) * size_t(stride);
+            const unsigned char* probe = b.entries + (low + h - 1) * four_stride + 8;
+            const size_t step = size_t(h) * size_t(four_stride);
             auto below = [&](int j) { return int(sought > (uint64_t(word(probe + size_t(j) * step)) << 1)); };
             const int c = below(0) + below(1) + below(2) + below(3) + below(4) + below(5) + below(6);
             low += c * h;
@@ -85,11 +84,11 @@ SearchResult block_search_strided(const IndexBlock& b, const unsigned char* want
         }
         while (n > 1) {
             const int half = n / 2;
-            const uint64_t stored = uint64_t(word(b.entries + (low + half - 1) * stride + 8)) << 1;
+            const uint64_t stored = uint64_t(word(b.entries + (low + half - 1) * four_stride + 8)) << 1;
             low += half & -int(sought > stored);
             n -= half;
         }
-        if (n == 1) low += int(sought > (uint64_t(word(b.entries + low * stride + 8)) << 1));
+        if (n == 1) low += int(sought > (uint64_t(word(b.entries + low * four_stride + 8)) << 1));
     } else {
         int high = count;  // the answer lies in low..high
         while (low < high) {
