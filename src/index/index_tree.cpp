@@ -82,11 +82,14 @@ SearchResult block_search_strided(const IndexBlock& b, const unsigned char* want
             low += c * h;
             n -= 7 * h;
         }
-        while (n > 1) {
-            const int half = n / 2;
-            const uint64_t stored = uint64_t(word(b.entries + (low + half - 1) * four_stride + 8)) << 1;
-            low += half & -int(sought > stored);
-            n -= half;
+        // Fewer than eight: one round of a probe at every place but the last
+        // (h = 1), which leaves one entry to look at.
+        if (n > 1) {
+            const unsigned char* probe = b.entries + low * four_stride + 8;
+            int c = 0;
+            for (int j = 0; j < n - 1; ++j) c += int(sought > (uint64_t(word(probe + j * four_stride)) << 1));
+            low += c;
+            n = 1;
         }
         if (n == 1) low += int(sought > (uint64_t(word(b.entries + low * four_stride + 8)) << 1));
     } else {
