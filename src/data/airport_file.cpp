@@ -1,6 +1,7 @@
 // The airport file builder: station list -> "aeroports.txt".
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <string>
 
 #include "data/airport_line.h"
@@ -80,6 +81,12 @@ int write_airport_file(const char* source_name, IndexKeys* keys, StateScan* stat
 
     // One airport line per station line, the lines taken as the scan
     // finds them.
+    // The code index takes a key from nearly every line: room for as many
+    // as the list has lines at the most, so the keys are not copied again
+    // and again as they come.
+    struct stat info;
+    if (keys && ::stat(source_name, &info) == 0 && info.st_size > 0)
+        keys[0].keys.reserve(static_cast<size_t>(info.st_size) / (STATION_LINE_LENGTH + 1) + 1);
     StationScan scan;
     if (states) {
         scan.each_line = follow_states;

@@ -21,7 +21,10 @@ struct SearchResult {
 
 // True when the key has its NUL within the 100 bytes of the record.
 bool key_fits(const IndexEntry& entry) {
-    return std::memchr(entry.key, 0, sizeof entry.key) != nullptr;
+    // The keys of this system are short: their NUL among the first bytes.
+    for (int i = 0; i < 8; ++i)
+        if (entry.key[i] == '\0') return true;
+    return std::memchr(entry.key + 8, 0, sizeof entry.key - 8) != nullptr;
 }
 
 // Copies the stored entry at pos of block into entry, over its stored size only.
