@@ -107,6 +107,18 @@ int build_index(const char* text_name, const IndexFormat& format, int missing_re
 
 }  // namespace
 
+namespace {
+
+// Keeps k unless its key is the one taken last: that one is in the index
+// already (added or refused as present), so the index would refuse k.
+void keep_key(IndexKeys& to, const IndexKey& k) {
+    if (!to.keys.empty() && std::memcmp(to.keys.back().key, k.key, sizeof k.key) == 0)
+        return;
+    to.keys.push_back(k);
+}
+
+}  // namespace
+
 void index_keys_take(IndexKeys* keys, const IndexKind* kinds, int count, const char* text, int length,
                      long long position) {
     if (position > INT32_MAX || length < 1 || length > LINE_BUFFER_SIZE - 1)
@@ -125,15 +137,11 @@ void index_keys_take(IndexKeys* keys, const IndexKind* kinds, int count, const c
         line.length = length - 2;
     }
     for (int i = 0; i < count; ++i) {
-        IndexKeys& to = keys[i];
-        IndexKey k;
-        k.value = static_cast<int32_t>(position);
-        INDEX_FORMATS[kinds[i]].line_key(line, k.key);
-        if (to.has_previous && same_key(k.key, to.previous))
-            continue;
-        std::memcpy(to.previous, k.key, sizeof to.previous);
-        to.has_previous = 1;
-        to.keys.push_back(k);
+        char key[LINE_KEY_MAX + 1] = {};
+        INDEX_FORMATS[kinds[i]].line_key(line, key);
+        IndexKey k{static_cast<int32_t>(position), {}};
+        std::memcpy(k.key, key, sizeof k.key);
+        keep_key(keys[i], k);
     }
 }
 
@@ -149,23 +157,12 @@ void airport_keys_take(IndexKeys keys[3], const char* text, long long position) 
     // as they stand: the code, then the country code (the two characters
     // before the newline) with the state code after it, and the country code.
     static_assert(AIRPORT_CODE_COLUMN.width == 4 && STATE_CODE_COLUMN.offset == 0 && STATE_CODE_COLUMN.width == 2);
+    const char* code = text + AIRPORT_CODE_COLUMN.offset;
     const char* country = text + AIRPORT_LINE_LENGTH - 2;
-    const char code[5] = {text[AIRPORT_CODE_COLUMN.offset], text[AIRPORT_CODE_COLUMN.offset + 1],
-                          text[AIRPORT_CODE_COLUMN.offset + 2], text[AIRPORT_CODE_COLUMN.offset + 3], '\0'};
-    const char state[5] = {country[0], country[1], text[0], text[1], '\0'};
-    const char nation[5] = {country[0], country[1], '\0', '\0', '\0'};
-    const char* const taken[3] = {code, state, nation};
-    for (int i = 0; i < 3; ++i) {
-        IndexKeys& to = keys[i];
-        if (to.has_previous && same_key(taken[i], to.previous))
-            continue;
-        IndexKey k;
-        k.value = static_cast<int32_t>(position);
-        std::memcpy(k.key, taken[i], sizeof k.key);
-        std::memcpy(to.previous, taken[i], sizeof to.previous);
-        to.has_previous = 1;
-        to.keys.push_back(k);
-    }
+    const int32_t value = static_cast<int32_t>(position);
+    keep_key(keys[0], {value, {code[0], code[1], code[2], code[3]}});
+    keep_key(keys[1], {value, {country[0], country[1], text[0], text[1]}});
+    keep_key(keys[2], {value, {country[0], country[1], '\0', '\0'}});
 }
 
 int index_build_from_keys(const IndexKeys& keys, const IndexFormat& format) {
@@ -179,6 +176,7 @@ int index_build_from_keys(const IndexKeys& keys, const IndexFormat& format) {
     int count = 0;
     for (const IndexKey& k : keys.keys) {
         std::memcpy(entry.key, k.key, sizeof k.key);
+        entry.key[sizeof k.key] = '\0';
         entry.value = k.value;
         if (index_add(entry, *handle) == 1)
             ++count;

@@ -11,14 +11,12 @@
 #include "data/builders.h"
 
 struct IndexKey {
-    int32_t value;                // the line's position in the text file
-    char key[LINE_KEY_MAX + 1];   // NUL-terminated
+    int32_t value;           // the line's position in the text file
+    char key[LINE_KEY_MAX];  // the key's characters (none of them a NUL), NULs after a shorter key
 };
 
 struct IndexKeys {
-    std::vector<IndexKey> keys;        // in the order of the lines
-    char previous[LINE_KEY_MAX + 1];   // the key last taken
-    int has_previous = 0;
+    std::vector<IndexKey> keys;  // in the order of the lines; the last one is the key last taken
 };
 
 // Takes the key of a line just written at position of the text file for
