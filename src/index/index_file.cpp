@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,8 +41,11 @@ namespace {
 // are found by address through the file's table (MappedFile::slots), and a
 // block that a slot lets go is written to the file's pages as ever, so the
 // file's bytes are the same whatever the number of slots.
+// The build's slots are made ready at the first build only, so that a
+// process that only looks keys up never touches their memory.
 constexpr int BUILD_CACHE_SLOTS = 1024;
 CacheSlot cache[BUILD_CACHE_SLOTS];
+int cache_slot_count = INDEX_CACHE_SLOTS;  // slots made ready: the lookups', or all
 int cache_ready = 0;
 void (*fatal_hook)(int, long) = nullptr;
 int keep_temporaries = 0;  // index_close leaves new files under their temporary names
@@ -227,11 +231,28 @@ unsigned char mapped_kept_stride(const MappedFile& m, int32_t address) {
 
 // The slots that the current handle's blocks may take.
 int slots_in_use() {
-    return current_handle->creating && mapped_file(current_handle->fd) ? BUILD_CACHE_SLOTS : INDEX_CACHE_SLOTS;
+    return current_handle->creating && cache_slot_count == BUILD_CACHE_SLOTS && mapped_file(current_handle->fd)
+               ? BUILD_CACHE_SLOTS
+               : INDEX_CACHE_SLOTS;
+}
+
+// Makes the build's slots ready (empty), once: their pages asked for in one
+// call rather than by a fault each as the build first uses them.
+void cache_ready_for_builds() {
+    if (cache_slot_count == BUILD_CACHE_SLOTS) return;
+    ::madvise(cache + INDEX_CACHE_SLOTS, sizeof cache - sizeof cache[0] * INDEX_CACHE_SLOTS, MADV_POPULATE_WRITE);
+    for (int i = INDEX_CACHE_SLOTS; i < BUILD_CACHE_SLOTS; ++i) {
+        cache[i].dirty = 0;
+        cache[i].owner = 0;
+        cache[i].entry_stride = 0;
+        cache[i].image.address = -1;
+    }
+    cache_slot_count = BUILD_CACHE_SLOTS;
 }
 
 void cache_init() {
-    for (CacheSlot& s : cache) {
+    for (int i = 0; i < INDEX_CACHE_SLOTS; ++i) {
+        CacheSlot& s = cache[i];
         s.dirty = 0;
         s.owner = 0;
         s.entry_stride = 0;
@@ -265,7 +286,8 @@ int cache_lookup(int32_t address) {
 
 // Empties every slot of descriptor fd, without writing anything back.
 void cache_forget(int fd) {
-    for (CacheSlot& s : cache) {
+    for (int i = 0; i < cache_slot_count; ++i) {
+        CacheSlot& s = cache[i];
         if (s.owner == fd && s.image.address != -1) {
             s.image.address = -1;
             s.dirty = 0;
@@ -487,7 +509,7 @@ void header_write() {
 // and empties the slots.
 void mapped_write_slots(MappedFile& m) {
     std::vector<int> dirty;
-    for (int i = 0; i < BUILD_CACHE_SLOTS; ++i)
+    for (int i = 0; i < cache_slot_count; ++i)
         if (cache[i].owner == m.fd && cache[i].image.address != -1 && cache[i].dirty) dirty.push_back(i);
     std::sort(dirty.begin(), dirty.end(),
               [](int a, int b) { return cache[a].image.address < cache[b].image.address; });
@@ -694,6 +716,7 @@ int index_create(const char* file_name, IndexHandle& handle, int duplicates) {
     handle.length = INDEX_HEADER_SIZE;
 
     if (!cache_ready) cache_init();
+    if (mapped_file(fd)) cache_ready_for_builds();
     index_rewind(handle);
     return 1;
 }
@@ -748,7 +771,8 @@ int index_close(IndexHandle& handle) {
     if (handle.creating || handle.modified) header_write();
 
     if (MappedFile* m = mapped_file(handle.fd)) mapped_write_slots(*m);
-    for (CacheSlot& s : cache) {
+    for (int i = 0; i < cache_slot_count; ++i) {
+        CacheSlot& s = cache[i];
         if (s.owner != handle.fd || s.image.address == -1) continue;
         if (s.dirty) {
             block_write_out(handle.fd, s.image);
