@@ -1,13 +1,16 @@
 // Index files: the file layer. Encoding and decoding of the header and the
-// blocks, the eight-slot block cache shared by all open indexes, positioned
-// reads and writes, block allocation, and the creating, opening and closing
-// of an index. Every failure is fatal (index_fatal).
+// blocks, the block cache shared by all open indexes (eight slots for
+// lookups, more while a file is built), positioned reads and writes, block
+// allocation, and the creating, opening and closing of an index. Every
+// failure is fatal (index_fatal).
 //
-// A file that index_create builds is reached through a shared mapping of
-// the temporary file (see MappedFile): its block reads and writes are copies
-// to and from the file's pages instead of system calls. Its bytes after close
-// are the same as if every write had been a pwrite. Files opened with
-// index_open are read and written with pread and pwrite.
+// A file that index_create builds keeps its blocks in the cache's slots while
+// it has slots to spare; a block that a slot lets go goes to a shared mapping
+// of the temporary file (see MappedFile), and is read back from there; at
+// close the header and the blocks still in slots are written with pwrite, in
+// runs of neighbouring blocks. Its bytes after close are the same as if every
+// write had been a pwrite. Files opened with index_open are read and written
+// with pread and pwrite.
 //
 // Blocks read from a file are checked before use (used size, entry bounds,
 // key terminators, child addresses, the block's own address), so that a
@@ -64,7 +67,7 @@ const char* const messages[] = {
 // had (no space, or the file size limit), exactly the bytes of the write are
 // allocated, so that a mapped build fails where writes would fail and not
 // earlier. The pages are the file's own page cache: the process heap does not
-// grow with the file.
+// grow with the file beyond the build's fixed slots.
 //
 // The build itself wrote every block of such a file, and the cache held
 // each one until it let it go: the entry stride a slot knew for a block is
