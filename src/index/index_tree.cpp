@@ -257,24 +257,28 @@ void index_grow_root(const IndexEntry& e) {
 // Inserts entry into the leaf where the descent ended, splitting upwards as
 // far as needed.
 void index_insert(const IndexEntry& entry) {
-    IndexEntry w = entry;
+    // The entry to place at this level: the one inserted, then the one that
+    // each split sends up (copied only then: most insertions split nothing).
+    const IndexEntry* w = &entry;
+    IndexEntry promoted;
     for (;;) {
         int level = current_handle->level;
         int p = current_handle->path[level].pos;
         int a = p == -1 ? 0 : p + stored_size(*current_block, p);
         current_handle->path[level].pos = a;
         block_mark_dirty();
-        if (current_block->used + entry_size(w) <= INDEX_BLOCK_CAPACITY) {
-            block_insert_entry(*current_block, w, a);
+        if (current_block->used + entry_size(*w) <= INDEX_BLOCK_CAPACITY) {
+            block_insert_entry(*current_block, *w, a);
             return;
         }
         // A root split at the deepest height would need a ninth path step.
         if (level == 0 && current_handle->header.height >= INDEX_MAX_LEVELS)
             index_fatal(INDEX_ERR_WRITE, 0);
-        w = block_split(level, w);
+        promoted = block_split(level, *w);
+        w = &promoted;
         level = --current_handle->level;
         if (level < 0) {
-            index_grow_root(w);
+            index_grow_root(promoted);
             return;
         }
         // The split may have taken the parent's slot: fetch it again.
