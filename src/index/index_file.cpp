@@ -243,7 +243,11 @@ int slots_in_use() {
 // call rather than by a fault each as the build first uses them.
 void cache_ready_for_builds() {
     if (cache_slot_count == BUILD_CACHE_SLOTS) return;
-    ::madvise(cache + INDEX_CACHE_SLOTS, sizeof cache - sizeof cache[0] * INDEX_CACHE_SLOTS, MADV_POPULATE_WRITE);
+    // Whole pages, as the call wants them (the lookups' slots share the first).
+    const uintptr_t page = uintptr_t(page_round(1));
+    const uintptr_t from = reinterpret_cast<uintptr_t>(cache + INDEX_CACHE_SLOTS) & ~(page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(cache + BUILD_CACHE_SLOTS);
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
     for (int i = INDEX_CACHE_SLOTS; i < BUILD_CACHE_SLOTS; ++i) {
         cache[i].dirty = 0;
         cache[i].owner = 0;
