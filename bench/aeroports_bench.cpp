@@ -289,6 +289,8 @@ int main(int argc, char** argv) {
         return ::chdir("/") == 0 ? 0 : 2;
     }
     bench::creation_rows(w, rows);
+    bench::creation_floor_rows(w, rows);
+    bench::creation_growth_rows(w, rows);
     if (!creation_only) {
         bench::lookup_rows(w, rows);
         bench::scan_rows(w, rows);

@@ -56,6 +56,8 @@ double whole_process(const Workplace& w, const std::vector<std::string>& args, l
 
 // The sections of the table.
 void creation_rows(const Workplace& w, std::vector<Row>& rows);      // creation run against SQLite
+void creation_floor_rows(const Workplace& w, std::vector<Row>& rows);   // the whole creation run against its disk floor
+void creation_growth_rows(const Workplace& w, std::vector<Row>& rows);  // per station at 30 x against 1 x
 void lookup_rows(const Workplace& w, std::vector<Row>& rows);        // lookups by code against SQLite
 void scan_rows(const Workplace& w, std::vector<Row>& rows);          // nearest three against the limit
 void screen_rows(const Workplace& w, std::vector<Row>& rows);        // the program in a pseudo-terminal

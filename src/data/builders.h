@@ -61,6 +61,38 @@ inline constexpr IndexFormat INDEX_FORMATS[INDEX_KINDS] = {
 // written (the previous "aeroports.txt" then stays as it was).
 int build_airport_file(const char* source_name);
 
+// What build_airport_files gave: build_airport_file's result and the
+// number of keys each of the three airport indexes accepted.
+struct AirportBuild {
+    int airport_file;
+    int code_keys;
+    int state_keys;
+    int country_keys;
+};
+
+// build_airport_file, then build_code_index, build_airport_state_index and
+// build_airport_country_index on the file it wrote, with the same files and
+// results, but in one pass over the station list: each index takes its keys
+// from the airport lines as they are written, and the new "aeroports.txt" is
+// not read back. When the airport file cannot be written, the three indexes
+// are built from the "aeroports.txt" in place, as those builders would be.
+AirportBuild build_airport_files(const char* source_name);
+
+// What build_station_files gave: the airport files' results, then
+// build_state_file's and build_state_index's.
+struct StationBuild {
+    AirportBuild airports;
+    int state_file;
+    int state_index;
+};
+
+// build_airport_files, then build_state_file and build_state_index on the
+// file it wrote, with the same files and results, in one reading of the
+// station list: the sections are found as the airport lines are made, and
+// "etats.idx" takes its keys from the state lines as they are written. When
+// the list cannot be read whole, the state file is built as by its builder.
+StationBuild build_station_files(const char* source_name);
+
 // Writes "etats.txt" from the station list source_name: one 24-character
 // line per section. Results as build_airport_file.
 int build_state_file(const char* source_name);

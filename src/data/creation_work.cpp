@@ -24,11 +24,11 @@ struct BuildStopped {};
 std::string text_written(int built, const char* name) { return built ? output_temp_name(name) : std::string(name); }
 
 void build_airports(CreationCounts& c, const char* station_list) {
-    c.airport_file = build_airport_file(station_list);
-    const std::string text = text_written(c.airport_file, AIRPORT_FILE);
-    c.code_keys = build_code_index(text.c_str());
-    c.state_keys = build_airport_state_index(text.c_str());
-    c.country_keys = build_airport_country_index(text.c_str());
+    const AirportBuild b = build_airport_files(station_list);
+    c.airport_file = b.airport_file;
+    c.code_keys = b.code_keys;
+    c.state_keys = b.state_keys;
+    c.country_keys = b.country_keys;
 }
 
 void build_states(CreationCounts& c, const char* station_list) {
@@ -42,11 +42,18 @@ void build_set(CreationSet set, CreationCounts& c, const char* station_list, con
         case CreationSet::airports: build_airports(c, station_list); break;
         case CreationSet::states: build_states(c, station_list); break;
         case CreationSet::countries: c.country_index = build_country_index(country_list); break;
-        case CreationSet::all:
-            build_airports(c, station_list);
-            build_states(c, station_list);
+        case CreationSet::all: {
+            // The airport and state files from one reading of the list.
+            const StationBuild b = build_station_files(station_list);
+            c.airport_file = b.airports.airport_file;
+            c.code_keys = b.airports.code_keys;
+            c.state_keys = b.airports.state_keys;
+            c.country_keys = b.airports.country_keys;
+            c.state_file = b.state_file;
+            c.state_index = b.state_index;
             c.country_index = build_country_index(country_list);
             break;
+        }
         case CreationSet::none: break;
     }
 }

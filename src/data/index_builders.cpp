@@ -8,6 +8,7 @@
 
 #include "data/airport_line.h"
 #include "data/builders.h"
+#include "data/index_keys.h"
 #include "data/name_lines.h"
 #include "data/output_file.h"
 #include "data/run_files.h"
@@ -105,6 +106,86 @@ int build_index(const char* text_name, const IndexFormat& format, int missing_re
 }
 
 }  // namespace
+
+namespace {
+
+// Keeps k unless its key is the one taken last: that one is in the index
+// already (added or refused as present), so the index would refuse k.
+void keep_key(IndexKeys& to, const IndexKey& k) {
+    if (!to.keys.empty() && std::memcmp(to.keys.back().key, k.key, sizeof k.key) == 0)
+        return;
+    to.keys.push_back(k);
+}
+
+}  // namespace
+
+void index_keys_take(IndexKeys* keys, const IndexKind* kinds, int count, const char* text, int length,
+                     long long position) {
+    if (position > INT32_MAX || length < 1 || length > LINE_BUFFER_SIZE - 1)
+        return;
+    // The line as text_line_read hands it out: whole (it is shorter than a
+    // piece), its CR LF read as LF.
+    TextLine line;
+    std::memcpy(line.buffer, text, static_cast<size_t>(length));
+    line.buffer[length] = '\0';
+    line.bytes = length;
+    line.has_newline = 1;
+    line.length = length - 1;
+    if (length >= 2 && line.buffer[length - 2] == '\r') {
+        line.buffer[length - 2] = '\n';
+        line.buffer[length - 1] = '\0';
+        line.length = length - 2;
+    }
+    for (int i = 0; i < count; ++i) {
+        char key[LINE_KEY_MAX + 1] = {};
+        INDEX_FORMATS[kinds[i]].line_key(line, key);
+        IndexKey k{static_cast<int32_t>(position), {}};
+        std::memcpy(k.key, key, sizeof k.key);
+        keep_key(keys[i], k);
+    }
+}
+
+void airport_keys_take(IndexKeys keys[3], const char* text, long long position) {
+    static constexpr IndexKind kinds[3] = {INDEX_CODE, INDEX_AIRPORT_STATE, INDEX_AIRPORT_COUNTRY};
+    constexpr int length = AIRPORT_LINE_LENGTH + 1;
+    // A CR before the newline, which a reading drops: the general way.
+    if (position > INT32_MAX || text[AIRPORT_LINE_LENGTH - 1] == '\r') {
+        index_keys_take(keys, kinds, 3, text, length, position);
+        return;
+    }
+    // The line holds no NUL and reads back whole, so its keys are its columns
+    // as they stand: the code, then the country code (the two characters
+    // before the newline) with the state code after it, and the country code.
+    static_assert(AIRPORT_CODE_COLUMN.width == 4 && STATE_CODE_COLUMN.offset == 0 && STATE_CODE_COLUMN.width == 2);
+    const char* code = text + AIRPORT_CODE_COLUMN.offset;
+    const char* country = text + AIRPORT_LINE_LENGTH - 2;
+    const int32_t value = static_cast<int32_t>(position);
+    keep_key(keys[0], {value, {code[0], code[1], code[2], code[3]}});
+    keep_key(keys[1], {value, {country[0], country[1], text[0], text[1]}});
+    keep_key(keys[2], {value, {country[0], country[1], '\0', '\0'}});
+}
+
+int index_build_from_keys(const IndexKeys& keys, const IndexFormat& format) {
+    if (run_files_failed())
+        return 0;
+    output_remove_stray(format.index_name);
+    auto handle = std::make_unique<IndexHandle>();
+    index_create(format.index_name, *handle, 0);
+    IndexEntry entry;
+    std::memset(&entry, 0, sizeof entry);
+    int count = 0;
+    for (const IndexKey& k : keys.keys) {
+        std::memcpy(entry.key, k.key, sizeof k.key);
+        entry.key[sizeof k.key] = '\0';
+        entry.value = k.value;
+        if (index_add(entry, *handle) == 1)
+            ++count;
+    }
+    index_close(*handle);
+    if (run_files_active())
+        run_files_enrol(format.index_name);
+    return count;
+}
 
 int build_code_index(const char* text_name) { return build_index(text_name, INDEX_FORMATS[INDEX_CODE], 0); }
 

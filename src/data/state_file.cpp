@@ -1,11 +1,66 @@
 // The state file builder: station list -> "etats.txt".
 #include <cstdio>
+#include <cstring>
 
 #include "data/builders.h"
 #include "data/name_lines.h"
 #include "data/output_file.h"
+#include "data/state_scan.h"
 #include "data/station_line.h"
 #include "data/text_lines.h"
+
+namespace {
+
+void emit(StateScan& scan) {
+    char text[STATE_LINE_LENGTH + 1];
+    format_state_line({scan.state, sizeof scan.state}, {scan.name, sizeof scan.name},
+                      {scan.country, sizeof scan.country}, text);
+    scan.lines.append(text, sizeof text);
+}
+
+}  // namespace
+
+void state_scan_line(StateScan& scan, const TextLine& line) {
+    switch (scan.step) {
+        case StateScan::in_group:
+            if (text_line_same_prefix(line, scan.prefix))
+                return;
+            emit(scan);
+            scan.step = StateScan::seek;
+            // The line that ended the section is examined as any other, so a
+            // heading right after the last station is not lost.
+            [[fallthrough]];
+        case StateScan::seek:
+            // Comment lines, and any line that does not begin with a capital,
+            // are passed over; a heading line's first 18 characters name the
+            // section, as the state line holds it.
+            if (line.buffer[0] == STATION_COMMENT_MARK || !text_line_capital_at(line, 0))
+                return;
+            static_assert(STATION_HEADING_NAME_COLUMN.width == STATE_NAME_COLUMN.width);
+            text_line_field(line, STATION_HEADING_NAME_COLUMN, scan.name);
+            scan.step = StateScan::after_heading;
+            return;
+        case StateScan::after_heading:
+            // No column-heading line: the heading is dropped and this line
+            // passed over.
+            scan.step = station_column_heading(line) ? StateScan::after_columns : StateScan::seek;
+            return;
+        case StateScan::after_columns:
+            // The section's first station line gives the state and country codes.
+            scan.prefix[0] = line.buffer[0];
+            scan.prefix[1] = line.buffer[1];
+            text_line_field(line, STATION_STATE_COLUMN, scan.state);
+            text_line_last_two(line, scan.country);
+            scan.step = StateScan::in_group;
+            return;
+    }
+}
+
+void state_scan_end(StateScan& scan) {
+    if (scan.step == StateScan::in_group)
+        emit(scan);
+    scan.step = StateScan::seek;
+}
 
 int build_state_file(const char* source_name) {
     OutputFile out;
@@ -13,48 +68,24 @@ int build_state_file(const char* source_name) {
     if (!source)
         return 0;
 
+    StateScan scan;
     TextLine line;
-    int have = text_line_read(source, line);
-    while (have) {
-        while (have && line.buffer[0] == STATION_COMMENT_MARK)
-            have = text_line_read(source, line);
-        if (!have)
-            break;
-        if (!text_line_capital_at(line, 0)) {
-            have = text_line_read(source, line);
-            continue;
+    while (text_line_read(source, line)) {
+        state_scan_line(scan, line);
+        if (scan.lines.size() >= 4096) {
+            output_write(out, scan.lines.data(), scan.lines.size());
+            scan.lines.clear();
         }
-        // A heading line: its first 18 characters name the section, as the
-        // state line holds it.
-        static_assert(STATION_HEADING_NAME_COLUMN.width == STATE_NAME_COLUMN.width);
-        char name[STATION_HEADING_NAME_COLUMN.width];
-        text_line_field(line, STATION_HEADING_NAME_COLUMN, name);
-        have = text_line_read(source, line);
-        if (!have)
-            break;
-        if (!station_column_heading(line)) {
-            // No column-heading line: the heading is dropped and this line
-            // passed over.
-            have = text_line_read(source, line);
-            continue;
-        }
-        have = text_line_read(source, line);
-        if (!have)
-            break;
-        // The section's first station line gives the state and country codes.
-        const char prefix[2] = {line.buffer[0], line.buffer[1]};
-        char state[STATION_STATE_COLUMN.width], country[COUNTRY_CODE_WIDTH];
-        text_line_field(line, STATION_STATE_COLUMN, state);
-        text_line_last_two(line, country);
-        do
-            have = text_line_read(source, line);
-        while (have && text_line_same_prefix(line, prefix));
-        char text[STATE_LINE_LENGTH + 1];
-        format_state_line({state, sizeof state}, {name, sizeof name}, {country, sizeof country}, text);
-        output_write(out, text, sizeof text);
-        // The line that ended the section is examined from the top of the
-        // loop, so a heading right after the last station is not lost.
     }
-
+    state_scan_end(scan);
+    output_write(out, scan.lines.data(), scan.lines.size());
     return output_finish(source, out);
+}
+
+int state_file_from_lines(const std::string& lines) {
+    OutputFile out;
+    if (!output_open(STATE_FILE, out))
+        return 0;
+    output_write(out, lines.data(), lines.size());
+    return output_commit(out);
 }

@@ -27,29 +27,40 @@ void format_station_heading(std::string_view name, std::string_view tag, std::st
     out += '\n';
 }
 
+namespace {
+
+// The next line of the source into scan.line, shown to the scan's follower.
+int scan_read(StationScan& scan) {
+    const int have = text_line_read(scan.source, scan.line);
+    if (have && scan.each_line) scan.each_line(scan.line, scan.context);
+    return have;
+}
+
+}  // namespace
+
 void station_scan_start(FILE* source, StationScan& scan) {
     scan.source = source;
     scan.in_group = 0;
-    scan.have = text_line_read(source, scan.line);
+    scan.have = scan_read(scan);
 }
 
 int station_scan_next(StationScan& scan) {
     TextLine& line = scan.line;
     if (scan.in_group) {
-        scan.have = text_line_read(scan.source, line);
+        scan.have = scan_read(scan);
         if (scan.have && text_line_same_prefix(line, scan.prefix)) return 1;
         scan.in_group = 0;
     }
     // Blank, comment and other lines up to the next capital letter.
-    while (scan.have && !text_line_capital_at(line, 0)) scan.have = text_line_read(scan.source, line);
+    while (scan.have && !text_line_capital_at(line, 0)) scan.have = scan_read(scan);
     if (!scan.have) return 0;
     // At most one heading line and one column-heading line; the line after
     // them is the group's first station line, taken untested.
     if (text_line_capital_at(line, 2)) {
-        scan.have = text_line_read(scan.source, line);
-        if (scan.have && station_column_heading(line)) scan.have = text_line_read(scan.source, line);
+        scan.have = scan_read(scan);
+        if (scan.have && station_column_heading(line)) scan.have = scan_read(scan);
     } else if (station_column_heading(line)) {
-        scan.have = text_line_read(scan.source, line);
+        scan.have = scan_read(scan);
     }
     if (!scan.have) return 0;
     scan.prefix[0] = line.buffer[0];

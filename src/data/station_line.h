@@ -86,6 +86,10 @@ struct StationScan {
     int have = 0;            // 1 while line holds a line of the source (0 at its end)
     int in_group = 0;        // 1 once line is a station line of the group of prefix
     char prefix[2] = {};     // the first two characters of the group's first line
+    // When set, called with every line the scan reads, in the order of the
+    // source, so that another reader of the list can go along.
+    void (*each_line)(const TextLine& line, void* context) = nullptr;
+    void* context = nullptr;
 };
 
 // Starts the scan of source at its current position (reads its first line).

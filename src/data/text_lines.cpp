@@ -63,23 +63,14 @@ int source_close(void* cookie) {
     return result;
 }
 
-// The index of the first newline or NUL among the n bytes at p, or n: eight
-// bytes a step while they lie inside the n bytes, then one by one.
+// The index of the first newline or NUL among the n bytes at p, or n: the
+// C library's vector search for the newline, then for a NUL before it
+// (lines hold none as a rule, so the second search is short and fails).
 size_t newline_or_nul(const char* p, size_t n) {
-    constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-    constexpr uint64_t newlines = ones * '\n';
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, p + i, 8);
-        const uint64_t x = v ^ newlines;
-        // Non-zero when some byte of v is a NUL or a newline (no false
-        // alarm is possible when none is: the test is exact for "any").
-        if ((((v - ones) & ~v) | ((x - ones) & ~x)) & highs) break;
-    }
-    for (; i < n; ++i)
-        if (p[i] == '\n' || p[i] == '\0') return i;
-    return n;
+    const void* newline = std::memchr(p, '\n', n);
+    const size_t stop = newline ? static_cast<size_t>(static_cast<const char*>(newline) - p) : n;
+    const void* nul = std::memchr(p, '\0', stop);
+    return nul ? static_cast<size_t>(static_cast<const char*>(nul) - p) : stop;
 }
 
 // Reads what fgets(buffer, LINE_BUFFER_SIZE, stream) reads into a buffer

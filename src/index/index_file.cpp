@@ -1,13 +1,16 @@
 // Index files: the file layer. Encoding and decoding of the header and the
-// blocks, the eight-slot block cache shared by all open indexes, positioned
-// reads and writes, block allocation, and the creating, opening and closing
-// of an index. Every failure is fatal (index_fatal).
+// blocks, the block cache shared by all open indexes (eight slots for
+// lookups, more while a file is built), positioned reads and writes, block
+// allocation, and the creating, opening and closing of an index. Every
+// failure is fatal (index_fatal).
 //
-// A file that index_create builds is reached through a shared mapping of
-// the temporary file (see MappedFile): its block reads and writes are copies
-// to and from the file's pages instead of system calls. Its bytes after close
-// are the same as if every write had been a pwrite. Files opened with
-// index_open are read and written with pread and pwrite.
+// A file that index_create builds keeps its blocks in the cache's slots while
+// it has slots to spare; a block that a slot lets go goes to a shared mapping
+// of the temporary file (see MappedFile), and is read back from there; at
+// close the header and the blocks still in slots are written with pwrite, in
+// runs of neighbouring blocks. Its bytes after close are the same as if every
+// write had been a pwrite. Files opened with index_open are read and written
+// with pread and pwrite.
 //
 // Blocks read from a file are checked before use (used size, entry bounds,
 // key terminators, child addresses, the block's own address), so that a
@@ -18,12 +21,16 @@
 #include "console/console.h"
 #include "files/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 IndexHandle* current_handle = nullptr;
 IndexBlock* current_block = nullptr;
@@ -31,7 +38,17 @@ int last_slot = 0;
 
 namespace {
 
-CacheSlot cache[INDEX_CACHE_SLOTS];
+// The cache: INDEX_CACHE_SLOTS slots for lookups and for files opened with
+// index_open, and BUILD_CACHE_SLOTS while a file that index_create made is
+// built through its mapping. The build's slots only save copies: its blocks
+// are found by address through the file's table (MappedFile::slots), and a
+// block that a slot lets go is written to the file's pages as ever, so the
+// file's bytes are the same whatever the number of slots.
+// The build's slots are made ready at the first build only, so that a
+// process that only looks keys up never touches their memory.
+constexpr int BUILD_CACHE_SLOTS = 1024;
+CacheSlot cache[BUILD_CACHE_SLOTS];
+int cache_slot_count = INDEX_CACHE_SLOTS;  // slots made ready: the lookups', or all
 int cache_ready = 0;
 void (*fatal_hook)(int, long) = nullptr;
 int keep_temporaries = 0;  // index_close leaves new files under their temporary names
@@ -50,24 +67,34 @@ const char* const messages[] = {
 // had (no space, or the file size limit), exactly the bytes of the write are
 // allocated, so that a mapped build fails where writes would fail and not
 // earlier. The pages are the file's own page cache: the process heap does not
-// grow with the file.
+// grow with the file beyond the build's fixed slots.
+//
+// The build itself wrote every block of such a file, and the cache held
+// each one until it let it go: the entry stride a slot knew for a block is
+// kept when the slot is taken for another block (strides), so that fetching
+// the block again needs no soundness check, which would only find again what
+// the build made.
 struct MappedFile {
     int fd;               // the file's descriptor, -1 for a free entry
     unsigned char* base;  // the reservation; nullptr once it is lost after a failed mapping
     int64_t allocated;    // bytes from offset 0 allocated in the file (its length)
     int64_t mapped;       // bytes from offset 0 mapped, whole pages, covering allocated
     int64_t end;          // the file's length as written so far
+    std::vector<unsigned char> strides;  // per block after the header: its stride, or STRIDE_UNKNOWN
+    std::vector<int> slots;              // per block after the header: the slot that held it last, or -1
 };
+
+constexpr unsigned char STRIDE_UNKNOWN = 0xff;  // no slot has let the block go: check it when read
 
 constexpr int64_t MAP_RESERVE = int64_t(1) << 31;
 constexpr int64_t MAP_PIECE_MAX = 1024 * 1024;
 constexpr int MAPPED_FILES = 16;  // files built at once through a mapping; more use pwrite
 
 MappedFile mapped_files[MAPPED_FILES] = {
-    {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0},
-    {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0},
-    {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0},
-    {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0}, {-1, nullptr, 0, 0, 0},
+    {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}},
+    {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}},
+    {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}},
+    {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}},
 };
 MappedFile* last_mapped = nullptr;  // the entry found last, tried first
 
@@ -87,7 +114,7 @@ void mapped_release(int fd) {
     MappedFile* m = mapped_file(fd);
     if (!m) return;
     if (m->base) file_io_release(m->base, size_t(MAP_RESERVE));
-    *m = MappedFile{-1, nullptr, 0, 0, 0};
+    *m = MappedFile{-1, nullptr, 0, 0, 0, {}, {}};
     last_mapped = nullptr;
 }
 
@@ -100,7 +127,7 @@ void mapped_register(int fd) {
         if (m.fd != -1) continue;
         void* base = file_io_reserve(size_t(MAP_RESERVE));
         if (!base) return;
-        m = MappedFile{fd, static_cast<unsigned char*>(base), 0, 0, 0};
+        m = MappedFile{fd, static_cast<unsigned char*>(base), 0, 0, 0, {}, {}};
         return;
     }
 }
@@ -163,8 +190,76 @@ void mapped_read(const MappedFile& m, int64_t offset, void* buffer, int length) 
     std::memcpy(buffer, mapped_span_for_read(m, offset, length), static_cast<size_t>(length));
 }
 
+// The number of the block at address among those after the header, or -1.
+int64_t block_number(int32_t address) {
+    if (address < INDEX_HEADER_SIZE || (address - INDEX_HEADER_SIZE) % INDEX_BLOCK_SIZE != 0) return -1;
+    return (address - INDEX_HEADER_SIZE) / INDEX_BLOCK_SIZE;
+}
+
+// Keeps the stride of the block image of a mapped file that a slot lets go.
+void mapped_keep_stride(MappedFile& m, int32_t address, int stride) {
+    const int64_t n = block_number(address);
+    if (n < 0) return;
+    if (size_t(n) >= m.strides.size()) m.strides.resize(size_t(n) + 1 + m.strides.size() / 2, STRIDE_UNKNOWN);
+    m.strides[size_t(n)] = static_cast<unsigned char>(stride);
+}
+
+// Notes slot as the one holding the block at address of a mapped file (-1: none).
+void mapped_note_slot(MappedFile& m, int32_t address, int slot) {
+    const int64_t n = block_number(address);
+    if (n < 0) return;
+    if (size_t(n) >= m.slots.size()) {
+        if (slot < 0) return;
+        m.slots.resize(size_t(n) + 1 + m.slots.size() / 2, -1);
+    }
+    m.slots[size_t(n)] = slot;
+}
+
+// The slot whose image is block, or -1.
+int slot_of(const IndexBlock* block) {
+    if (block == &cache[last_slot].image) return last_slot;
+    const char* at = reinterpret_cast<const char*>(block);
+    const char* first = reinterpret_cast<const char*>(&cache[0].image);
+    if (at < first || at > reinterpret_cast<const char*>(&cache[BUILD_CACHE_SLOTS - 1].image)) return -1;
+    const ptrdiff_t offset = at - first;
+    if (offset % static_cast<ptrdiff_t>(sizeof(CacheSlot)) != 0) return -1;
+    return static_cast<int>(offset / static_cast<ptrdiff_t>(sizeof(CacheSlot)));
+}
+
+// The stride kept for the block at address, or STRIDE_UNKNOWN.
+unsigned char mapped_kept_stride(const MappedFile& m, int32_t address) {
+    const int64_t n = block_number(address);
+    return n >= 0 && size_t(n) < m.strides.size() ? m.strides[size_t(n)] : STRIDE_UNKNOWN;
+}
+
+// The slots that the current handle's blocks may take.
+int slots_in_use() {
+    return current_handle->creating && cache_slot_count == BUILD_CACHE_SLOTS && mapped_file(current_handle->fd)
+               ? BUILD_CACHE_SLOTS
+               : INDEX_CACHE_SLOTS;
+}
+
+// Makes the build's slots ready (empty), once: their pages asked for in one
+// call rather than by a fault each as the build first uses them.
+void cache_ready_for_builds() {
+    if (cache_slot_count == BUILD_CACHE_SLOTS) return;
+    // Whole pages, as the call wants them (the lookups' slots share the first).
+    const uintptr_t page = uintptr_t(page_round(1));
+    const uintptr_t from = reinterpret_cast<uintptr_t>(cache + INDEX_CACHE_SLOTS) & ~(page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(cache + BUILD_CACHE_SLOTS);
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    for (int i = INDEX_CACHE_SLOTS; i < BUILD_CACHE_SLOTS; ++i) {
+        cache[i].dirty = 0;
+        cache[i].owner = 0;
+        cache[i].entry_stride = 0;
+        cache[i].image.address = -1;
+    }
+    cache_slot_count = BUILD_CACHE_SLOTS;
+}
+
 void cache_init() {
-    for (CacheSlot& s : cache) {
+    for (int i = 0; i < INDEX_CACHE_SLOTS; ++i) {
+        CacheSlot& s = cache[i];
         s.dirty = 0;
         s.owner = 0;
         s.entry_stride = 0;
@@ -175,6 +270,18 @@ void cache_init() {
 
 // First slot holding block address of the current file, or -1.
 int cache_lookup(int32_t address) {
+    if (current_handle->creating) {
+        if (MappedFile* m = mapped_file(current_handle->fd)) {
+            const int64_t n = block_number(address);
+            const int i = n >= 0 && size_t(n) < m->slots.size() ? m->slots[size_t(n)] : -1;
+            if (i >= 0 && cache[i].image.address == address && cache[i].owner == current_handle->fd) {
+                last_slot = i;
+                return i;
+            }
+            return -1;
+        }
+    }
+    // The other handles' blocks only ever go to the first slots.
     for (int i = 0; i < INDEX_CACHE_SLOTS; ++i) {
         if (cache[i].image.address == address && cache[i].owner == current_handle->fd) {
             last_slot = i;
@@ -186,7 +293,8 @@ int cache_lookup(int32_t address) {
 
 // Empties every slot of descriptor fd, without writing anything back.
 void cache_forget(int fd) {
-    for (CacheSlot& s : cache) {
+    for (int i = 0; i < cache_slot_count; ++i) {
+        CacheSlot& s = cache[i];
         if (s.owner == fd && s.image.address != -1) {
             s.image.address = -1;
             s.dirty = 0;
@@ -363,7 +471,11 @@ void index_write_at(int descriptor, int64_t offset, const void* buffer, int leng
     if (n != length) index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
 }
 
-void index_write_block(int descriptor, const IndexBlock& block) {
+namespace {
+
+// Writes block to descriptor now: into the pages of a mapped file, else at
+// its address with a positioned write.
+void block_write_out(int descriptor, const IndexBlock& block) {
     if (block.address >= 0) {
         if (MappedFile* m = mapped_file(descriptor)) {
             // Encoded straight into the file's pages.
@@ -376,11 +488,110 @@ void index_write_block(int descriptor, const IndexBlock& block) {
     index_write_at(descriptor, block.address, bytes, INDEX_BLOCK_SIZE);
 }
 
+// Writes length bytes at offset of a mapped file with one positioned write,
+// past its pages (a short write is a write error, as for any index file):
+// the file's length counts them from now on.
+void mapped_write_direct(MappedFile& m, int64_t offset, const unsigned char* bytes, int64_t length) {
+    const ssize_t n = file_io_pwrite(m.fd, bytes, size_t(length), offset);
+    if (n != length) index_fatal(INDEX_ERR_WRITE, static_cast<long>(offset));
+    if (offset + length > m.end) m.end = offset + length;
+}
+
+// The header of the current handle, written to its file.
+void header_write() {
+    const IndexHeader& header = current_handle->header;
+    unsigned char bytes[INDEX_HEADER_SIZE];
+    encode_block(header.root, bytes);
+    put_i32(bytes + 1024, header.free_head);
+    put_i32(bytes + 1028, header.height);
+    if (MappedFile* m = mapped_file(current_handle->fd)) {
+        mapped_write_direct(*m, 0, bytes, INDEX_HEADER_SIZE);
+        return;
+    }
+    index_write_at(current_handle->fd, 0, bytes, INDEX_HEADER_SIZE);
+}
+
+// Writes every dirty slot of a mapped file under construction in the order
+// of their addresses, runs of neighbouring blocks gathered into one write,
+// and empties the slots.
+void mapped_write_slots(MappedFile& m) {
+    std::vector<int> dirty;
+    for (int i = 0; i < cache_slot_count; ++i)
+        if (cache[i].owner == m.fd && cache[i].image.address != -1 && cache[i].dirty) dirty.push_back(i);
+    std::sort(dirty.begin(), dirty.end(),
+              [](int a, int b) { return cache[a].image.address < cache[b].image.address; });
+    constexpr int RUN_BLOCKS = 64;
+    static unsigned char run[RUN_BLOCKS * INDEX_BLOCK_SIZE];
+    int64_t run_start = -1;
+    int blocks = 0;
+    auto flush = [&] {
+        if (blocks > 0) mapped_write_direct(m, run_start, run, int64_t(blocks) * INDEX_BLOCK_SIZE);
+        blocks = 0;
+    };
+    for (int i : dirty) {
+        const int64_t address = cache[i].image.address;
+        if (blocks == RUN_BLOCKS || (blocks > 0 && address != run_start + int64_t(blocks) * INDEX_BLOCK_SIZE)) flush();
+        if (blocks == 0) run_start = address;
+        encode_block(cache[i].image, run + size_t(blocks) * INDEX_BLOCK_SIZE);
+        ++blocks;
+        cache[i].dirty = 0;
+    }
+    flush();
+}
+
+}  // namespace
+
+void block_write_now(const IndexBlock* block) {
+    const int slot = slot_of(block);
+    if (slot < 0) return;
+    CacheSlot& s = cache[slot];
+    if (s.image.address == -1 || !s.dirty) return;
+    block_write_out(s.owner, s.image);
+    s.dirty = 0;
+    if (MappedFile* m = mapped_file(s.owner)) {
+        mapped_keep_stride(*m, s.image.address, s.entry_stride);
+        mapped_note_slot(*m, s.image.address, -1);
+    }
+}
+
+void index_write_block(int descriptor, const IndexBlock& block) {
+    if (block.address >= 0) {
+        if (MappedFile* m = mapped_file(descriptor)) {
+            // A new block of a build stays in its slot, dirty, found there by
+            // its address, until the slot is taken or the file closed: its
+            // bytes reach the file once, in a write of its neighbours.
+            if (const int slot = slot_of(&block); slot >= 0 && cache[slot].owner == descriptor) {
+                mapped_note_slot(*m, block.address, slot);
+                cache[slot].dirty = 1;
+                return;
+            }
+        }
+    }
+    block_write_out(descriptor, block);
+}
+
 int cache_take_slot() {
-    int victim = (last_slot + 1) % INDEX_CACHE_SLOTS;
+    // The lookups' slots go round from the one used last; a build's go
+    // round in the order they were taken, so that the blocks it keeps
+    // coming back to stay while it has slots to spare, and never the slot of
+    // the block in hand.
+    static int build_next = 0;
+    int victim;
+    if (slots_in_use() == BUILD_CACHE_SLOTS) {
+        victim = build_next;
+        if (victim == last_slot) victim = (victim + 1) % BUILD_CACHE_SLOTS;
+        build_next = (victim + 1) % BUILD_CACHE_SLOTS;
+    } else {
+        victim = (last_slot + 1) % INDEX_CACHE_SLOTS;
+    }
     CacheSlot& s = cache[victim];
-    if (s.dirty && s.image.address != -1) {
-        index_write_block(s.owner, s.image);
+    if (s.image.address != -1) {
+        if (s.dirty) block_write_out(s.owner, s.image);
+        if (MappedFile* m = mapped_file(s.owner)) {
+            mapped_keep_stride(*m, s.image.address, s.entry_stride);
+            mapped_note_slot(*m, s.image.address, -1);
+        }
+        s.image.address = -1;
     }
     s.dirty = 0;
     s.owner = current_handle->fd;
@@ -389,18 +600,6 @@ int cache_take_slot() {
 }
 
 IndexBlock* cache_image(int slot) { return &cache[slot].image; }
-
-namespace {
-
-// The slot whose image is block, or -1.
-int slot_of(const IndexBlock* block) {
-    if (block == &cache[last_slot].image) return last_slot;
-    for (int i = 0; i < INDEX_CACHE_SLOTS; ++i)
-        if (block == &cache[i].image) return i;
-    return -1;
-}
-
-}  // namespace
 
 int block_stride(const IndexBlock* block) {
     if (block == &current_handle->header.root) return current_handle->root_stride;
@@ -424,15 +623,20 @@ void cache_fetch(int32_t address) {
         IndexBlock& image = cache[slot].image;
         image.address = -1;  // empty until the block has been read and checked
         MappedFile* m = address >= 0 ? mapped_file(current_handle->fd) : nullptr;
+        unsigned char kept = STRIDE_UNKNOWN;
         if (m) {
             // Decoded straight from the file's pages.
             decode_block(mapped_span_for_read(*m, address, INDEX_BLOCK_SIZE), image);
+            kept = mapped_kept_stride(*m, address);
         } else {
             unsigned char bytes[INDEX_BLOCK_SIZE];
             index_read_at(address, bytes, INDEX_BLOCK_SIZE);
             decode_block(bytes, image);
         }
-        if (image.address != address || !block_sound(image, cache[slot].entry_stride)) {
+        if (m && image.address == address) mapped_note_slot(*m, address, slot);
+        if (kept != STRIDE_UNKNOWN && image.address == address) {
+            cache[slot].entry_stride = kept;  // a block of this build, as a slot held it
+        } else if (image.address != address || !block_sound(image, cache[slot].entry_stride)) {
             image.address = -1;
             index_fatal(INDEX_ERR_READ, address);
         }
@@ -515,14 +719,11 @@ int index_create(const char* file_name, IndexHandle& handle, int duplicates) {
     handle.path[0].block = 0;
     handle.path[0].pos = -1;
 
-    unsigned char bytes[INDEX_HEADER_SIZE];
-    encode_block(header.root, bytes);
-    put_i32(bytes + 1024, header.free_head);
-    put_i32(bytes + 1028, header.height);
-    index_write_at(fd, 0, bytes, INDEX_HEADER_SIZE);
+    header_write();
     handle.length = INDEX_HEADER_SIZE;
 
     if (!cache_ready) cache_init();
+    if (mapped_file(fd)) cache_ready_for_builds();
     index_rewind(handle);
     return 1;
 }
@@ -574,19 +775,14 @@ int index_open_read(const char* file_name, IndexHandle& handle, int duplicates) 
 
 int index_close(IndexHandle& handle) {
     current_handle = &handle;
-    if (handle.creating || handle.modified) {
-        const IndexHeader& header = handle.header;
-        unsigned char bytes[INDEX_HEADER_SIZE];
-        encode_block(header.root, bytes);
-        put_i32(bytes + 1024, header.free_head);
-        put_i32(bytes + 1028, header.height);
-        index_write_at(handle.fd, 0, bytes, INDEX_HEADER_SIZE);
-    }
+    if (handle.creating || handle.modified) header_write();
 
-    for (CacheSlot& s : cache) {
+    if (MappedFile* m = mapped_file(handle.fd)) mapped_write_slots(*m);
+    for (int i = 0; i < cache_slot_count; ++i) {
+        CacheSlot& s = cache[i];
         if (s.owner != handle.fd || s.image.address == -1) continue;
         if (s.dirty) {
-            index_write_block(handle.fd, s.image);
+            block_write_out(handle.fd, s.image);
             s.dirty = 0;
         }
         s.image.address = -1;

@@ -75,8 +75,14 @@ constexpr int INDEX_ERR_WRITE = 2;  // "ERROR WHILE WRITING FILE"
 [[noreturn]] void index_fatal(int message_number, long number);
 void index_read_at(int64_t offset, void* buffer, int length);
 void index_write_at(int descriptor, int64_t offset, const void* buffer, int length);
-// Encodes block and writes its 1024 bytes at its address to descriptor.
+// Encodes block and writes its 1024 bytes at its address to descriptor. A
+// block of a mapped file under construction that a cache slot holds stays
+// there, dirty, and reaches the file when the slot is taken or the file
+// closed (or through block_write_now).
 void index_write_block(int descriptor, const IndexBlock& block);
+// Writes the cache image block to its file now if it is dirty, before its
+// slot is used for another block.
+void block_write_now(const IndexBlock* block);
 void cache_fetch(int32_t address);
 int cache_take_slot();
 // The image of a cache slot.

@@ -21,7 +21,10 @@ struct SearchResult {
 
 // True when the key has its NUL within the 100 bytes of the record.
 bool key_fits(const IndexEntry& entry) {
-    return std::memchr(entry.key, 0, sizeof entry.key) != nullptr;
+    // The keys of this system are short: their NUL among the first bytes.
+    for (int i = 0; i < 8; ++i)
+        if (entry.key[i] == '\0') return true;
+    return std::memchr(entry.key + 8, 0, sizeof entry.key - 8) != nullptr;
 }
 
 // Copies the stored entry at pos of block into entry, over its stored size only.
@@ -48,9 +51,12 @@ SearchResult block_search_strided(const IndexBlock& b, const unsigned char* want
         if (c != 0) return c;
         return wanted[length] == 0 ? 0 : 1;
     };
-    const int count = b.used / stride;
+    // A division by a constant is a multiplication; by a variable it waits
+    // tens of cycles, at the head of every level's search.
+    const int count = length == 4 ? b.used / 13 : b.used / stride;
     int low = 0;
     if (length == 4) {
+        constexpr int four_stride = 13;  // four key bytes, their NUL, child and value
         // The keys of the airport indexes: each stored key as one big-endian
         // word, and a halving without branches (the comparisons of a search
         // cannot be predicted). A sought key equal over the four bytes sorts
@@ -64,13 +70,31 @@ SearchResult block_search_strided(const IndexBlock& b, const unsigned char* want
         const bool longer = wanted[0] && wanted[1] && wanted[2] && wanted[3] && wanted[4];
         const uint64_t sought = uint64_t(word(wanted)) << 1 | uint64_t(longer);
         int n = count;
-        while (n > 1) {
-            const int half = n / 2;
-            const uint64_t stored = uint64_t(word(b.entries + (low + half - 1) * stride + 8)) << 1;
-            low += half & -int(sought > stored);
-            n -= half;
+        // Rounds of seven probes while the range is eight entries or more:
+        // the probes' loads do not wait on each other, so a round costs
+        // about what one halving step does, and the range shrinks by eight
+        // instead of two. The probes below the sought key are the first c
+        // of them (the keys stand in order), so the answer lies from the
+        // c-th probe's next entry on, within n - 7h entries.
+        while (n >= 8) {
+            const int h = n / 8;
+            const unsigned char* probe = b.entries + (low + h - 1) * four_stride + 8;
+            const size_t step = size_t(h) * size_t(four_stride);
+            auto below = [&](int j) { return int(sought > (uint64_t(word(probe + size_t(j) * step)) << 1)); };
+            const int c = below(0) + below(1) + below(2) + below(3) + below(4) + below(5) + below(6);
+            low += c * h;
+            n -= 7 * h;
         }
-        if (n == 1) low += int(sought > (uint64_t(word(b.entries + low * stride + 8)) << 1));
+        // Fewer than eight: one round of a probe at every place but the last
+        // (h = 1), which leaves one entry to look at.
+        if (n > 1) {
+            const unsigned char* probe = b.entries + low * four_stride + 8;
+            int c = 0;
+            for (int j = 0; j < n - 1; ++j) c += int(sought > (uint64_t(word(probe + j * four_stride)) << 1));
+            low += c;
+            n = 1;
+        }
+        if (n == 1) low += int(sought > (uint64_t(word(b.entries + low * four_stride + 8)) << 1));
     } else {
         int high = count;  // the answer lies in low..high
         while (low < high) {
@@ -171,7 +195,7 @@ void block_insert_entry(IndexBlock& block, const IndexEntry& entry, int position
 
 // Splits the overflowing current_block at level, w being the entry that does
 // not fit at the insertion position recorded in the path. The block keeps the
-// entries before the split position, a new right block (written at once)
+// entries before the split position, a new right block (handed to the file layer at once)
 // takes those after the promoted entry, w lands on its side; returns the
 // promoted entry, whose child is the new block.
 IndexEntry block_split(int level, const IndexEntry& w) {
@@ -218,6 +242,7 @@ IndexEntry block_split(int level, const IndexEntry& w) {
 void index_grow_root(const IndexEntry& e) {
     IndexHeader& header = current_handle->header;
     IndexBlock& left = *split_block;
+    block_write_now(split_block);  // the right half, in the file before its slot takes the left
     left = header.root;
     block_set_stride(&left, block_stride(&header.root));  // the old root's entries, as they stood
     left.address = block_allocate();
@@ -232,24 +257,28 @@ void index_grow_root(const IndexEntry& e) {
 // Inserts entry into the leaf where the descent ended, splitting upwards as
 // far as needed.
 void index_insert(const IndexEntry& entry) {
-    IndexEntry w = entry;
+    // The entry to place at this level: the one inserted, then the one that
+    // each split sends up (copied only then: most insertions split nothing).
+    const IndexEntry* w = &entry;
+    IndexEntry promoted;
     for (;;) {
         int level = current_handle->level;
         int p = current_handle->path[level].pos;
         int a = p == -1 ? 0 : p + stored_size(*current_block, p);
         current_handle->path[level].pos = a;
         block_mark_dirty();
-        if (current_block->used + entry_size(w) <= INDEX_BLOCK_CAPACITY) {
-            block_insert_entry(*current_block, w, a);
+        if (current_block->used + entry_size(*w) <= INDEX_BLOCK_CAPACITY) {
+            block_insert_entry(*current_block, *w, a);
             return;
         }
         // A root split at the deepest height would need a ninth path step.
         if (level == 0 && current_handle->header.height >= INDEX_MAX_LEVELS)
             index_fatal(INDEX_ERR_WRITE, 0);
-        w = block_split(level, w);
+        promoted = block_split(level, *w);
+        w = &promoted;
         level = --current_handle->level;
         if (level < 0) {
-            index_grow_root(w);
+            index_grow_root(promoted);
             return;
         }
         // The split may have taken the parent's slot: fetch it again.

@@ -134,12 +134,13 @@ TEST_F(CreationWork, ThePreparationWritesIntoTheSameRun) {
 TEST_F(CreationWork, AnIndexFatalErrorStopsTheRunAndIsItsError) {
     ASSERT_EQ(run(CreationSet::all).outcome, CreationOutcome::replaced);
     const Files before = snapshot(FOLDER_FILES);
-    // A new index is written through a mapping when one can be had, else
-    // block by block.
+    // A new index is built in the cache and written at close (the blocks it
+    // lets go through a mapping) when a mapping can be had, else block by
+    // block: either way its first write meets the full disk.
     for (const bool mapped : {true, false}) {
         SCOPED_TRACE(mapped ? "mapped" : "written block by block");
         file_io_use_mapping(mapped);
-        file_io_inject_call(mapped ? FileIoCall::allocate : FileIoCall::pwrite, 1, FileIoFault::no_space);
+        file_io_inject_call(FileIoCall::pwrite, 1, FileIoFault::no_space);
         const CreationResult r = run(CreationSet::countries);
         file_io_reset();
         file_io_use_mapping(true);

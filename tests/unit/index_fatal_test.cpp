@@ -312,18 +312,22 @@ struct FaultBuild {
 TEST_F(IndexFatal, EveryFailingCallOfABuildLeavesThePreviousIndexWhole) {
     std::vector<std::string> codes = sample_codes(1500);
     ASSERT_GE(codes.size(), 1000u);
-    // Keys of 99 bytes: a file of several mapped pieces, each allocated and
+    // Keys of 99 bytes: a file of more blocks than a build's cache holds, so
+    // that blocks go out through several mapped pieces, each allocated and
     // mapped by calls of its own.
     std::vector<std::string> long_keys;
-    for (const std::string& c : sample_codes(4000)) long_keys.push_back(c + std::string(95, '-'));
-    ASSERT_GE(long_keys.size(), 3500u);
+    for (const char tail : {'-', '=', '+'})
+        for (const std::string& c : sample_codes(4000)) long_keys.push_back(c + std::string(95, tail));
+    ASSERT_GE(long_keys.size(), 10500u);
     const std::vector<FaultBuild> builds = {
         // pwrite: every block write is a call, and may be cut short.
         {"codes written", false, codes, 20},
-        // unlink, open, allocate and map each piece, truncate, fsync, close,
-        // rename, and the directory's open, fsync and close.
-        {"codes mapped", true, codes, 11 + 2 * 3},
-        // pieces of 4, 8, 16, ... KiB: beyond 256 KiB.
+        // A build that its cache holds whole: unlink, open, the header's
+        // write, the blocks' writes at close, truncate, fsync, close, rename,
+        // and the directory's open, fsync and close.
+        {"codes mapped", true, codes, 12},
+        // Pieces of 4, 8, 16, ... KiB for the blocks that leave the cache:
+        // beyond 256 KiB.
         {"long keys mapped", true, long_keys, 11 + 2 * 7},
     };
     const FileIoFault kinds[] = {FileIoFault::fail_once, FileIoFault::short_write, FileIoFault::fail_from,

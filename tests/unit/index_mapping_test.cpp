@@ -149,6 +149,17 @@ TEST_F(IndexMapping, DirtyBlockOfABuildEvictedByAnotherIndexReachesItsTemporaryF
         ASSERT_EQ(index_find(e, b), 1);
         ASSERT_EQ(e.value, 50000 + i);
     }
+    // Lookups take the first eight slots only, where a build's block may or
+    // may not stand; a build of another index goes round every slot.
+    {
+        IndexHandle c;
+        index_create(dir.file("c.idx").c_str(), c, 0);
+        for (int i = 0; i < 12000; ++i) {
+            IndexEntry e = make_entry(code(i) + std::string(95, '-'), i);
+            index_add(e, c);
+        }
+        index_close(c);
+    }
     // Read through the file, not the mapping: the evicted block is there.
     std::vector<unsigned char> now = read_bytes(temp);
     EXPECT_EQ(decode_raw_block(now, size_t(leaf)).address, leaf);
