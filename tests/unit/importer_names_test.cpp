@@ -113,8 +113,9 @@ TEST(ImporterNames, EveryNameOfTheDataCleansAsTheTransliterationCleansIt) {
         }
         beyond_ascii += static_cast<long>(beyond.size());
     }
-    EXPECT_GT(names, 10000);
-    EXPECT_GT(beyond_ascii, 1000);
+    // The shipped copy of the open data alone, without ../shared beside the tree.
+    EXPECT_GT(names, 9000);
+    EXPECT_GT(beyond_ascii, 900);
     EXPECT_GT(short_way, beyond_ascii / 2);  // most go the short way
 }
 
