@@ -13,7 +13,10 @@ const char* const DETAILS_HEADER =
 namespace {
 
 void put_text(std::string& out, std::string_view text) {
-    for (char c : text) out += static_cast<unsigned char>(c) < 32 ? ' ' : c;
+    const size_t at = out.size();
+    out.append(text);
+    for (size_t i = at; i < out.size(); ++i)
+        if (static_cast<unsigned char>(out[i]) < 32) out[i] = ' ';
 }
 
 void put_number(std::string& out, int32_t value) {

@@ -132,12 +132,41 @@ bool read_names(Reader read, const std::string& file, const std::string& bytes, 
         error);
 }
 
-// A station waiting for its group.
+// A station waiting for its group, with its place in the station list as
+// one key compared by whole words: the country and the state (none: zeros,
+// before any state), the name padded with zeros to 16 bytes, the code. Its
+// order is that of the texts compared byte by byte.
 struct Kept {
-    char country[3];
-    char state[3];  // empty: none
+    uint64_t key[3];
     ImportedStation station;
 };
+
+uint64_t big_endian(const char* bytes, size_t count) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < count; ++i) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+// The key of station in country (2 capitals) and state (2 capitals or
+// empty); the station's name is zero-padded.
+void set_key(Kept& k, const std::string& country, const std::string& state) {
+    char group[4] = {country[0], country[1], state.empty() ? '\0' : state[0], state.empty() ? '\0' : state[1]};
+    const char* name = k.station.name;
+    k.key[0] = big_endian(group, 4) << 32 | big_endian(name, 4);
+    k.key[1] = big_endian(name + 4, 8);
+    k.key[2] = big_endian(name + 12, 4) << 32 | code_key(k.station.code);
+}
+
+std::string key_country(const Kept& k) {
+    return {static_cast<char>(k.key[0] >> 56), static_cast<char>(k.key[0] >> 48 & 0xFF)};
+}
+
+std::string key_state(const Kept& k) {
+    if (!(k.key[0] >> 40 & 0xFF)) return "";
+    return {static_cast<char>(k.key[0] >> 40 & 0xFF), static_cast<char>(k.key[0] >> 32 & 0xFF)};
+}
+
+uint64_t key_group(const Kept& k) { return k.key[0] >> 32; }
 
 bool type_chosen(const std::string& type, const std::vector<std::string>& types) {
     return std::find(types.begin(), types.end(), type) != types.end();
@@ -159,39 +188,41 @@ std::string state_of(const std::string& region, const std::string& country,
 void lay_out(std::vector<Kept>& kept, const std::map<std::string, std::string>& countries,
              const std::map<std::string, std::string>& regions, ImportedLists& lists) {
     std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
-        if (const int order = std::strcmp(a.country, b.country)) return order < 0;
-        if (const int order = std::strcmp(a.state, b.state)) return order < 0;  // the group without state ("") first
-        if (const int order = std::strcmp(a.station.name, b.station.name)) return order < 0;
-        return std::string_view(a.station.code) < std::string_view(b.station.code);
+        if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
+        if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
+        return a.key[2] < b.key[2];
     });
     ImportReport& report = lists.report;
-    for (const Kept& k : kept) {
-        if (lists.countries.empty() || lists.countries.back().code != k.country) {
+    for (size_t first = 0; first < kept.size();) {
+        size_t end = first + 1;
+        while (end < kept.size() && key_group(kept[end]) == key_group(kept[first])) ++end;
+        const std::string code = key_country(kept[first]), state = key_state(kept[first]);
+        if (lists.countries.empty() || lists.countries.back().code != code) {
             ImportedCountry country;
-            country.code = k.country;
+            country.code = code;
             for (const ImportedCountryName& n : lists.country_names)
-                if (n.code == k.country) country.name = n.name;
-            lists.countries.push_back(country);
+                if (n.code == code) country.name = n.name;
+            lists.countries.push_back(std::move(country));
         }
         ImportedCountry& country = lists.countries.back();
-        if (country.groups.empty() || country.groups.back().state != k.state) {
-            ImportedGroup group;
-            group.state = k.state;
-            bool changed = false;
-            if (!k.state[0]) {
-                group.heading =
-                    heading_name(clean_name(countries.at(k.country)), std::string("PAYS ") + k.country, changed);
-            } else {
-                const std::string name = clean_name(regions.at(std::string(k.country) + "-" + k.state));
-                group.heading = heading_name(name, "ETAT " + (name.empty() ? std::string(k.state) : name), changed);
-                ++report.states;
-            }
-            report.headings_changed += changed;
-            country.groups.push_back(group);
+        ImportedGroup group;
+        group.state = state;
+        bool changed = false;
+        if (state.empty()) {
+            group.heading = heading_name(clean_name(countries.at(code)), "PAYS " + code, changed);
+        } else {
+            const std::string name = clean_name(regions.at(code + "-" + state));
+            group.heading = heading_name(name, "ETAT " + (name.empty() ? state : name), changed);
+            ++report.states;
         }
-        country.groups.back().stations.push_back(k.station);
+        report.headings_changed += changed;
+        group.stations.reserve(end - first);
+        for (size_t i = first; i < end; ++i) group.stations.push_back(kept[i].station);
+        country.groups.push_back(std::move(group));
+        first = end;
     }
     report.countries_used = static_cast<long>(lists.countries.size());
+    std::vector<Kept>().swap(kept);
 }
 
 bool read_all(Reader read, const ImportSources& names, const std::string* bytes, const std::vector<std::string>& types,
@@ -209,6 +240,7 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
     ImportReport& report = lists.report;
     std::unordered_set<uint32_t> codes;
     std::vector<Kept> kept;
+    std::string line;  // a details line being made
     const bool ok = read(
         names.airports, bytes ? bytes[0] : "", AIRPORT_COLUMNS,
         [&](const std::vector<std::string>& f, long) {
@@ -238,8 +270,6 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
                 return;
             }
             codes.insert(code_key(code));
-            copy_text(k.country, sizeof k.country, f[A_COUNTRY]);
-            copy_text(k.state, sizeof k.state, state_of(f[A_REGION], f[A_COUNTRY], regions));
             if (!code_of_length(f[A_IATA], 3, k.station.iata)) k.station.iata[0] = '\0';
             k.station.latitude = whole_minutes(latitude);
             k.station.longitude = whole_minutes(longitude);
@@ -257,11 +287,13 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
                 short_name = city.empty() ? std::string(code) : cut_name(city, STATION_NAME_COLUMN.width);
             }
             copy_text(k.station.name, sizeof k.station.name, short_name);
-            k.station.details = static_cast<uint32_t>(lists.details.size());
+            set_key(k, f[A_COUNTRY], state_of(f[A_REGION], f[A_COUNTRY], regions));
+            line.clear();
             format_details_line({code, k.station.iata, feet, k.station.elevation_m, f[A_TYPE], short_name, name, city,
                                  f[A_NAME], f[A_CITY]},
-                                lists.details);
-            kept.push_back(std::move(k));
+                                line);
+            k.station.details = import_details_add(lists.details, line);
+            kept.push_back(k);
         },
         error);
     if (!ok) return false;
@@ -271,6 +303,30 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
 }
 
 }  // namespace
+
+uint32_t import_details_add(ImportedDetails& details, std::string_view line) {
+    // Blocks of 256 KiB: a handful of allocations for a whole import, and
+    // at most one block's tail unused.
+    constexpr size_t BLOCK = 256 * 1024;
+    if (details.blocks.empty() || details.blocks.back().capacity() - details.blocks.back().size() < line.size()) {
+        details.blocks.emplace_back().reserve(std::max(BLOCK, line.size()));
+        details.starts.push_back(details.size);
+    }
+    const uint32_t at = details.size;
+    details.blocks.back().append(line);
+    details.size += static_cast<uint32_t>(line.size());
+    return at;
+}
+
+std::string_view import_details_line(const ImportedDetails& details, uint32_t at) {
+    const size_t block =
+        static_cast<size_t>(std::upper_bound(details.starts.begin(), details.starts.end(), at) - details.starts.begin()) -
+        1;
+    const std::string_view text = details.blocks[block];
+    const size_t from = at - details.starts[block];
+    const size_t end = text.find('\n', from);
+    return text.substr(from, end == std::string_view::npos ? std::string_view::npos : end + 1 - from);
+}
 
 bool import_parse_types(const std::string& list, std::vector<std::string>& types, std::string& error) {
     types.clear();

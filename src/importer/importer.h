@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/details_line.h"
@@ -46,8 +47,24 @@ struct ImportedStation {
     int32_t elevation_m;  // metres, DETAILS_NO_ELEVATION when unknown
     bool south;           // the published latitude was negative (even when it rounds to 0)
     bool west;            // the published longitude was negative
-    uint32_t details;     // offset of its line in ImportedLists::details
+    uint32_t details;     // where its line stands in ImportedLists::details
 };
+
+// The details lines of the stations in the order read, in blocks that are
+// never moved once filled (no copy of the whole as it grows); a line never
+// straddles two blocks.
+struct ImportedDetails {
+    std::vector<std::string> blocks;
+    std::vector<uint32_t> starts;  // the offset of each block's first byte
+    uint32_t size = 0;             // bytes held
+};
+
+// Appends line (its newline included); where it stands, for
+// import_details_line.
+uint32_t import_details_add(ImportedDetails& details, std::string_view line);
+
+// The line that stands at at, its newline included.
+std::string_view import_details_line(const ImportedDetails& details, uint32_t at);
 
 // The stations of one state, or of a country without state (state empty).
 struct ImportedGroup {
@@ -90,7 +107,7 @@ struct ImportReport {
 struct ImportedLists {
     std::vector<ImportedCountry> countries;         // with airports, by code
     std::vector<ImportedCountryName> country_names; // every country of the country file, by code
-    std::string details;                            // the details lines of the stations, in the order read
+    ImportedDetails details;                        // the details lines of the stations, in the order read
     ImportReport report;
 };
 
