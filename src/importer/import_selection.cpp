@@ -135,10 +135,39 @@ bool read_names(Reader read, const std::string& file, const std::string& bytes, 
 // A station waiting for its group, with its place in the station list as
 // one key compared by whole words: the country and the state (none: zeros,
 // before any state), the name padded with zeros to 16 bytes, the code. Its
-// order is that of the texts compared byte by byte.
+// order is that of the texts compared byte by byte. The name and the code
+// are kept in the key alone.
 struct Kept {
     uint64_t key[3];
-    ImportedStation station;
+    char iata[4];
+    int32_t latitude, longitude, elevation_m;
+    uint32_t details;
+    bool south, west;
+};
+
+// The kept stations in chunks as they come, so that the whole is never
+// copied to grow; gathered once their number is known.
+struct KeptChunks {
+    static constexpr size_t CHUNK = 4096;
+    std::vector<std::vector<Kept>> chunks;
+    size_t count = 0;
+
+    void push(const Kept& k) {
+        if (chunks.empty() || chunks.back().size() == CHUNK) chunks.emplace_back().reserve(CHUNK);
+        chunks.back().push_back(k);
+        ++count;
+    }
+    // Every station in one vector, each chunk given back once copied.
+    std::vector<Kept> gather() {
+        std::vector<Kept> all;
+        all.reserve(count);
+        for (std::vector<Kept>& chunk : chunks) {
+            all.insert(all.end(), chunk.begin(), chunk.end());
+            std::vector<Kept>().swap(chunk);
+        }
+        chunks.clear();
+        return all;
+    }
 };
 
 uint64_t big_endian(const char* bytes, size_t count) {
@@ -147,14 +176,33 @@ uint64_t big_endian(const char* bytes, size_t count) {
     return value;
 }
 
-// The key of station in country (2 capitals) and state (2 capitals or
-// empty); the station's name is zero-padded.
-void set_key(Kept& k, const std::string& country, const std::string& state) {
-    char group[4] = {country[0], country[1], state.empty() ? '\0' : state[0], state.empty() ? '\0' : state[1]};
-    const char* name = k.station.name;
+void put_big_endian(uint64_t value, size_t count, char* bytes) {
+    for (size_t i = count; i-- > 0; value >>= 8) bytes[i] = static_cast<char>(value & 0xFF);
+}
+
+// The key of a station of name (zero-padded to 16 bytes) and code in
+// country and state (2 capitals, or zeros for none).
+void set_key(Kept& k, const char* country, const char* state, const char* name, const char* code) {
+    const char group[4] = {country[0], country[1], state[0], state[1]};
     k.key[0] = big_endian(group, 4) << 32 | big_endian(name, 4);
     k.key[1] = big_endian(name + 4, 8);
-    k.key[2] = big_endian(name + 12, 4) << 32 | code_key(k.station.code);
+    k.key[2] = big_endian(name + 12, 4) << 32 | code_key(code);
+}
+
+ImportedStation station_of(const Kept& k) {
+    ImportedStation s{};
+    put_big_endian(k.key[0], 4, s.name);
+    put_big_endian(k.key[1], 8, s.name + 4);
+    put_big_endian(k.key[2] >> 32, 4, s.name + 12);
+    put_big_endian(k.key[2], 4, s.code);
+    std::memcpy(s.iata, k.iata, sizeof s.iata);
+    s.latitude = k.latitude;
+    s.longitude = k.longitude;
+    s.elevation_m = k.elevation_m;
+    s.south = k.south;
+    s.west = k.west;
+    s.details = k.details;
+    return s;
 }
 
 std::string key_country(const Kept& k) {
@@ -168,19 +216,41 @@ std::string key_state(const Kept& k) {
 
 uint64_t key_group(const Kept& k) { return k.key[0] >> 32; }
 
+// Two capitals as a number below 26 * 26.
+size_t pair_index(const char* two) { return static_cast<size_t>(two[0] - 'A') * 26 + static_cast<size_t>(two[1] - 'A'); }
+
+// The countries and the states ("CC-SS") that the country and region files
+// name, to be looked up for every row.
+struct KnownCodes {
+    std::vector<bool> countries = std::vector<bool>(26 * 26);
+    std::vector<bool> states = std::vector<bool>(26 * 26 * 26 * 26);
+
+    KnownCodes(const std::map<std::string, std::string>& country_names,
+               const std::map<std::string, std::string>& region_names) {
+        for (const auto& [code, name] : country_names)
+            if (two_capitals(code)) countries[pair_index(code.data())] = true;
+        for (const auto& [code, name] : region_names)
+            if (code.size() == 5 && two_capitals(code.substr(0, 2)) && code[2] == '-' && two_capitals(code.substr(3)))
+                states[pair_index(code.data()) * 26 * 26 + pair_index(code.data() + 3)] = true;
+    }
+};
+
 bool type_chosen(const std::string& type, const std::vector<std::string>& types) {
     return std::find(types.begin(), types.end(), type) != types.end();
 }
 
-// The state of an airport of country in region, or empty.
-std::string state_of(const std::string& region, const std::string& country,
-                     const std::map<std::string, std::string>& regions) {
+// The state of an airport of country (2 capitals) in region into state, or
+// zeros.
+void state_of(const std::string& region, const std::string& country, const KnownCodes& known, char* state) {
+    state[0] = state[1] = '\0';
     if (region.size() != 5 || region.compare(0, 2, country) != 0 || region[2] != '-' || !capital(region[3]) ||
         !capital(region[4]))
-        return "";
-    const std::string state = region.substr(3);
-    if (state == country || regions.find(region) == regions.end()) return "";
-    return state;
+        return;
+    if (region.compare(3, 2, country) == 0 ||
+        !known.states[pair_index(country.data()) * 26 * 26 + pair_index(region.data() + 3)])
+        return;
+    state[0] = region[3];
+    state[1] = region[4];
 }
 
 // Groups the kept stations by country and state, each group's stations by
@@ -217,7 +287,7 @@ void lay_out(std::vector<Kept>& kept, const std::map<std::string, std::string>& 
         }
         report.headings_changed += changed;
         group.stations.reserve(end - first);
-        for (size_t i = first; i < end; ++i) group.stations.push_back(kept[i].station);
+        for (size_t i = first; i < end; ++i) group.stations.push_back(station_of(kept[i]));
         country.groups.push_back(std::move(group));
         first = end;
     }
@@ -239,7 +309,8 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
 
     ImportReport& report = lists.report;
     std::unordered_set<uint32_t> codes;
-    std::vector<Kept> kept;
+    const KnownCodes known(countries, regions);
+    KeptChunks kept;
     std::string line;  // a details line being made
     const bool ok = read(
         names.airports, bytes ? bytes[0] : "", AIRPORT_COLUMNS,
@@ -250,7 +321,7 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
                 return;
             }
             Kept k{};
-            char* code = k.station.code;
+            char code[5];
             if (!code_of_length(f[A_ICAO], 4, code) && !code_of_length(f[A_GPS], 4, code) &&
                 !code_of_length(f[A_IDENT], 4, code)) {
                 ++report.left_no_code;
@@ -260,7 +331,7 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
                 ++report.left_duplicate;
                 return;
             }
-            if (!two_capitals(f[A_COUNTRY]) || countries.find(f[A_COUNTRY]) == countries.end()) {
+            if (!two_capitals(f[A_COUNTRY]) || !known.countries[pair_index(f[A_COUNTRY].data())]) {
                 ++report.left_country;
                 return;
             }
@@ -270,13 +341,13 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
                 return;
             }
             codes.insert(code_key(code));
-            if (!code_of_length(f[A_IATA], 3, k.station.iata)) k.station.iata[0] = '\0';
-            k.station.latitude = whole_minutes(latitude);
-            k.station.longitude = whole_minutes(longitude);
-            k.station.south = latitude < 0;
-            k.station.west = longitude < 0;
+            if (!code_of_length(f[A_IATA], 3, k.iata)) k.iata[0] = '\0';
+            k.latitude = whole_minutes(latitude);
+            k.longitude = whole_minutes(longitude);
+            k.south = latitude < 0;
+            k.west = longitude < 0;
             int32_t feet = 0;
-            elevation(f[A_ELEVATION], feet, k.station.elevation_m);
+            elevation(f[A_ELEVATION], feet, k.elevation_m);
             // A name that folds to nothing (emoji, a script ICU cannot make
             // Latin) takes its city's name, else its code.
             const std::string name = clean_name(f[A_NAME]);
@@ -286,19 +357,23 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
                 ++report.names_replaced;
                 short_name = city.empty() ? std::string(code) : cut_name(city, STATION_NAME_COLUMN.width);
             }
-            copy_text(k.station.name, sizeof k.station.name, short_name);
-            set_key(k, f[A_COUNTRY], state_of(f[A_REGION], f[A_COUNTRY], regions));
+            char padded[17] = {};
+            copy_text(padded, sizeof padded, short_name);
+            char state[2];
+            state_of(f[A_REGION], f[A_COUNTRY], known, state);
+            set_key(k, f[A_COUNTRY].data(), state, padded, code);
             line.clear();
-            format_details_line({code, k.station.iata, feet, k.station.elevation_m, f[A_TYPE], short_name, name, city,
+            format_details_line({code, k.iata, feet, k.elevation_m, f[A_TYPE], short_name, name, city,
                                  f[A_NAME], f[A_CITY]},
                                 line);
-            k.station.details = import_details_add(lists.details, line);
-            kept.push_back(k);
+            k.details = import_details_add(lists.details, line);
+            kept.push(k);
         },
         error);
     if (!ok) return false;
-    report.written = static_cast<long>(kept.size());
-    lay_out(kept, countries, regions, lists);
+    report.written = static_cast<long>(kept.count);
+    std::vector<Kept> all = kept.gather();
+    lay_out(all, countries, regions, lists);
     return true;
 }
 
