@@ -15,12 +15,15 @@ namespace {
 void put_text(std::string& out, std::string_view text) {
     const size_t at = out.size();
     out.append(text);
-    for (size_t i = at; i < out.size(); ++i)
-        if (static_cast<unsigned char>(out[i]) < 32) out[i] = ' ';
+    unsigned char* const put = reinterpret_cast<unsigned char*>(out.data() + at);
+    for (size_t i = 0; i < text.size(); ++i) put[i] = put[i] < 32 ? ' ' : put[i];
 }
 
 void put_number(std::string& out, int32_t value) {
-    if (value != DETAILS_NO_ELEVATION) out += std::to_string(value);
+    if (value == DETAILS_NO_ELEVATION) return;
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
 }
 
 bool read_number(std::string_view text, int32_t& value) {
