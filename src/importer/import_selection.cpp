@@ -90,10 +90,17 @@ void elevation(const std::string& text, int32_t& feet, int32_t& metres) {
 }
 
 // Copies text, at most size - 1 bytes, NUL-terminated.
-void copy_text(char* out, size_t size, const std::string& text) {
+void copy_text(char* out, size_t size, std::string_view text) {
     const size_t length = std::min(text.size(), size - 1);
     text.copy(out, length);
     out[length] = '\0';
+}
+
+// What cut_name gives, as a view into name.
+std::string_view cut_view(std::string_view name, size_t width) {
+    name = name.substr(0, width);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    return name;
 }
 
 uint32_t code_key(const char* code) {
@@ -352,10 +359,10 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
             // Latin) takes its city's name, else its code.
             const std::string name = clean_name(f[A_NAME]);
             const std::string city = clean_name(f[A_CITY]);
-            std::string short_name = cut_name(name, STATION_NAME_COLUMN.width);
+            std::string_view short_name = cut_view(name, STATION_NAME_COLUMN.width);
             if (short_name.empty()) {
                 ++report.names_replaced;
-                short_name = city.empty() ? std::string(code) : cut_name(city, STATION_NAME_COLUMN.width);
+                short_name = city.empty() ? std::string_view(code) : cut_view(city, STATION_NAME_COLUMN.width);
             }
             char padded[17] = {};
             copy_text(padded, sizeof padded, short_name);
