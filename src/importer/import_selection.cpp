@@ -139,41 +139,26 @@ bool read_names(Reader read, const std::string& file, const std::string& bytes, 
         error);
 }
 
-// A station waiting for its group, with its place in the station list as
-// one key compared by whole words: the country and the state (none: zeros,
-// before any state), the name padded with zeros to 16 bytes, the code. Its
-// order is that of the texts compared byte by byte. The name and the code
-// are kept in the key alone.
-struct Kept {
-    uint64_t key[3];
-    char iata[4];
-    int32_t latitude, longitude, elevation_m;
-    uint32_t details;
-    bool south, west;
-};
-
 // The kept stations in chunks as they come, so that the whole is never
 // copied to grow; gathered once their number is known.
 struct KeptChunks {
     static constexpr size_t CHUNK = 4096;
-    std::vector<std::vector<Kept>> chunks;
+    std::vector<std::vector<ImportedStation>> chunks;
     size_t count = 0;
 
-    void push(const Kept& k) {
+    void push(const ImportedStation& s) {
         if (chunks.empty() || chunks.back().size() == CHUNK) chunks.emplace_back().reserve(CHUNK);
-        chunks.back().push_back(k);
+        chunks.back().push_back(s);
         ++count;
     }
-    // Every station in one vector, each chunk given back once copied.
-    std::vector<Kept> gather() {
-        std::vector<Kept> all;
-        all.reserve(count);
-        for (std::vector<Kept>& chunk : chunks) {
-            all.insert(all.end(), chunk.begin(), chunk.end());
-            std::vector<Kept>().swap(chunk);
+    // Every station in out, each chunk given back once copied.
+    void gather(std::vector<ImportedStation>& out) {
+        out.reserve(count);
+        for (std::vector<ImportedStation>& chunk : chunks) {
+            out.insert(out.end(), chunk.begin(), chunk.end());
+            std::vector<ImportedStation>().swap(chunk);
         }
         chunks.clear();
-        return all;
     }
 };
 
@@ -183,45 +168,25 @@ uint64_t big_endian(const char* bytes, size_t count) {
     return value;
 }
 
-void put_big_endian(uint64_t value, size_t count, char* bytes) {
-    for (size_t i = count; i-- > 0; value >>= 8) bytes[i] = static_cast<char>(value & 0xFF);
+// The station list's order: country, state (none first), name (zero-padded
+// to 16 bytes, so that whole words compare as the texts), code.
+bool listed_before(const ImportedStation& a, const ImportedStation& b) {
+    if (a.group != b.group) return a.group < b.group;
+    const uint64_t a0 = big_endian(a.name, 8), b0 = big_endian(b.name, 8);
+    if (a0 != b0) return a0 < b0;
+    const uint64_t a1 = big_endian(a.name + 8, 8), b1 = big_endian(b.name + 8, 8);
+    if (a1 != b1) return a1 < b1;
+    return code_key(a.code) < code_key(b.code);
 }
 
-// The key of a station of name (zero-padded to 16 bytes) and code in
-// country and state (2 capitals, or zeros for none).
-void set_key(Kept& k, const char* country, const char* state, const char* name, const char* code) {
-    const char group[4] = {country[0], country[1], state[0], state[1]};
-    k.key[0] = big_endian(group, 4) << 32 | big_endian(name, 4);
-    k.key[1] = big_endian(name + 4, 8);
-    k.key[2] = big_endian(name + 12, 4) << 32 | code_key(code);
+std::string group_country(uint32_t group) {
+    return {static_cast<char>(group >> 24), static_cast<char>(group >> 16 & 0xFF)};
 }
 
-ImportedStation station_of(const Kept& k) {
-    ImportedStation s{};
-    put_big_endian(k.key[0], 4, s.name);
-    put_big_endian(k.key[1], 8, s.name + 4);
-    put_big_endian(k.key[2] >> 32, 4, s.name + 12);
-    put_big_endian(k.key[2], 4, s.code);
-    std::memcpy(s.iata, k.iata, sizeof s.iata);
-    s.latitude = k.latitude;
-    s.longitude = k.longitude;
-    s.elevation_m = k.elevation_m;
-    s.south = k.south;
-    s.west = k.west;
-    s.details = k.details;
-    return s;
+std::string group_state(uint32_t group) {
+    if (!(group >> 8 & 0xFF)) return "";
+    return {static_cast<char>(group >> 8 & 0xFF), static_cast<char>(group & 0xFF)};
 }
-
-std::string key_country(const Kept& k) {
-    return {static_cast<char>(k.key[0] >> 56), static_cast<char>(k.key[0] >> 48 & 0xFF)};
-}
-
-std::string key_state(const Kept& k) {
-    if (!(k.key[0] >> 40 & 0xFF)) return "";
-    return {static_cast<char>(k.key[0] >> 40 & 0xFF), static_cast<char>(k.key[0] >> 32 & 0xFF)};
-}
-
-uint64_t key_group(const Kept& k) { return k.key[0] >> 32; }
 
 // Two capitals as a number below 26 * 26.
 size_t pair_index(const char* two) { return static_cast<size_t>(two[0] - 'A') * 26 + static_cast<size_t>(two[1] - 'A'); }
@@ -262,18 +227,15 @@ void state_of(const std::string& region, const std::string& country, const Known
 
 // Groups the kept stations by country and state, each group's stations by
 // name then code, with the headings.
-void lay_out(std::vector<Kept>& kept, const std::map<std::string, std::string>& countries,
-             const std::map<std::string, std::string>& regions, ImportedLists& lists) {
-    std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
-        if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
-        if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
-        return a.key[2] < b.key[2];
-    });
+void lay_out(const std::map<std::string, std::string>& countries, const std::map<std::string, std::string>& regions,
+             ImportedLists& lists) {
+    std::vector<ImportedStation>& stations = lists.stations;
+    std::sort(stations.begin(), stations.end(), listed_before);
     ImportReport& report = lists.report;
-    for (size_t first = 0; first < kept.size();) {
+    for (size_t first = 0; first < stations.size();) {
         size_t end = first + 1;
-        while (end < kept.size() && key_group(kept[end]) == key_group(kept[first])) ++end;
-        const std::string code = key_country(kept[first]), state = key_state(kept[first]);
+        while (end < stations.size() && stations[end].group == stations[first].group) ++end;
+        const std::string code = group_country(stations[first].group), state = group_state(stations[first].group);
         if (lists.countries.empty() || lists.countries.back().code != code) {
             ImportedCountry country;
             country.code = code;
@@ -293,13 +255,12 @@ void lay_out(std::vector<Kept>& kept, const std::map<std::string, std::string>& 
             ++report.states;
         }
         report.headings_changed += changed;
-        group.stations.reserve(end - first);
-        for (size_t i = first; i < end; ++i) group.stations.push_back(station_of(kept[i]));
+        group.first = first;
+        group.count = end - first;
         country.groups.push_back(std::move(group));
         first = end;
     }
     report.countries_used = static_cast<long>(lists.countries.size());
-    std::vector<Kept>().swap(kept);
 }
 
 bool read_all(Reader read, const ImportSources& names, const std::string* bytes, const std::vector<std::string>& types,
@@ -327,8 +288,8 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
                 ++report.left_type;
                 return;
             }
-            Kept k{};
-            char code[5];
+            ImportedStation k{};
+            char* const code = k.code;
             if (!code_of_length(f[A_ICAO], 4, code) && !code_of_length(f[A_GPS], 4, code) &&
                 !code_of_length(f[A_IDENT], 4, code)) {
                 ++report.left_no_code;
@@ -364,11 +325,11 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
                 ++report.names_replaced;
                 short_name = city.empty() ? std::string_view(code) : cut_view(city, STATION_NAME_COLUMN.width);
             }
-            char padded[17] = {};
-            copy_text(padded, sizeof padded, short_name);
+            copy_text(k.name, sizeof k.name, short_name);  // the rest of the name stays zeros
             char state[2];
             state_of(f[A_REGION], f[A_COUNTRY], known, state);
-            set_key(k, f[A_COUNTRY].data(), state, padded, code);
+            const char group[4] = {f[A_COUNTRY][0], f[A_COUNTRY][1], state[0], state[1]};
+            k.group = static_cast<uint32_t>(big_endian(group, 4));
             line.clear();
             format_details_line({code, k.iata, feet, k.elevation_m, f[A_TYPE], short_name, name, city,
                                  f[A_NAME], f[A_CITY]},
@@ -379,8 +340,8 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
         error);
     if (!ok) return false;
     report.written = static_cast<long>(kept.count);
-    std::vector<Kept> all = kept.gather();
-    lay_out(all, countries, regions, lists);
+    kept.gather(lists.stations);
+    lay_out(countries, regions, lists);
     return true;
 }
 
@@ -398,6 +359,10 @@ uint32_t import_details_add(ImportedDetails& details, std::string_view line) {
     details.blocks.back().append(line);
     details.size += static_cast<uint32_t>(line.size());
     return at;
+}
+
+std::span<const ImportedStation> import_group_stations(const ImportedLists& lists, const ImportedGroup& group) {
+    return std::span<const ImportedStation>(lists.stations).subspan(group.first, group.count);
 }
 
 std::string_view import_details_line(const ImportedDetails& details, uint32_t at) {

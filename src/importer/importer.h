@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,7 @@ bool import_parse_types(const std::string& list, std::vector<std::string>& types
 // One airport kept, as its station line shows it. Its details line stands
 // in the lists' details text, at details.
 struct ImportedStation {
+    uint32_t group;       // its country's code then its state's (zeros: none), 4 bytes big-endian
     char name[17];        // cleaned, at most 16 characters, never empty
     char code[5];         // the OACI code, 4 capitals or digits
     char iata[4];         // 3 capitals or digits, or empty
@@ -70,7 +72,8 @@ std::string_view import_details_line(const ImportedDetails& details, uint32_t at
 struct ImportedGroup {
     std::string state;    // 2 capitals, or empty
     std::string heading;  // the heading's name, at most 18 characters
-    std::vector<ImportedStation> stations;  // by name, then code
+    size_t first = 0;     // its stations, by name then code: ImportedLists::stations from first
+    size_t count = 0;
 };
 
 // A country with airports: its groups, the one without state first, then
@@ -106,10 +109,14 @@ struct ImportReport {
 // Everything the two lists hold.
 struct ImportedLists {
     std::vector<ImportedCountry> countries;         // with airports, by code
+    std::vector<ImportedStation> stations;          // every station kept, in the station list's order
     std::vector<ImportedCountryName> country_names; // every country of the country file, by code
     ImportedDetails details;                        // the details lines of the stations, in the order read
     ImportReport report;
 };
+
+// The stations of group, one of lists' groups.
+std::span<const ImportedStation> import_group_stations(const ImportedLists& lists, const ImportedGroup& group);
 
 // The three files' names.
 struct ImportSources {

@@ -84,7 +84,7 @@ void station_list_pieces(const ImportedLists& lists, Put&& put) {
             format_station_heading(g.heading, g.state.empty() ? c.code : c.code + "-" + g.state, text);
             text += STATION_COLUMN_HEADING;
             put(text);
-            for (const ImportedStation& s : g.stations) {
+            for (const ImportedStation& s : import_group_stations(lists, g)) {
                 station_line(line, g.state, c.code, s);
                 put(std::string_view(line, sizeof line));
             }
@@ -130,13 +130,12 @@ bool write_pieces(const char* name, Pieces pieces) {
 template <typename Put>
 void details_pieces(const ImportedLists& lists, Put&& put) {
     std::vector<uint64_t> order;  // the code (4 bytes, big-endian), then where its line stands
-    for (const ImportedCountry& c : lists.countries)
-        for (const ImportedGroup& g : c.groups)
-            for (const ImportedStation& s : g.stations) {
-                uint64_t code = 0;
-                for (int i = 0; i < 4; ++i) code = code << 8 | static_cast<unsigned char>(s.code[i]);
-                order.push_back(code << 32 | s.details);
-            }
+    order.reserve(lists.stations.size());
+    for (const ImportedStation& s : lists.stations) {
+        uint64_t code = 0;
+        for (int i = 0; i < 4; ++i) code = code << 8 | static_cast<unsigned char>(s.code[i]);
+        order.push_back(code << 32 | s.details);
+    }
     std::sort(order.begin(), order.end());  // a code stands once
     put(std::string_view(DETAILS_HEADER));
     for (const uint64_t o : order) put(import_details_line(lists.details, static_cast<uint32_t>(o)));
