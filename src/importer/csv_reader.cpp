@@ -9,6 +9,7 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -63,7 +64,8 @@ void on_field(void* data, size_t size, void* context) {
     Reader& r = *static_cast<Reader*>(context);
     if (r.failed) return;
     const char* text = data ? static_cast<const char*>(data) : "";
-    if (size) r.row_breaks += breaks_in(text, size);
+    // Most fields are short: a plain count costs less than a search call.
+    r.row_breaks += std::count(text, text + size, '\n');
     if (!r.header_done) {
         r.header.emplace_back(text, size);
     } else if (r.field_in_row < r.header_count) {

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <unordered_set>
 
 #include "data/name_lines.h"
 #include "data/station_line.h"
@@ -188,6 +187,20 @@ std::string group_state(uint32_t group) {
     return {static_cast<char>(group >> 8 & 0xFF), static_cast<char>(group & 0xFF)};
 }
 
+// The codes kept so far: one bit for each of the 36^4 codes of four
+// capitals or digits.
+struct CodesSeen {
+    std::vector<bool> seen = std::vector<bool>(36 * 36 * 36 * 36);
+
+    static size_t index(const char* code) {
+        size_t at = 0;
+        for (int i = 0; i < 4; ++i) at = at * 36 + static_cast<size_t>(digit(code[i]) ? code[i] - '0' : code[i] - 'A' + 10);
+        return at;
+    }
+    bool has(const char* code) const { return seen[index(code)]; }
+    void add(const char* code) { seen[index(code)] = true; }
+};
+
 // Two capitals as a number below 26 * 26.
 size_t pair_index(const char* two) { return static_cast<size_t>(two[0] - 'A') * 26 + static_cast<size_t>(two[1] - 'A'); }
 
@@ -276,7 +289,7 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
     lists.report.countries = static_cast<long>(lists.country_names.size());
 
     ImportReport& report = lists.report;
-    std::unordered_set<uint32_t> codes;
+    CodesSeen codes;
     const KnownCodes known(countries, regions);
     KeptChunks kept;
     std::string line;  // a details line being made
@@ -295,7 +308,7 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
                 ++report.left_no_code;
                 return;
             }
-            if (codes.count(code_key(code))) {
+            if (codes.has(code)) {
                 ++report.left_duplicate;
                 return;
             }
@@ -308,7 +321,7 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
                 ++report.left_position;
                 return;
             }
-            codes.insert(code_key(code));
+            codes.add(code);
             if (!code_of_length(f[A_IATA], 3, k.iata)) k.iata[0] = '\0';
             k.latitude = whole_minutes(latitude);
             k.longitude = whole_minutes(longitude);

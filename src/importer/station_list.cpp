@@ -125,6 +125,19 @@ bool write_pieces(const char* name, Pieces pieces) {
     return output_commit(out) == 1;
 }
 
+// order by its high 32 bits (a code stands once): a radix sort, a byte a
+// pass from the lowest.
+void sort_by_code(std::vector<uint64_t>& order) {
+    std::vector<uint64_t> other(order.size());
+    for (int shift = 32; shift < 64; shift += 8) {
+        size_t start[257] = {};
+        for (const uint64_t o : order) ++start[(o >> shift & 0xFF) + 1];
+        for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+        for (const uint64_t o : order) other[start[o >> shift & 0xFF]++] = o;
+        order.swap(other);
+    }
+}
+
 // The details file's pieces in order, each handed to put: the header, then
 // the stations' lines by code.
 template <typename Put>
@@ -136,7 +149,7 @@ void details_pieces(const ImportedLists& lists, Put&& put) {
         for (int i = 0; i < 4; ++i) code = code << 8 | static_cast<unsigned char>(s.code[i]);
         order.push_back(code << 32 | s.details);
     }
-    std::sort(order.begin(), order.end());  // a code stands once
+    sort_by_code(order);
     put(std::string_view(DETAILS_HEADER));
     for (const uint64_t o : order) put(import_details_line(lists.details, static_cast<uint32_t>(o)));
 }
