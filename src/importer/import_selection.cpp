@@ -292,7 +292,6 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
     CodesSeen codes;
     const KnownCodes known(countries, regions);
     KeptChunks kept;
-    std::string line;  // a details line being made
     const bool ok = read(
         names.airports, bytes ? bytes[0] : "", AIRPORT_COLUMNS,
         [&](const std::vector<std::string>& f, long) {
@@ -343,11 +342,8 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
             state_of(f[A_REGION], f[A_COUNTRY], known, state);
             const char group[4] = {f[A_COUNTRY][0], f[A_COUNTRY][1], state[0], state[1]};
             k.group = static_cast<uint32_t>(big_endian(group, 4));
-            line.clear();
-            format_details_line({code, k.iata, feet, k.elevation_m, f[A_TYPE], short_name, name, city,
-                                 f[A_NAME], f[A_CITY]},
-                                line);
-            k.details = import_details_add(lists.details, line);
+            k.details = import_details_add(lists.details, {code, k.iata, feet, k.elevation_m, f[A_TYPE], short_name,
+                                                           name, city, f[A_NAME], f[A_CITY]});
             kept.push(k);
         },
         error);
@@ -360,32 +356,8 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
 
 }  // namespace
 
-uint32_t import_details_add(ImportedDetails& details, std::string_view line) {
-    // Blocks of 256 KiB: a handful of allocations for a whole import, and
-    // at most one block's tail unused.
-    constexpr size_t BLOCK = 256 * 1024;
-    if (details.blocks.empty() || details.blocks.back().capacity() - details.blocks.back().size() < line.size()) {
-        details.blocks.emplace_back().reserve(std::max(BLOCK, line.size()));
-        details.starts.push_back(details.size);
-    }
-    const uint32_t at = details.size;
-    details.blocks.back().append(line);
-    details.size += static_cast<uint32_t>(line.size());
-    return at;
-}
-
 std::span<const ImportedStation> import_group_stations(const ImportedLists& lists, const ImportedGroup& group) {
     return std::span<const ImportedStation>(lists.stations).subspan(group.first, group.count);
-}
-
-std::string_view import_details_line(const ImportedDetails& details, uint32_t at) {
-    const size_t block =
-        static_cast<size_t>(std::upper_bound(details.starts.begin(), details.starts.end(), at) - details.starts.begin()) -
-        1;
-    const std::string_view text = details.blocks[block];
-    const size_t from = at - details.starts[block];
-    const size_t end = text.find('\n', from);
-    return text.substr(from, end == std::string_view::npos ? std::string_view::npos : end + 1 - from);
 }
 
 bool import_parse_types(const std::string& list, std::vector<std::string>& types, std::string& error) {

@@ -52,8 +52,12 @@ struct ImportedStation {
     uint32_t details;     // where its line stands in ImportedLists::details
 };
 
-// The details lines of the stations in the order read, in blocks that are
-// never moved once filled (no copy of the whole as it grows); a line never
+// The details of the stations in the order read, each a compact record
+// from which its details line is made again when written: what can be told
+// from the rest (the type among IMPORT_TYPES, a name or city in ASCII
+// capitals that is the published one in capitals, a short name that is the
+// start of the name) is not kept twice. The records stand in blocks never
+// moved once filled (no copy of the whole as it grows); a record never
 // straddles two blocks.
 struct ImportedDetails {
     std::vector<std::string> blocks;
@@ -61,12 +65,12 @@ struct ImportedDetails {
     uint32_t size = 0;             // bytes held
 };
 
-// Appends line (its newline included); where it stands, for
-// import_details_line.
-uint32_t import_details_add(ImportedDetails& details, std::string_view line);
+// Appends the record of fields; where it stands, for import_details_line.
+uint32_t import_details_add(ImportedDetails& details, const DetailsFields& fields);
 
-// The line that stands at at, its newline included.
-std::string_view import_details_line(const ImportedDetails& details, uint32_t at);
+// Appends to line the details line of the record at at, its newline
+// included, as format_details_line makes it.
+void import_details_line(const ImportedDetails& details, uint32_t at, std::string& line);
 
 // The stations of one state, or of a country without state (state empty).
 struct ImportedGroup {

@@ -151,7 +151,12 @@ void details_pieces(const ImportedLists& lists, Put&& put) {
     }
     sort_by_code(order);
     put(std::string_view(DETAILS_HEADER));
-    for (const uint64_t o : order) put(import_details_line(lists.details, static_cast<uint32_t>(o)));
+    std::string line;
+    for (const uint64_t o : order) {
+        line.clear();
+        import_details_line(lists.details, static_cast<uint32_t>(o), line);
+        put(line);
+    }
 }
 
 }  // namespace
@@ -170,7 +175,6 @@ std::string import_country_list_text(const ImportedLists& lists) {
 
 std::string import_details_text(const ImportedLists& lists) {
     std::string out;
-    out.reserve(lists.details.size + 512);
     details_pieces(lists, [&](std::string_view piece) { out.append(piece); });
     return out;
 }
