@@ -93,8 +93,9 @@ struct Reader {
     }
 };
 
-std::string upper_of(std::string_view published) {
-    std::string out(published);
+// published in ASCII capitals, into out.
+std::string_view upper_of(std::string_view published, std::string& out) {
+    out.assign(published);
     for (char& c : out) c = upper(c);
     return out;
 }
@@ -140,11 +141,23 @@ uint32_t import_details_add(ImportedDetails& details, const DetailsFields& f) {
     return at;
 }
 
-void import_details_line(const ImportedDetails& details, uint32_t at, std::string& line) {
+namespace {
+
+const char* record_at(const ImportedDetails& details, uint32_t at) {
     const size_t block =
         static_cast<size_t>(std::upper_bound(details.starts.begin(), details.starts.end(), at) - details.starts.begin()) -
         1;
-    Reader r{details.blocks[block].data() + (at - details.starts[block])};
+    return details.blocks[block].data() + (at - details.starts[block]);
+}
+
+}  // namespace
+
+void import_details_prefetch(const ImportedDetails& details, uint32_t at) {
+    __builtin_prefetch(record_at(details, at));
+}
+
+void import_details_line(const ImportedDetails& details, uint32_t at, std::string& line, DetailsScratch& scratch) {
+    Reader r{record_at(details, at)};
     DetailsFields f;
     const unsigned char flags = r.byte(), type = r.byte();
     f.code = r.text();
@@ -157,10 +170,8 @@ void import_details_line(const ImportedDetails& details, uint32_t at, std::strin
     const std::string_view city = flags & CITY_IS_PUBLISHED ? std::string_view() : r.text();
     f.name_utf8 = r.text();
     f.city_utf8 = r.text();
-    const std::string name_made = flags & NAME_IS_PUBLISHED ? upper_of(f.name_utf8) : std::string();
-    const std::string city_made = flags & CITY_IS_PUBLISHED ? upper_of(f.city_utf8) : std::string();
-    f.name = flags & NAME_IS_PUBLISHED ? std::string_view(name_made) : name;
-    f.city = flags & CITY_IS_PUBLISHED ? std::string_view(city_made) : city;
+    f.name = flags & NAME_IS_PUBLISHED ? upper_of(f.name_utf8, scratch.name) : name;
+    f.city = flags & CITY_IS_PUBLISHED ? upper_of(f.city_utf8, scratch.city) : city;
     f.short_name = flags & SHORT_IS_NAME_START ? cut(f.name, STATION_NAME_COLUMN.width) : short_name;
     format_details_line(f, line);
 }

@@ -68,9 +68,19 @@ struct ImportedDetails {
 // Appends the record of fields; where it stands, for import_details_line.
 uint32_t import_details_add(ImportedDetails& details, const DetailsFields& fields);
 
+// Asks for the record at at to be brought into the cache: the records are
+// read in another order than they were written.
+void import_details_prefetch(const ImportedDetails& details, uint32_t at);
+
+// Where import_details_line makes the texts it does not keep, reused from
+// one line to the next.
+struct DetailsScratch {
+    std::string name, city;
+};
+
 // Appends to line the details line of the record at at, its newline
 // included, as format_details_line makes it.
-void import_details_line(const ImportedDetails& details, uint32_t at, std::string& line);
+void import_details_line(const ImportedDetails& details, uint32_t at, std::string& line, DetailsScratch& scratch);
 
 // The stations of one state, or of a country without state (state empty).
 struct ImportedGroup {

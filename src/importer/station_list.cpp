@@ -152,9 +152,12 @@ void details_pieces(const ImportedLists& lists, Put&& put) {
     sort_by_code(order);
     put(std::string_view(DETAILS_HEADER));
     std::string line;
-    for (const uint64_t o : order) {
+    DetailsScratch scratch;
+    constexpr size_t AHEAD = 8;  // records asked for before they are read
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + AHEAD < order.size()) import_details_prefetch(lists.details, static_cast<uint32_t>(order[i + AHEAD]));
         line.clear();
-        import_details_line(lists.details, static_cast<uint32_t>(o), line);
+        import_details_line(lists.details, static_cast<uint32_t>(order[i]), line, scratch);
         put(line);
     }
 }
