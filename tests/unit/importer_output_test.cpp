@@ -21,13 +21,14 @@ const char* const COUNTRIES = "code,name\nZQ,Zequora\nZR,Zarland\n";
 const char* const REGIONS = "code,name\nZQ-WQ,West Quarry\nZQ-EQ,East Quarry\n";
 
 struct Row {
-    std::string code, name, country, region;
+    std::string code, name, country, region, city = "";
 };
 
 ImportedLists imported(const std::vector<Row>& rows) {
     std::string csv = HEADER;
     for (const Row& r : rows)
-        csv += r.code + ",small_airport,\"" + r.name + "\",41.1,-105.3," + r.country + "," + r.region + ",,\n";
+        csv += r.code + ",small_airport,\"" + r.name + "\",41.1,-105.3," + r.country + "," + r.region + ",\"" + r.city +
+               "\",\n";
     ImportedLists lists;
     CsvError error;
     std::vector<std::string> types;
@@ -111,6 +112,48 @@ TEST(ImporterOutput, ManyRowsAndAHugeNameKeepEveryByteInFileAndText) {
     EXPECT_EQ(read_whole_file(DETAILS_FILE), details);
     EXPECT_EQ(read_whole_file(STATION_LIST_FILE), import_station_list_text(lists));
     EXPECT_EQ(read_whole_file(COUNTRY_FILE), import_country_list_text(lists));
+}
+
+// The details line of code in text, parsed; false when there is none.
+bool details_of(const std::string& text, const std::string& code, std::string& line, DetailsFields& fields) {
+    const size_t at = text.find("\n" + code + "\t");
+    if (at == std::string::npos) return false;
+    line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    return details_line_parse(line, fields);
+}
+
+TEST(ImporterOutput, DetailsKeepTheFoldedTextsThatDifferFromThePublishedInCapitals) {
+    const std::string long_name(200, 'n');
+    struct Case {
+        const char* code;
+        std::string name, city;
+        std::string folded_name, folded_city, short_name;
+    } cases[] = {
+        {"XD01", "alpha-field", "new york", "ALPHA-FIELD", "NEW YORK", "ALPHA-FIELD"},  // capitals of the published
+        {"XD02", "Alpha  Field", "", "ALPHA FIELD", "", "ALPHA FIELD"},                // two blanks made one
+        {"XD03", "  Lead*Point", "a\tb*c", "LEAD POINT", "A B C", "LEAD POINT"},         // blanks dropped, marks blanked
+        {"XD04", "\xC3\x85re \xC3\x96stersund", "\xC3\x85re", "ARE OSTERSUND", "ARE", "ARE OSTERSUND"},
+        {"XD05", long_name, "Oslo", std::string(200, 'N'), "OSLO", std::string(16, 'N')},  // a long length
+        {"XD06", "\xF0\x9F\x9B\xAB", "Springfield", "", "SPRINGFIELD", "SPRINGFIELD"},  // the city's name shown
+        {"XD07", "Grand Central Terminal", "", "GRAND CENTRAL TERMINAL", "", "GRAND CENTRAL TE"},
+    };
+    std::vector<Row> rows;
+    for (const Case& c : cases) rows.push_back({c.code, c.name, "ZQ", "", c.city});
+    const std::string text = import_details_text(imported(rows));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::string line;
+        DetailsFields f;
+        ASSERT_TRUE(details_of(text, c.code, line, f)) << text;
+        EXPECT_EQ(f.name, c.folded_name);
+        EXPECT_EQ(f.city, c.folded_city);
+        EXPECT_EQ(f.short_name, c.short_name);
+        EXPECT_EQ(f.name_utf8, c.name);
+        std::string city = c.city;
+        std::replace(city.begin(), city.end(), '\t', ' ');
+        EXPECT_EQ(f.city_utf8, city);
+        EXPECT_EQ(f.type, "small_airport");
+    }
 }
 
 }  // namespace
