@@ -6,9 +6,7 @@
 #include "importer/importer.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
 
 #include "data/builders.h"
 #include "data/name_lines.h"
@@ -93,35 +91,13 @@ void station_list_pieces(const ImportedLists& lists, Put&& put) {
     }
 }
 
-// Pieces gathered into blocks of 64 KiB on their way to a file.
-struct BlockWriter {
-    OutputFile& out;
-    std::string block;
-
-    explicit BlockWriter(OutputFile& file) : out(file) { block.reserve(BLOCK); }
-    BlockWriter(const BlockWriter&) = delete;
-    void operator()(std::string_view piece) {
-        if (block.size() + piece.size() > BLOCK) flush();
-        if (piece.size() > BLOCK)
-            output_write(out, piece.data(), piece.size());
-        else
-            block.append(piece);
-    }
-    void flush() {
-        if (!block.empty()) output_write(out, block.data(), block.size());
-        block.clear();
-    }
-    static constexpr size_t BLOCK = 64 * 1024;
-};
-
-// A file written from its pieces, without its whole text held.
+// A file written from its pieces (gathered by the output file's buffer),
+// without its whole text held.
 template <typename Pieces>
 bool write_pieces(const char* name, Pieces pieces) {
     OutputFile out;
     if (!output_open(name, out)) return false;
-    BlockWriter writer(out);
-    pieces(writer);
-    writer.flush();
+    pieces([&](std::string_view piece) { output_write(out, piece.data(), piece.size()); });
     return output_commit(out) == 1;
 }
 
@@ -185,9 +161,9 @@ std::string import_details_text(const ImportedLists& lists) {
 int import_write_lists(const ImportedLists& lists) {
     const bool own_run = !run_files_active();
     if (own_run && run_files_begin() != 1) return 0;
-    const auto station_list = [&](BlockWriter& put) { station_list_pieces(lists, put); };
-    const auto country_list = [&](BlockWriter& put) { put(import_country_list_text(lists)); };
-    const auto details = [&](BlockWriter& put) { details_pieces(lists, put); };
+    const auto station_list = [&](auto&& put) { station_list_pieces(lists, put); };
+    const auto country_list = [&](auto&& put) { put(import_country_list_text(lists)); };
+    const auto details = [&](auto&& put) { details_pieces(lists, put); };
     bool ok = write_pieces(STATION_LIST_FILE, station_list) && write_pieces(COUNTRY_FILE, country_list) &&
               write_pieces(DETAILS_FILE, details);
     if (own_run) {
