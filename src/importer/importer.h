@@ -37,11 +37,11 @@ inline constexpr const char* IMPORT_DEFAULT_TYPES = "large_airport,medium_airpor
 // (in French) for an empty list, an empty item or an unknown type.
 bool import_parse_types(const std::string& list, std::vector<std::string>& types, std::string& error);
 
-// One airport kept, as its station line shows it. Its details line stands
-// in the lists' details text, at details.
+// One airport kept, as its station line shows it. Its details record
+// stands in the lists' details, at details.
 struct ImportedStation {
     uint32_t group;       // its country's code then its state's (zeros: none), 4 bytes big-endian
-    char name[17];        // cleaned, at most 16 characters, never empty
+    char name[17];        // cleaned, at most 16 characters, never empty; zeros after it
     char code[5];         // the OACI code, 4 capitals or digits
     char iata[4];         // 3 capitals or digits, or empty
     int32_t latitude;     // whole minutes, negative south
@@ -49,7 +49,7 @@ struct ImportedStation {
     int32_t elevation_m;  // metres, DETAILS_NO_ELEVATION when unknown
     bool south;           // the published latitude was negative (even when it rounds to 0)
     bool west;            // the published longitude was negative
-    uint32_t details;     // where its line stands in ImportedLists::details
+    uint32_t details;     // where its record stands in ImportedLists::details
 };
 
 // The details of the stations in the order read, each a compact record
@@ -125,7 +125,7 @@ struct ImportedLists {
     std::vector<ImportedCountry> countries;         // with airports, by code
     std::vector<ImportedStation> stations;          // every station kept, in the station list's order
     std::vector<ImportedCountryName> country_names; // every country of the country file, by code
-    ImportedDetails details;                        // the details lines of the stations, in the order read
+    ImportedDetails details;                        // the details records of the stations, in the order read
     ImportReport report;
 };
 
