@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bench_common.h"
+#include "data/details_line.h"
 #include "data/name_lines.h"
 #include "data/station_line.h"
 
@@ -207,6 +208,7 @@ void import_rows(const Workplace& w, std::vector<Row>& rows) {
         // Each side starts from nothing: no lists, no database.
         std::filesystem::remove(ours_dir + "/aeroports_base.txt");
         std::filesystem::remove(ours_dir + "/pays.txt");
+        std::filesystem::remove(ours_dir + "/" + DETAILS_FILE);
         std::filesystem::remove(theirs_dir + "/import.db");
         const double a = timed_run(ours_dir, ours_args), b = timed_run(theirs_dir, theirs_args);
         if (a < 0 || b < 0) {
@@ -220,6 +222,7 @@ void import_rows(const Workplace& w, std::vector<Row>& rows) {
     for (int r = 0; r < (w.quick ? 1 : 3); ++r) {
         std::filesystem::remove(ours_dir + "/aeroports_base.txt");
         std::filesystem::remove(ours_dir + "/pays.txt");
+        std::filesystem::remove(ours_dir + "/" + DETAILS_FILE);
         std::filesystem::remove(theirs_dir + "/import.db");
         const long a = own_peak_kb(w, ours_dir, ours_args), b = own_peak_kb(w, theirs_dir, theirs_args);
         if (a < 0 || b < 0) {

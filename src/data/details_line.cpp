@@ -13,11 +13,17 @@ const char* const DETAILS_HEADER =
 namespace {
 
 void put_text(std::string& out, std::string_view text) {
-    for (char c : text) out += static_cast<unsigned char>(c) < 32 ? ' ' : c;
+    const size_t at = out.size();
+    out.append(text);
+    unsigned char* const put = reinterpret_cast<unsigned char*>(out.data() + at);
+    for (size_t i = 0; i < text.size(); ++i) put[i] = put[i] < 32 ? ' ' : put[i];
 }
 
 void put_number(std::string& out, int32_t value) {
-    if (value != DETAILS_NO_ELEVATION) out += std::to_string(value);
+    if (value == DETAILS_NO_ELEVATION) return;
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
 }
 
 bool read_number(std::string_view text, int32_t& value) {

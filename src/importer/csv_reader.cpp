@@ -10,6 +10,7 @@
 #include <csv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,11 +60,27 @@ long breaks_in(const char* data, size_t size) {
     return n;
 }
 
+// The line feeds of a field, eight bytes at a time: most fields are short
+// and hold none, where a search call would cost more than the field.
+long breaks_in_field(const char* text, size_t size) {
+    constexpr uint64_t ONES = 0x0101010101010101ULL, HIGHS = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, sizeof word);
+        const uint64_t x = word ^ (ONES * '\n');
+        if ((x - ONES) & ~x & HIGHS) return breaks_in(text, size);  // one at least: counted the plain way
+    }
+    for (; i < size; ++i)
+        if (text[i] == '\n') return breaks_in(text, size);
+    return 0;
+}
+
 void on_field(void* data, size_t size, void* context) {
     Reader& r = *static_cast<Reader*>(context);
     if (r.failed) return;
     const char* text = data ? static_cast<const char*>(data) : "";
-    if (size) r.row_breaks += breaks_in(text, size);
+    r.row_breaks += breaks_in_field(text, size);
     if (!r.header_done) {
         r.header.emplace_back(text, size);
     } else if (r.field_in_row < r.header_count) {

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <unordered_set>
 
 #include "data/name_lines.h"
 #include "data/station_line.h"
@@ -90,10 +89,17 @@ void elevation(const std::string& text, int32_t& feet, int32_t& metres) {
 }
 
 // Copies text, at most size - 1 bytes, NUL-terminated.
-void copy_text(char* out, size_t size, const std::string& text) {
+void copy_text(char* out, size_t size, std::string_view text) {
     const size_t length = std::min(text.size(), size - 1);
     text.copy(out, length);
     out[length] = '\0';
+}
+
+// What cut_name gives, as a view into name.
+std::string_view cut_view(std::string_view name, size_t width) {
+    name = name.substr(0, width);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    return name;
 }
 
 uint32_t code_key(const char* code) {
@@ -132,64 +138,140 @@ bool read_names(Reader read, const std::string& file, const std::string& bytes, 
         error);
 }
 
-// A station waiting for its group.
-struct Kept {
-    char country[3];
-    char state[3];  // empty: none
-    ImportedStation station;
+// The kept stations in chunks as they come, so that the whole is never
+// copied to grow; gathered once their number is known.
+struct KeptChunks {
+    static constexpr size_t CHUNK = 4096;
+    std::vector<std::vector<ImportedStation>> chunks;
+    size_t count = 0;
+
+    void push(const ImportedStation& s) {
+        if (chunks.empty() || chunks.back().size() == CHUNK) chunks.emplace_back().reserve(CHUNK);
+        chunks.back().push_back(s);
+        ++count;
+    }
+    // Every station in out, each chunk given back once copied.
+    void gather(std::vector<ImportedStation>& out) {
+        out.reserve(count);
+        for (std::vector<ImportedStation>& chunk : chunks) {
+            out.insert(out.end(), chunk.begin(), chunk.end());
+            std::vector<ImportedStation>().swap(chunk);
+        }
+        chunks.clear();
+    }
+};
+
+uint64_t big_endian(const char* bytes, size_t count) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < count; ++i) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+// The station list's order: country, state (none first), name (zero-padded
+// to 16 bytes, so that whole words compare as the texts), code.
+bool listed_before(const ImportedStation& a, const ImportedStation& b) {
+    if (a.group != b.group) return a.group < b.group;
+    const uint64_t a0 = big_endian(a.name, 8), b0 = big_endian(b.name, 8);
+    if (a0 != b0) return a0 < b0;
+    const uint64_t a1 = big_endian(a.name + 8, 8), b1 = big_endian(b.name + 8, 8);
+    if (a1 != b1) return a1 < b1;
+    return code_key(a.code) < code_key(b.code);
+}
+
+std::string group_country(uint32_t group) {
+    return {static_cast<char>(group >> 24), static_cast<char>(group >> 16 & 0xFF)};
+}
+
+std::string group_state(uint32_t group) {
+    if (!(group >> 8 & 0xFF)) return "";
+    return {static_cast<char>(group >> 8 & 0xFF), static_cast<char>(group & 0xFF)};
+}
+
+// The codes kept so far: one bit for each of the 36^4 codes of four
+// capitals or digits.
+struct CodesSeen {
+    std::vector<bool> seen = std::vector<bool>(36 * 36 * 36 * 36);
+
+    static size_t index(const char* code) {
+        size_t at = 0;
+        for (int i = 0; i < 4; ++i) at = at * 36 + static_cast<size_t>(digit(code[i]) ? code[i] - '0' : code[i] - 'A' + 10);
+        return at;
+    }
+    bool has(const char* code) const { return seen[index(code)]; }
+    void add(const char* code) { seen[index(code)] = true; }
+};
+
+// Two capitals as a number below 26 * 26.
+size_t pair_index(const char* two) { return static_cast<size_t>(two[0] - 'A') * 26 + static_cast<size_t>(two[1] - 'A'); }
+
+// The countries and the states ("CC-SS") that the country and region files
+// name, to be looked up for every row.
+struct KnownCodes {
+    std::vector<bool> countries = std::vector<bool>(26 * 26);
+    std::vector<bool> states = std::vector<bool>(26 * 26 * 26 * 26);
+
+    KnownCodes(const std::map<std::string, std::string>& country_names,
+               const std::map<std::string, std::string>& region_names) {
+        for (const auto& [code, name] : country_names)
+            if (two_capitals(code)) countries[pair_index(code.data())] = true;
+        for (const auto& [code, name] : region_names)
+            if (code.size() == 5 && two_capitals(code.substr(0, 2)) && code[2] == '-' && two_capitals(code.substr(3)))
+                states[pair_index(code.data()) * 26 * 26 + pair_index(code.data() + 3)] = true;
+    }
 };
 
 bool type_chosen(const std::string& type, const std::vector<std::string>& types) {
     return std::find(types.begin(), types.end(), type) != types.end();
 }
 
-// The state of an airport of country in region, or empty.
-std::string state_of(const std::string& region, const std::string& country,
-                     const std::map<std::string, std::string>& regions) {
+// The state of an airport of country (2 capitals) in region into state, or
+// zeros.
+void state_of(const std::string& region, const std::string& country, const KnownCodes& known, char* state) {
+    state[0] = state[1] = '\0';
     if (region.size() != 5 || region.compare(0, 2, country) != 0 || region[2] != '-' || !capital(region[3]) ||
         !capital(region[4]))
-        return "";
-    const std::string state = region.substr(3);
-    if (state == country || regions.find(region) == regions.end()) return "";
-    return state;
+        return;
+    if (region.compare(3, 2, country) == 0 ||
+        !known.states[pair_index(country.data()) * 26 * 26 + pair_index(region.data() + 3)])
+        return;
+    state[0] = region[3];
+    state[1] = region[4];
 }
 
 // Groups the kept stations by country and state, each group's stations by
 // name then code, with the headings.
-void lay_out(std::vector<Kept>& kept, const std::map<std::string, std::string>& countries,
-             const std::map<std::string, std::string>& regions, ImportedLists& lists) {
-    std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
-        if (const int order = std::strcmp(a.country, b.country)) return order < 0;
-        if (const int order = std::strcmp(a.state, b.state)) return order < 0;  // the group without state ("") first
-        if (const int order = std::strcmp(a.station.name, b.station.name)) return order < 0;
-        return std::string_view(a.station.code) < std::string_view(b.station.code);
-    });
+void lay_out(const std::map<std::string, std::string>& countries, const std::map<std::string, std::string>& regions,
+             ImportedLists& lists) {
+    std::vector<ImportedStation>& stations = lists.stations;
+    std::sort(stations.begin(), stations.end(), listed_before);
     ImportReport& report = lists.report;
-    for (const Kept& k : kept) {
-        if (lists.countries.empty() || lists.countries.back().code != k.country) {
+    for (size_t first = 0; first < stations.size();) {
+        size_t end = first + 1;
+        while (end < stations.size() && stations[end].group == stations[first].group) ++end;
+        const std::string code = group_country(stations[first].group), state = group_state(stations[first].group);
+        if (lists.countries.empty() || lists.countries.back().code != code) {
             ImportedCountry country;
-            country.code = k.country;
+            country.code = code;
             for (const ImportedCountryName& n : lists.country_names)
-                if (n.code == k.country) country.name = n.name;
-            lists.countries.push_back(country);
+                if (n.code == code) country.name = n.name;
+            lists.countries.push_back(std::move(country));
         }
         ImportedCountry& country = lists.countries.back();
-        if (country.groups.empty() || country.groups.back().state != k.state) {
-            ImportedGroup group;
-            group.state = k.state;
-            bool changed = false;
-            if (!k.state[0]) {
-                group.heading =
-                    heading_name(clean_name(countries.at(k.country)), std::string("PAYS ") + k.country, changed);
-            } else {
-                const std::string name = clean_name(regions.at(std::string(k.country) + "-" + k.state));
-                group.heading = heading_name(name, "ETAT " + (name.empty() ? std::string(k.state) : name), changed);
-                ++report.states;
-            }
-            report.headings_changed += changed;
-            country.groups.push_back(group);
+        ImportedGroup group;
+        group.state = state;
+        bool changed = false;
+        if (state.empty()) {
+            group.heading = heading_name(clean_name(countries.at(code)), "PAYS " + code, changed);
+        } else {
+            const std::string name = clean_name(regions.at(code + "-" + state));
+            group.heading = heading_name(name, "ETAT " + (name.empty() ? state : name), changed);
+            ++report.states;
         }
-        country.groups.back().stations.push_back(k.station);
+        report.headings_changed += changed;
+        group.first = first;
+        group.count = end - first;
+        country.groups.push_back(std::move(group));
+        first = end;
     }
     report.countries_used = static_cast<long>(lists.countries.size());
 }
@@ -207,8 +289,9 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
     lists.report.countries = static_cast<long>(lists.country_names.size());
 
     ImportReport& report = lists.report;
-    std::unordered_set<uint32_t> codes;
-    std::vector<Kept> kept;
+    CodesSeen codes;
+    const KnownCodes known(countries, regions);
+    KeptChunks kept;
     const bool ok = read(
         names.airports, bytes ? bytes[0] : "", AIRPORT_COLUMNS,
         [&](const std::vector<std::string>& f, long) {
@@ -217,18 +300,18 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
                 ++report.left_type;
                 return;
             }
-            Kept k{};
-            char* code = k.station.code;
+            ImportedStation k{};
+            char* const code = k.code;
             if (!code_of_length(f[A_ICAO], 4, code) && !code_of_length(f[A_GPS], 4, code) &&
                 !code_of_length(f[A_IDENT], 4, code)) {
                 ++report.left_no_code;
                 return;
             }
-            if (codes.count(code_key(code))) {
+            if (codes.has(code)) {
                 ++report.left_duplicate;
                 return;
             }
-            if (!two_capitals(f[A_COUNTRY]) || countries.find(f[A_COUNTRY]) == countries.end()) {
+            if (!two_capitals(f[A_COUNTRY]) || !known.countries[pair_index(f[A_COUNTRY].data())]) {
                 ++report.left_country;
                 return;
             }
@@ -237,40 +320,45 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
                 ++report.left_position;
                 return;
             }
-            codes.insert(code_key(code));
-            copy_text(k.country, sizeof k.country, f[A_COUNTRY]);
-            copy_text(k.state, sizeof k.state, state_of(f[A_REGION], f[A_COUNTRY], regions));
-            if (!code_of_length(f[A_IATA], 3, k.station.iata)) k.station.iata[0] = '\0';
-            k.station.latitude = whole_minutes(latitude);
-            k.station.longitude = whole_minutes(longitude);
-            k.station.south = latitude < 0;
-            k.station.west = longitude < 0;
+            codes.add(code);
+            if (!code_of_length(f[A_IATA], 3, k.iata)) k.iata[0] = '\0';
+            k.latitude = whole_minutes(latitude);
+            k.longitude = whole_minutes(longitude);
+            k.south = latitude < 0;
+            k.west = longitude < 0;
             int32_t feet = 0;
-            elevation(f[A_ELEVATION], feet, k.station.elevation_m);
+            elevation(f[A_ELEVATION], feet, k.elevation_m);
             // A name that folds to nothing (emoji, a script ICU cannot make
             // Latin) takes its city's name, else its code.
             const std::string name = clean_name(f[A_NAME]);
             const std::string city = clean_name(f[A_CITY]);
-            std::string short_name = cut_name(name, STATION_NAME_COLUMN.width);
+            std::string_view short_name = cut_view(name, STATION_NAME_COLUMN.width);
             if (short_name.empty()) {
                 ++report.names_replaced;
-                short_name = city.empty() ? std::string(code) : cut_name(city, STATION_NAME_COLUMN.width);
+                short_name = city.empty() ? std::string_view(code) : cut_view(city, STATION_NAME_COLUMN.width);
             }
-            copy_text(k.station.name, sizeof k.station.name, short_name);
-            k.station.details = static_cast<uint32_t>(lists.details.size());
-            format_details_line({code, k.station.iata, feet, k.station.elevation_m, f[A_TYPE], short_name, name, city,
-                                 f[A_NAME], f[A_CITY]},
-                                lists.details);
-            kept.push_back(std::move(k));
+            copy_text(k.name, sizeof k.name, short_name);  // the rest of the name stays zeros
+            char state[2];
+            state_of(f[A_REGION], f[A_COUNTRY], known, state);
+            const char group[4] = {f[A_COUNTRY][0], f[A_COUNTRY][1], state[0], state[1]};
+            k.group = static_cast<uint32_t>(big_endian(group, 4));
+            k.details = import_details_add(lists.details, {code, k.iata, feet, k.elevation_m, f[A_TYPE], short_name,
+                                                           name, city, f[A_NAME], f[A_CITY]});
+            kept.push(k);
         },
         error);
     if (!ok) return false;
-    report.written = static_cast<long>(kept.size());
-    lay_out(kept, countries, regions, lists);
+    report.written = static_cast<long>(kept.count);
+    kept.gather(lists.stations);
+    lay_out(countries, regions, lists);
     return true;
 }
 
 }  // namespace
+
+std::span<const ImportedStation> import_group_stations(const ImportedLists& lists, const ImportedGroup& group) {
+    return std::span<const ImportedStation>(lists.stations).subspan(group.first, group.count);
+}
 
 bool import_parse_types(const std::string& list, std::vector<std::string>& types, std::string& error) {
     types.clear();

@@ -20,7 +20,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/details_line.h"
@@ -35,10 +37,11 @@ inline constexpr const char* IMPORT_DEFAULT_TYPES = "large_airport,medium_airpor
 // (in French) for an empty list, an empty item or an unknown type.
 bool import_parse_types(const std::string& list, std::vector<std::string>& types, std::string& error);
 
-// One airport kept, as its station line shows it. Its details line stands
-// in the lists' details text, at details.
+// One airport kept, as its station line shows it. Its details record
+// stands in the lists' details, at details.
 struct ImportedStation {
-    char name[17];        // cleaned, at most 16 characters, never empty
+    uint32_t group;       // its country's code then its state's (zeros: none), 4 bytes big-endian
+    char name[17];        // cleaned, at most 16 characters, never empty; zeros after it
     char code[5];         // the OACI code, 4 capitals or digits
     char iata[4];         // 3 capitals or digits, or empty
     int32_t latitude;     // whole minutes, negative south
@@ -46,14 +49,45 @@ struct ImportedStation {
     int32_t elevation_m;  // metres, DETAILS_NO_ELEVATION when unknown
     bool south;           // the published latitude was negative (even when it rounds to 0)
     bool west;            // the published longitude was negative
-    uint32_t details;     // offset of its line in ImportedLists::details
+    uint32_t details;     // where its record stands in ImportedLists::details
 };
+
+// The details of the stations in the order read, each a compact record
+// from which its details line is made again when written: what can be told
+// from the rest (the type among IMPORT_TYPES, a name or city in ASCII
+// capitals that is the published one in capitals, a short name that is the
+// start of the name) is not kept twice. The records stand in blocks never
+// moved once filled (no copy of the whole as it grows); a record never
+// straddles two blocks.
+struct ImportedDetails {
+    std::vector<std::string> blocks;
+    std::vector<uint32_t> starts;  // the offset of each block's first byte
+    uint32_t size = 0;             // bytes held
+};
+
+// Appends the record of fields; where it stands, for import_details_line.
+uint32_t import_details_add(ImportedDetails& details, const DetailsFields& fields);
+
+// Asks for the record at at to be brought into the cache: the records are
+// read in another order than they were written.
+void import_details_prefetch(const ImportedDetails& details, uint32_t at);
+
+// Where import_details_line makes the texts it does not keep, reused from
+// one line to the next.
+struct DetailsScratch {
+    std::string name, city;
+};
+
+// Appends to line the details line of the record at at, its newline
+// included, as format_details_line makes it.
+void import_details_line(const ImportedDetails& details, uint32_t at, std::string& line, DetailsScratch& scratch);
 
 // The stations of one state, or of a country without state (state empty).
 struct ImportedGroup {
     std::string state;    // 2 capitals, or empty
     std::string heading;  // the heading's name, at most 18 characters
-    std::vector<ImportedStation> stations;  // by name, then code
+    size_t first = 0;     // its stations, by name then code: ImportedLists::stations from first
+    size_t count = 0;
 };
 
 // A country with airports: its groups, the one without state first, then
@@ -89,10 +123,14 @@ struct ImportReport {
 // Everything the two lists hold.
 struct ImportedLists {
     std::vector<ImportedCountry> countries;         // with airports, by code
+    std::vector<ImportedStation> stations;          // every station kept, in the station list's order
     std::vector<ImportedCountryName> country_names; // every country of the country file, by code
-    std::string details;                            // the details lines of the stations, in the order read
+    ImportedDetails details;                        // the details records of the stations, in the order read
     ImportReport report;
 };
+
+// The stations of group, one of lists' groups.
+std::span<const ImportedStation> import_group_stations(const ImportedLists& lists, const ImportedGroup& group);
 
 // The three files' names.
 struct ImportSources {

@@ -6,9 +6,7 @@
 #include "importer/importer.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
 
 #include "data/builders.h"
 #include "data/name_lines.h"
@@ -18,50 +16,133 @@
 
 namespace {
 
-// The station line of s, in the group of state (empty without one) of
-// country.
-void station_line(std::string& out, const std::string& state, const std::string& country, const ImportedStation& s) {
-    char latitude[16], longitude[16];
-    const int32_t lat = std::abs(s.latitude), lon = std::abs(s.longitude);
-    // The side from the published value's sign, which a value rounding to
-    // zero minutes keeps.
-    std::snprintf(latitude, sizeof latitude, "%02d %02d%c", lat / 60, lat % 60, s.south ? 'S' : 'N');
-    std::snprintf(longitude, sizeof longitude, "%03d %02d%c", lon / 60, lon % 60, s.west ? 'W' : 'E');
-    char elevation[16] = "";
-    if (s.elevation_m != DETAILS_NO_ELEVATION)
-        std::snprintf(elevation, sizeof elevation, "%*d", STATION_ELEVATION_COLUMN.width, s.elevation_m);
-    char line[STATION_LINE_LENGTH + 1];
-    format_station_line({state, s.name, s.code, s.iata, latitude, longitude, country, elevation}, line);
-    out.append(line, sizeof line);
+// value in decimal, at least width digits (zeros before), at out; the end.
+char* put_digits(char* out, int32_t value, int width) {
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (n < width) digits[n++] = '0';
+    while (n > 0) *out++ = digits[--n];
+    return out;
 }
 
-bool write_file(const char* name, const std::string& text) {
+// "DD MMh" of whole minutes (degree_width digits of degrees), the side
+// from the published value's sign, which a value rounding to zero minutes
+// keeps; the end.
+char* put_position(char* out, int32_t minutes, int degree_width, char side) {
+    const int32_t whole = minutes < 0 ? -minutes : minutes;
+    out = put_digits(out, whole / 60, degree_width);
+    *out++ = ' ';
+    out = put_digits(out, whole % 60, 2);
+    *out++ = side;
+    return out;
+}
+
+// The elevation right-aligned in its column, or empty when unknown.
+std::string_view elevation_text(int32_t metres, char (&text)[16]) {
+    if (metres == DETAILS_NO_ELEVATION) return {};
+    char digits[12];
+    char* end = put_digits(digits, metres < 0 ? -metres : metres, 1);
+    size_t length = static_cast<size_t>(end - digits) + (metres < 0);
+    const size_t width = std::max(length, static_cast<size_t>(STATION_ELEVATION_COLUMN.width));
+    std::fill(text, text + width - length, ' ');
+    char* at = text + (width - length);
+    if (metres < 0) *at++ = '-';
+    std::copy(digits, end, at);
+    return {text, width};
+}
+
+// The station line of s, in the group of state (empty without one) of
+// country, into line (STATION_LINE_LENGTH characters and the newline).
+void station_line(char* line, std::string_view state, std::string_view country, const ImportedStation& s) {
+    char latitude[16], longitude[16], elevation[16];
+    const char* lat_end = put_position(latitude, s.latitude, 2, s.south ? 'S' : 'N');
+    const char* lon_end = put_position(longitude, s.longitude, 3, s.west ? 'W' : 'E');
+    format_station_line({state, s.name, s.code, s.iata, std::string_view(latitude, lat_end - latitude),
+                         std::string_view(longitude, lon_end - longitude), country,
+                         elevation_text(s.elevation_m, elevation)},
+                        line);
+}
+
+// The station list's text in pieces, in order, each handed to put.
+template <typename Put>
+void station_list_pieces(const ImportedLists& lists, Put&& put) {
+    put("! Liste des stations aeronautiques, par pays et par etat\n"
+        "! colonnes: etat, nom, code OACI, IATA, latitude, longitude, altitude, pays\n"
+        "\n");
+    std::string text;
+    char line[STATION_LINE_LENGTH + 1];
+    for (const ImportedCountry& c : lists.countries) {
+        put("! " + c.name + "\n");
+        for (const ImportedGroup& g : c.groups) {
+            text.clear();
+            format_station_heading(g.heading, g.state.empty() ? c.code : c.code + "-" + g.state, text);
+            text += STATION_COLUMN_HEADING;
+            put(text);
+            for (const ImportedStation& s : import_group_stations(lists, g)) {
+                station_line(line, g.state, c.code, s);
+                put(std::string_view(line, sizeof line));
+            }
+            put("\n");
+        }
+    }
+}
+
+// A file written from its pieces (gathered by the output file's buffer),
+// without its whole text held.
+template <typename Pieces>
+bool write_pieces(const char* name, Pieces pieces) {
     OutputFile out;
     if (!output_open(name, out)) return false;
-    output_write(out, text.data(), text.size());
+    pieces([&](std::string_view piece) { output_write(out, piece.data(), piece.size()); });
     return output_commit(out) == 1;
+}
+
+// order by its high 32 bits (a code stands once): a radix sort, a byte a
+// pass from the lowest.
+void sort_by_code(std::vector<uint64_t>& order) {
+    std::vector<uint64_t> other(order.size());
+    for (int shift = 32; shift < 64; shift += 8) {
+        size_t start[257] = {};
+        for (const uint64_t o : order) ++start[(o >> shift & 0xFF) + 1];
+        for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+        for (const uint64_t o : order) other[start[o >> shift & 0xFF]++] = o;
+        order.swap(other);
+    }
+}
+
+// The details file's pieces in order, each handed to put: the header, then
+// the stations' lines by code.
+template <typename Put>
+void details_pieces(const ImportedLists& lists, Put&& put) {
+    std::vector<uint64_t> order;  // the code (4 bytes, big-endian), then where its line stands
+    order.reserve(lists.stations.size());
+    for (const ImportedStation& s : lists.stations) {
+        uint64_t code = 0;
+        for (int i = 0; i < 4; ++i) code = code << 8 | static_cast<unsigned char>(s.code[i]);
+        order.push_back(code << 32 | s.details);
+    }
+    sort_by_code(order);
+    put(std::string_view(DETAILS_HEADER));
+    std::string line;
+    DetailsScratch scratch;
+    constexpr size_t AHEAD = 8;  // records asked for before they are read
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + AHEAD < order.size()) import_details_prefetch(lists.details, static_cast<uint32_t>(order[i + AHEAD]));
+        line.clear();
+        import_details_line(lists.details, static_cast<uint32_t>(order[i]), line, scratch);
+        put(line);
+    }
 }
 
 }  // namespace
 
 std::string import_station_list_text(const ImportedLists& lists) {
     std::string out;
-    size_t stations = 0;
-    for (const ImportedCountry& c : lists.countries)
-        for (const ImportedGroup& g : c.groups) stations += g.stations.size() + 3;
-    out.reserve((stations + 2 * lists.countries.size()) * (STATION_LINE_LENGTH + 1) + 256);
-    out += "! Liste des stations aeronautiques, par pays et par etat\n";
-    out += "! colonnes: etat, nom, code OACI, IATA, latitude, longitude, altitude, pays\n";
-    out += "\n";
-    for (const ImportedCountry& c : lists.countries) {
-        out += "! " + c.name + "\n";
-        for (const ImportedGroup& g : c.groups) {
-            format_station_heading(g.heading, g.state.empty() ? c.code : c.code + "-" + g.state, out);
-            out += STATION_COLUMN_HEADING;
-            for (const ImportedStation& s : g.stations) station_line(out, g.state, c.code, s);
-            out += "\n";
-        }
-    }
+    station_list_pieces(lists, [&](std::string_view piece) { out.append(piece); });
     return out;
 }
 
@@ -71,38 +152,8 @@ std::string import_country_list_text(const ImportedLists& lists) {
     return out;
 }
 
-namespace {
-
-// The details file's pieces in order, each handed to put: the header, then
-// the stations' lines by code.
-template <typename Put>
-void details_pieces(const ImportedLists& lists, Put put) {
-    std::vector<std::pair<std::string_view, uint32_t>> order;  // (code, offset of the line)
-    for (const ImportedCountry& c : lists.countries)
-        for (const ImportedGroup& g : c.groups)
-            for (const ImportedStation& s : g.stations) order.emplace_back(s.code, s.details);
-    std::sort(order.begin(), order.end());
-    put(std::string_view(DETAILS_HEADER));
-    const std::string_view all = lists.details;
-    for (const auto& [code, at] : order) {
-        const size_t end = all.find('\n', at);
-        put(all.substr(at, end == std::string_view::npos ? std::string_view::npos : end + 1 - at));
-    }
-}
-
-// The details file written piece by piece, without a copy of it whole.
-bool write_details(const ImportedLists& lists) {
-    OutputFile out;
-    if (!output_open(DETAILS_FILE, out)) return false;
-    details_pieces(lists, [&](std::string_view piece) { output_write(out, piece.data(), piece.size()); });
-    return output_commit(out) == 1;
-}
-
-}  // namespace
-
 std::string import_details_text(const ImportedLists& lists) {
     std::string out;
-    out.reserve(lists.details.size() + 512);
     details_pieces(lists, [&](std::string_view piece) { out.append(piece); });
     return out;
 }
@@ -110,9 +161,11 @@ std::string import_details_text(const ImportedLists& lists) {
 int import_write_lists(const ImportedLists& lists) {
     const bool own_run = !run_files_active();
     if (own_run && run_files_begin() != 1) return 0;
-    bool ok = write_file(STATION_LIST_FILE, import_station_list_text(lists)) &&
-              write_file(COUNTRY_FILE, import_country_list_text(lists)) &&
-              write_details(lists);
+    const auto station_list = [&](auto&& put) { station_list_pieces(lists, put); };
+    const auto country_list = [&](auto&& put) { put(import_country_list_text(lists)); };
+    const auto details = [&](auto&& put) { details_pieces(lists, put); };
+    bool ok = write_pieces(STATION_LIST_FILE, station_list) && write_pieces(COUNTRY_FILE, country_list) &&
+              write_pieces(DETAILS_FILE, details);
     if (own_run) {
         if (ok)
             ok = run_files_commit() == 1;

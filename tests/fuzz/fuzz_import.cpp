@@ -56,8 +56,8 @@ void check_lists(const ImportedLists& lists) {
             previous_state = group.state;
             require(group.heading.size() >= 3 && group.heading.size() <= STATION_HEADING_NAME_COLUMN.width &&
                     capital(group.heading[0]) && capital(group.heading[2]) && clean(group.heading));
-            require(!group.stations.empty());
-            for (const ImportedStation& s : group.stations) {
+            require(group.count > 0);
+            for (const ImportedStation& s : import_group_stations(lists, group)) {
                 ++stations;
                 const std::string_view name(s.name);
                 require(!name.empty() && name.size() <= STATION_NAME_COLUMN.width && clean(name));

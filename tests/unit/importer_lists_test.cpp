@@ -91,7 +91,8 @@ TEST(ImporterLists, HalfMinutesRoundAwayFromZeroWhateverTheProductsError) {
                                       lists, error))
             << csv_error_text(error);
         ASSERT_EQ(lists.report.written, 1);
-        const ImportedStation& station = lists.countries.at(0).groups.at(0).stations.at(0);
+        ASSERT_EQ(lists.stations.size(), 1u);
+        const ImportedStation& station = lists.stations[0];
         EXPECT_EQ(station.latitude, c.latitude_minutes);
         EXPECT_EQ(station.longitude, c.longitude_minutes);
     }
