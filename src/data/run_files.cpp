@@ -55,7 +55,7 @@ enum class Holder { none, own, stranger, odd };
 // pipe or a device.
 Holder holder_of(const std::string& name, struct stat* seen = nullptr) {
     struct stat st;
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = file_io_open_read(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return Holder::none;
         // A link (ELOOP), a file the user may not read: who owns the name.
@@ -145,7 +145,7 @@ enum class Journal { absent, read, refused };
 // the open, a directory) is refused, told and left in place: nothing is
 // followed from it. One that cannot be read is refused too.
 Journal read_journal(std::vector<std::string>& names) {
-    const int fd = ::open(RUN_JOURNAL_FILE, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = file_io_open_read(RUN_JOURNAL_FILE, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) return Journal::absent;
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
@@ -156,7 +156,7 @@ Journal read_journal(std::vector<std::string>& names) {
         return Journal::refused;
     }
     char buffer[JOURNAL_MAX];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = file_io_read(fd, buffer, sizeof buffer);
     ::close(fd);
     if (n < 0) return Journal::refused;
     std::string line;

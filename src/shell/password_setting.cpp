@@ -113,7 +113,7 @@ int password_setting_read(const char* path, PasswordSetting* out, std::string* p
     // holding the start up; a regular file reads the same either way.
     // O_NOFOLLOW: a link planted under the setting's name is never followed
     // to a hash of someone else's choosing.
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    const int fd = file_io_open_read(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT) return SETTING_MISSING;
@@ -155,7 +155,7 @@ int password_setting_read(const char* path, PasswordSetting* out, std::string* p
     char data[SETTING_FILE_MAX + 1];
     size_t size = 0;
     for (;;) {
-        const ssize_t n = read(fd, data + size, sizeof data - size);
+        const ssize_t n = file_io_read(fd, data + size, sizeof data - size);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int err = errno;
