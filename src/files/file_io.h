@@ -4,7 +4,8 @@
 // close, rename and unlink through these functions, so that tests can make
 // any of them fail (as SQLite tests its VFS). Every open, read, write, length
 // query, space allocation, mapping, truncation, sync, close, rename and
-// unlink goes through here.
+// unlink goes through here, but for two: the importer's CSV reader, and the
+// setting's mkostemp, which makes its temporary file under a name of its own.
 //
 // A durable write: the file is written whole under its temporary name
 // (file_io_temp_name), synced, closed, renamed over its name, and the folder

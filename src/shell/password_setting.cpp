@@ -266,7 +266,7 @@ int password_setting_write(const char* path, const PasswordSetting& setting, std
     }
     auto fail = [&](const std::string& what, int err) {
         close(fd);
-        unlink(temp.c_str());
+        file_io_unlink(temp.c_str());
         set_problem(problem, what + " (" + error_text(err) + ")");
         return 0;
     };
@@ -275,13 +275,13 @@ int password_setting_write(const char* path, const PasswordSetting& setting, std
     if (file_io_fsync(fd) != 0) return fail("synchronisation du fichier temporaire", errno);
     if (file_io_close(fd) != 0) {
         const int err = errno;
-        unlink(temp.c_str());
+        file_io_unlink(temp.c_str());
         set_problem(problem, "fermeture du fichier temporaire (" + error_text(err) + ")");
         return 0;
     }
     if (file_io_rename(temp.c_str(), path) != 0) {
         const int err = errno;
-        unlink(temp.c_str());
+        file_io_unlink(temp.c_str());
         set_problem(problem, std::string("remplacement de ") + path + " impossible (" + error_text(err) + ")");
         return 0;
     }
