@@ -1,10 +1,12 @@
 // The files a creation reads or holds rather than writes (the station and
 // country lists, the folder's lock, the journal of an interrupted commit),
 // each made to fail once through the fault layer, in this process: the run
-// says which file and why, ends with the status a script can act on, and
-// leaves every file of the folder as it was. A list removed between the
-// run's first look at it and its builder's open (as by another process) is a
-// missing list, status 3, like one that was never there.
+// ends with the status a script can act on, says why, and leaves every file
+// of the folder as it was. A list removed between the run's first look at it
+// and its builder's open (as by another process) is told as such: the
+// country list is status 3 with the airport and state files replaced, as
+// the creation menu replaces them; the station list leaves a text file
+// unmade, so nothing is replaced (status 4).
 #include "cherche_test_support.h"
 
 #include "data/folder_lock.h"
@@ -144,6 +146,23 @@ TEST_F(ChercheReadFaults, AJournalThatCannotBeReadKeepsItsCommitForTheNextTry) {
     EXPECT_EQ(read_file(folder.path() / "aeroports.txt"), waiting);
     EXPECT_FALSE(fs::exists(folder.path() / RUN_JOURNAL_FILE));
     EXPECT_FALSE(fs::exists(folder.path() / "aeroports.txt.tmp"));
+}
+
+// A search whose lock file cannot be opened answers without the lock, says
+// so, and makes no file.
+TEST_F(ChercheReadFaults, ASearchWhoseLockCannotBeOpenedAnswersUnlocked) {
+    const Outcome locked = run_here(folder.path(), {"code", "LFPG"});
+    ASSERT_EQ(locked.status, 0) << locked.err;
+    const auto before = folder_snapshot(folder.path());
+    file_io_inject_named(FileIoCall::open_read, FOLDER_LOCK_FILE, 1, FileIoFault::fail_once);
+    const Outcome got = run_here(folder.path(), {"code", "LFPG"});
+    file_io_reset();
+    EXPECT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.out, locked.out);
+    EXPECT_NE(got.err.find(std::string(FOLDER_LOCK_FAILED_TEXT) + " (erreur d'entree-sortie) : recherche sans verrou"),
+              std::string::npos)
+        << got.err;
+    EXPECT_TRUE(folder_snapshot(folder.path()) == before);
 }
 
 }  // namespace
