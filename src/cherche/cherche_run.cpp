@@ -19,6 +19,7 @@
 #include "data/input_open.h"
 #include "data/output_file.h"
 #include "data/text_lines.h"
+#include "files/file_io.h"
 #include "queries/airport_details.h"
 #include "queries/airport_text.h"
 #include "queries/airports_by_name.h"
@@ -423,7 +424,7 @@ long airports_in_place() {
     long lines = 0;
     char buffer[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = file_io_read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         for (ssize_t i = 0; i < n; ++i) lines += buffer[i] == '\n';

@@ -140,8 +140,8 @@ mode_t lock_file_mode() {
 // folder that cannot be written. Never follows a link, never waits on a pipe.
 FolderLockStatus open_lock_file(int& fd, int& error) {
     constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    fd = ::open(FOLDER_LOCK_FILE, flags | O_CREAT, lock_file_mode());
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) fd = ::open(FOLDER_LOCK_FILE, flags);
+    fd = file_io_open_read(FOLDER_LOCK_FILE, flags | O_CREAT, lock_file_mode());
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) fd = file_io_open_read(FOLDER_LOCK_FILE, flags);
     if (fd < 0) {
         const int e = errno;
         switch (e) {

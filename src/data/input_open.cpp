@@ -20,7 +20,7 @@ int refuse(InputRefusal* why, InputRefusal what) {
 // Opens path, judging the link at its last component, if any, and the
 // links its target leads to (links_left more at most).
 int open_path(const std::string& path, int links_left, InputRefusal* why) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = file_io_open_read(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
         struct stat info;
         if (::fstat(fd, &info) != 0) {

@@ -55,7 +55,7 @@ enum class Holder { none, own, stranger, odd };
 // pipe or a device.
 Holder holder_of(const std::string& name, struct stat* seen = nullptr) {
     struct stat st;
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = file_io_open_read(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return Holder::none;
         // A link (ELOOP), a file the user may not read: who owns the name.
@@ -138,27 +138,29 @@ bool write_journal(const std::vector<std::string>& names) {
     return true;
 }
 
-enum class Journal { absent, read, refused };
+enum class Journal { absent, read, refused, unreadable };
 
 // The names in the journal, the run's own only. A journal that is not the
 // user's own plain file (another user's, a link, a pipe, which would block
 // the open, a directory) is refused, told and left in place: nothing is
-// followed from it. One that cannot be read is refused too.
+// followed from it. The user's own that cannot be opened or read (an I/O
+// error) is unreadable: its commit is decided, and waits for a later try.
 Journal read_journal(std::vector<std::string>& names) {
-    const int fd = ::open(RUN_JOURNAL_FILE, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = file_io_open_read(RUN_JOURNAL_FILE, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) return Journal::absent;
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
         if (fd >= 0) ::close(fd);
         const Holder holder = holder_of(RUN_JOURNAL_FILE);
         if (holder == Holder::none) return Journal::absent;
-        tell_stranger(RUN_JOURNAL_FILE, holder == Holder::own ? Holder::odd : holder);
+        if (holder == Holder::own) return Journal::unreadable;
+        tell_stranger(RUN_JOURNAL_FILE, holder);
         return Journal::refused;
     }
     char buffer[JOURNAL_MAX];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = file_io_read(fd, buffer, sizeof buffer);
     ::close(fd);
-    if (n < 0) return Journal::refused;
+    if (n < 0) return Journal::unreadable;
     std::string line;
     for (ssize_t i = 0; i < n; ++i) {
         if (buffer[i] != '\n') {
@@ -193,6 +195,8 @@ int run_files_recover() {
     strangers.clear();
     std::vector<std::string> names;
     const Journal journal = read_journal(names);
+    // The temporary files are the decided commit's: none may go.
+    if (journal == Journal::unreadable) return 0;
     if (journal == Journal::read) {
         // The journal stays until every rename is done, for the next try; a
         // run must not start meanwhile, or its own unfinished files would be

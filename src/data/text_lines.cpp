@@ -1,6 +1,7 @@
 #include "data/text_lines.h"
 
 #include "data/input_open.h"
+#include "files/file_io.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -35,7 +36,7 @@ ssize_t source_read(void* cookie, char* into, size_t size) {
     if (size > source->next_read)
         size = source->next_read;
     for (;;) {
-        ssize_t n = ::read(source->fd, into, size);
+        ssize_t n = file_io_read(source->fd, into, size);
         if (n >= 0 || errno != EINTR) {
             if (n > 0 && source->next_read < TEXT_READ_BUFFER)
                 source->next_read *= 2;

@@ -15,6 +15,8 @@ long call_count = 0;                    // calls since the fault was armed
 long fault_at = 0;                      // the call the fault strikes, 0 for none
 FileIoFault fault_kind = FileIoFault::none;
 FileIoCall fault_call = FileIoCall::any;  // the operation counted, any for all
+std::string fault_name;                 // the file aimed at, empty for any
+int fault_fd = -1;                      // the descriptor of its latest open
 bool mapping_on = true;
 int last_error = 0;
 
@@ -41,6 +43,10 @@ Verdict next_call(FileIoCall call) {
     case FileIoFault::no_space:
         errno = ENOSPC;
         return Verdict::fail;
+    case FileIoFault::missing:
+        if (call_count != fault_at) return Verdict::pass;
+        errno = ENOENT;
+        return Verdict::fail;
     case FileIoFault::none:
         break;
     }
@@ -66,10 +72,17 @@ T kept(T result) {
 void file_io_inject(long nth, FileIoFault fault) { file_io_inject_call(FileIoCall::any, nth, fault); }
 
 void file_io_inject_call(FileIoCall call, long nth, FileIoFault fault) {
+    fault_name.clear();
+    fault_fd = -1;
     call_count = 0;
     fault_at = nth;
     fault_kind = fault;
     fault_call = call;
+}
+
+void file_io_inject_named(FileIoCall call, const std::string& name, long nth, FileIoFault fault) {
+    file_io_inject_call(call, nth, fault);
+    fault_name = name;
 }
 
 void file_io_reset() { file_io_inject(0, FileIoFault::none); }
@@ -80,7 +93,9 @@ int file_io_last_error() { return last_error; }
 
 int file_io_open(const char* path, int flags, mode_t mode) {
     if (refused(FileIoCall::open)) return -1;
-    return kept(::open(path, flags, mode));
+    const int fd = kept(::open(path, flags, mode));
+    if (fd >= 0 && fd == fault_fd) fault_fd = -1;  // taken again by a file written
+    return fd;
 }
 
 ssize_t file_io_pread(int fd, void* buffer, size_t length, off_t offset) {
@@ -142,6 +157,26 @@ int file_io_unlink(const char* path) {
 int file_io_flock(int fd, int operation) {
     if (fault_call == FileIoCall::lock && next_call(FileIoCall::lock) != Verdict::pass) return -1;
     return ::flock(fd, operation);
+}
+
+int file_io_open_read(const char* path, int flags, mode_t mode) {
+    const bool aimed = fault_name.empty() || fault_name == path;
+    if (fault_call == FileIoCall::open_read && aimed && next_call(FileIoCall::open_read) != Verdict::pass) return -1;
+    const int fd = ::open(path, flags, mode);
+    if (!fault_name.empty() && fd >= 0) {
+        if (fault_name == path) fault_fd = fd;
+        else if (fd == fault_fd) fault_fd = -1;  // the aimed file's descriptor was closed and taken again
+    }
+    return fd;
+}
+
+ssize_t file_io_read(int fd, void* buffer, size_t length) {
+    if (fault_call == FileIoCall::read && (fault_name.empty() || fd == fault_fd)) {
+        const Verdict v = next_call(FileIoCall::read);
+        if (v == Verdict::fail) return -1;
+        if (v == Verdict::half) length /= 2;
+    }
+    return ::read(fd, buffer, length);
 }
 
 void file_io_use_mapping(bool on) { mapping_on = on; }

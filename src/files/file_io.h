@@ -1,9 +1,11 @@
-// The program's file layer, at the bottom of every writer: the index files,
-// the text builders' output, the creation runs' journal and the password
-// setting all open, read, write, sync, close, rename and unlink through
-// these functions, so that tests can make any of them fail (as SQLite tests
-// its VFS). Every open, read, write, length query, space allocation,
-// mapping, truncation, sync, close, rename and unlink goes through here.
+// The program's file layer, at the bottom of every reader and writer: the
+// index files, the text builders' input and output, the creation runs'
+// journal and lock and the password setting all open, read, write, sync,
+// close, rename and unlink through these functions, so that tests can make
+// any of them fail (as SQLite tests its VFS). Every open, read, write, length
+// query, space allocation, mapping, truncation, sync, close, rename and
+// unlink goes through here, but for two: the importer's CSV reader, and the
+// setting's mkostemp, which makes its temporary file under a name of its own.
 //
 // A durable write: the file is written whole under its temporary name
 // (file_io_temp_name), synced, closed, renamed over its name, and the folder
@@ -33,13 +35,18 @@ enum class FileIoFault {
     fail_from,     // the Nth call and every later one fail with EIO
     short_write,   // the Nth call transfers half its bytes (fails with EIO if it is no transfer)
     no_space,      // the Nth call and every later one fail with ENOSPC
+    missing,       // the Nth call fails with ENOENT, later calls succeed (a file removed meanwhile)
 };
 
 // The operations, for a fault aimed at one of them.
 enum class FileIoCall {
     any,
     open, pread, pwrite, length, fsync, close, rename, unlink, allocate, map, truncate,
-    lock,  // flock: counted only by a fault aimed at it, never by one of any call
+    // Counted only by a fault aimed at them, never by one of any call, so that
+    // adding one of them to a path leaves the counts of the others as they were:
+    lock,       // flock
+    open_read,  // an open to read or to hold a file: file_io_open_read
+    read,       // a read at the descriptor's position: file_io_read
 };
 
 // Arms a fault for the nth call from now (n >= 1) and restarts the count.
@@ -47,6 +54,11 @@ void file_io_inject(long nth, FileIoFault fault);
 // Arms a fault for the nth call of the operation call from now (n >= 1);
 // only calls of that operation are counted towards it.
 void file_io_inject_call(FileIoCall call, long nth, FileIoFault fault);
+// Arms a fault for the nth open_read or read call from now on the file of
+// that name only (as the caller names it, "aeroports.commit"): its opens
+// through file_io_open_read, and its reads through file_io_read on the
+// descriptor of its latest open.
+void file_io_inject_named(FileIoCall call, const std::string& name, long nth, FileIoFault fault);
 // Disarms any fault and restarts the count.
 void file_io_reset();
 // Calls made since the last file_io_inject or file_io_reset (of the
@@ -70,6 +82,16 @@ int file_io_unlink(const char* path);
 // calls as they were; a fault does not touch file_io_last_error, which tells
 // a run's file errors.
 int file_io_flock(int fd, int operation);
+// open(2) of a file to read it or to hold it (an input list, the journal,
+// the lock, the setting, a look at who holds a name), as against the opens
+// of the files a run writes. Like file_io_flock, a fault strikes it only
+// when aimed at its own operation (FileIoCall::open_read), and it leaves
+// file_io_last_error alone, which tells a run's write errors.
+int file_io_open_read(const char* path, int flags, mode_t mode = 0);
+// read(2) at the descriptor's position, for the readers of whole files and
+// streams; aimed at as FileIoCall::read, in the same way. A short_write
+// fault makes it read half of what it asks for.
+ssize_t file_io_read(int fd, void* buffer, size_t length);
 
 // Index files under construction are mapped when this is on (the default);
 // off, they are written with file_io_pwrite like any other file.

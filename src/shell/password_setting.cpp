@@ -113,7 +113,7 @@ int password_setting_read(const char* path, PasswordSetting* out, std::string* p
     // holding the start up; a regular file reads the same either way.
     // O_NOFOLLOW: a link planted under the setting's name is never followed
     // to a hash of someone else's choosing.
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    const int fd = file_io_open_read(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT) return SETTING_MISSING;
@@ -155,7 +155,7 @@ int password_setting_read(const char* path, PasswordSetting* out, std::string* p
     char data[SETTING_FILE_MAX + 1];
     size_t size = 0;
     for (;;) {
-        const ssize_t n = read(fd, data + size, sizeof data - size);
+        const ssize_t n = file_io_read(fd, data + size, sizeof data - size);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int err = errno;
@@ -266,7 +266,7 @@ int password_setting_write(const char* path, const PasswordSetting& setting, std
     }
     auto fail = [&](const std::string& what, int err) {
         close(fd);
-        unlink(temp.c_str());
+        file_io_unlink(temp.c_str());
         set_problem(problem, what + " (" + error_text(err) + ")");
         return 0;
     };
@@ -275,13 +275,13 @@ int password_setting_write(const char* path, const PasswordSetting& setting, std
     if (file_io_fsync(fd) != 0) return fail("synchronisation du fichier temporaire", errno);
     if (file_io_close(fd) != 0) {
         const int err = errno;
-        unlink(temp.c_str());
+        file_io_unlink(temp.c_str());
         set_problem(problem, "fermeture du fichier temporaire (" + error_text(err) + ")");
         return 0;
     }
     if (file_io_rename(temp.c_str(), path) != 0) {
         const int err = errno;
-        unlink(temp.c_str());
+        file_io_unlink(temp.c_str());
         set_problem(problem, std::string("remplacement de ") + path + " impossible (" + error_text(err) + ")");
         return 0;
     }
