@@ -3,39 +3,18 @@
 #
 #   cmake -DSOURCE_DIR=<repository root> -P tests/layout_check.cmake
 #
-# The table's rows read "| `src/NAME` | what it holds | uses |", where "uses"
-# is "nothing", a comma-separated list of folder names, or "all of the above"
-# (every folder of the rows before it). A folder that has no row, or a quoted
-# include of a folder that its row does not list, fails the check.
+# The table is read by cmake/layout_table.cmake. A folder that has no row, or
+# a quoted include of a folder that its row does not list, fails the check.
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "layout check: pass -DSOURCE_DIR=<repository root>")
 endif()
 
-file(STRINGS "${SOURCE_DIR}/README.md" rows REGEX "^\\| `src/[a-z_]+` \\|")
-set(folders "")
-foreach(row IN LISTS rows)
-  string(REGEX MATCH "^\\| `src/([a-z_]+)` \\|" _ "${row}")
-  set(folder "${CMAKE_MATCH_1}")
-  # The last cell of the row is the list of folders used.
-  string(REGEX MATCH "\\|([^|]*)\\|[ \t]*$" _ "${row}")
-  string(STRIP "${CMAKE_MATCH_1}" uses)
-  if(uses STREQUAL "nothing")
-    set(allowed "")
-  elseif(uses STREQUAL "all of the above")
-    set(allowed ${folders})
-  else()
-    string(REPLACE "," ";" allowed "${uses}")
-    set(cleaned "")
-    foreach(name IN LISTS allowed)
-      string(STRIP "${name}" name)
-      list(APPEND cleaned "${name}")
-    endforeach()
-    set(allowed ${cleaned})
-  endif()
-  list(APPEND allowed "${folder}")
-  set(allowed_${folder} ${allowed})
-  list(APPEND folders "${folder}")
+include("${SOURCE_DIR}/cmake/layout_table.cmake")
+layout_table_read("${SOURCE_DIR}/README.md")
+set(folders ${LAYOUT_FOLDERS})
+foreach(folder IN LISTS folders)
+  set(allowed_${folder} ${LAYOUT_USES_${folder}} "${folder}")
 endforeach()
 
 if(NOT folders)

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "cherche/cherche.h"
-#include "data/builders.h"
+#include "data/file_set.h"
 #include "data/input_open.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include "data/builders.h"
+#include "data/file_set.h"
 #include "data/input_open.h"
 
 #ifndef AEROPORTS_SAMPLE_DIR

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/builders.h"
+#include "data/file_set.h"
 #include "data/text_lines.h"
 #include "queries/airport_text.h"
 

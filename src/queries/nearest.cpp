@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "data/airport_line.h"
-#include "data/builders.h"
+#include "data/file_set.h"
 #include "data/text_lines.h"
 
 namespace {

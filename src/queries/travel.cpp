@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "data/builders.h"
+#include "data/file_set.h"
 #include "data/station_line.h"
 #include "data/text_lines.h"
 
