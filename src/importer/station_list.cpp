@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "data/builders.h"
+#include "data/file_set.h"
 #include "data/name_lines.h"
 #include "data/output_file.h"
 #include "data/run_files.h"
