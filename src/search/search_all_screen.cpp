@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int LIST_SLOT = 1;
+constexpr int LIST_SLOT = INPUT_SLOT;
 
 void add(const std::string& text, int centred) { window_add_line(text.c_str(), centred, 0, LIST_SLOT); }
 
@@ -23,7 +23,7 @@ void list_all_airports() {
         show_missing_files(LIST_SLOT, 0);
         return;
     }
-    window_open(LIST_SLOT, 33, 78, 2, 23, "Listing de tous les aeroports", 1);
+    window_open_frame(LIST_SLOT, SEARCH_LISTING_FRAME, "Listing de tous les aeroports", 1);
     ListingStep step;
     for (listing_next(reader, step); step.kind == LISTING_COUNTRY; listing_next(reader, step)) {
         add(format_text("Pays: %s", shown_name(country_name_text(step.name_status, step.name)).c_str()), 1);

@@ -23,12 +23,12 @@ FolderLock screen_lock;
 
 // The "Erreur" window of a query that may not read the folder now.
 void refuse_folder(int slot, const char* message) {
-    if (slot == 2) close_answer_windows();
+    if (slot == ANSWER_SLOT) close_answer_windows();
     window_close(slot);
-    window_open(slot, 17, 63, 12, 16, "Erreur", 0);
-    window_add_line(" ", 1, 0, slot);
-    window_add_line(message, 1, 0, slot);
-    if (slot == 2) window_close(1);
+    window_open_frame(slot, SEARCH_FOLDER_REFUSED_FRAME, "Erreur", 0);
+    window_add_line(" ", LINE_CENTRED, LINE_PLAIN, slot);
+    window_add_line(message, LINE_CENTRED, LINE_PLAIN, slot);
+    if (slot == ANSWER_SLOT) window_close(INPUT_SLOT);
 }
 
 // The marker texts of the lookups.
@@ -66,16 +66,16 @@ void search_return_to_main_menu() {
 }
 
 void close_answer_windows() {
-    window_close(2);
-    window_close(3);
+    window_close(ANSWER_SLOT);
+    window_close(MISSING_FILES_SLOT);
 }
 
 void refuse_query(const char* message) {
     close_answer_windows();
-    window_open(2, 20, 60, 12, 16, "Erreur", 0);
-    window_add_line(" ", 1, 0, 2);
-    window_add_line(message, 1, 0, 2);
-    window_close(1);
+    window_open_frame(ANSWER_SLOT, SEARCH_SHORT_ANSWER_FRAME, "Erreur", 0);
+    window_add_line(" ", LINE_CENTRED, LINE_PLAIN, ANSWER_SLOT);
+    window_add_line(message, LINE_CENTRED, LINE_PLAIN, ANSWER_SLOT);
+    window_close(INPUT_SLOT);
 }
 
 bool input_left_by(CommandCode code) {
@@ -133,20 +133,20 @@ bool show_missing_files_for_screen(int slot, int which) {
     // The slot is closed first, so that the window always shows its own
     // lines, over whatever answer it held.
     window_close(slot);
-    window_open(slot, 17, 63, 12, 17, "Erreur", 1);
-    window_add_line(" ", 1, 0, slot);
+    window_open_frame(slot, SEARCH_MISSING_FILES_FRAME, "Erreur", 1);
+    window_add_line(" ", LINE_CENTRED, LINE_PLAIN, slot);
     if (which == 0)
-        window_add_line("Fichier aeroports.txt ou index non trouve", 1, 0, slot);
+        window_add_line("Fichier aeroports.txt ou index non trouve", LINE_CENTRED, LINE_PLAIN, slot);
     else if (which == 1)
-        window_add_line("Fichier etats.txt non trouve", 1, 0, slot);
-    window_add_line("Passez d'abord par le menu de creation.", 1, 0, slot);
-    const int32_t answer_changes = window_slots[2].changes;
+        window_add_line("Fichier etats.txt non trouve", LINE_CENTRED, LINE_PLAIN, slot);
+    window_add_line("Passez d'abord par le menu de creation.", LINE_CENTRED, LINE_PLAIN, slot);
+    const int32_t answer_changes = window_slots[ANSWER_SLOT].changes;
     // The screen run again here waits for keys: the lock of the query that
     // found a file missing must not be kept meanwhile.
     const bool locked = screen_lock.fd >= 0 || screen_lock.gate >= 0;
     folder_lock_release(screen_lock);
     for (int i = 0; i < slot; ++i) window_next();
-    const bool leave = menu_level != MENU_SEARCH || window_slots[2].changes != answer_changes;
+    const bool leave = menu_level != MENU_SEARCH || window_slots[ANSWER_SLOT].changes != answer_changes;
     if (locked && !leave) folder_read_begin(screen_lock);  // the caller goes on reading
     return leave;
 }
@@ -162,7 +162,7 @@ std::string lookup_airport_by_code(const char* code, bool& leave) {
         case QUERY_NOT_FOUND: return std::string();
         case QUERY_FILE_MISSING: break;
     }
-    leave = show_missing_files_for_screen(2, 0);
+    leave = show_missing_files_for_screen(ANSWER_SLOT, 0);
     return NO_FILE_MARKER;
 }
 
@@ -173,7 +173,7 @@ std::string state_name_text(QueryStatus status, const std::string& name, bool& l
         case QUERY_NOT_FOUND: return NOT_FOUND_STATE;
         case QUERY_FILE_MISSING: break;
     }
-    leave = show_missing_files_for_screen(3, 1);
+    leave = show_missing_files_for_screen(MISSING_FILES_SLOT, 1);
     return NOT_FOUND_STATE;
 }
 

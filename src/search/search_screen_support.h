@@ -7,6 +7,7 @@
 
 #include "commands/commands.h"
 #include "queries/listing_reader.h"
+#include "search/search_frames.h"
 #include "search/search_screens.h"
 
 // How the reading of a field ended.

@@ -6,6 +6,7 @@
 #include "shell/creation_screens.h"
 #include "search/search_screens.h"
 #include "commands/shell_state.h"
+#include "windows/window_layout.h"
 
 const char* const MAIN_MENU_BANNER =
     "Projet K9V               *** TARVELLIONDRASKOPEN ***     K.Orvane - M.Dusquel";
@@ -27,11 +28,11 @@ void main_menu_show() {
     console_blank_box(1, 1, CONSOLE_WIDTH, 1);
     print_centered(MAIN_MENU_BANNER, attribute_foreground(COLORS_BAR), attribute_background(COLORS_BAR), 1, 1, 80);
     window_open(0, 15, 65, 8, 15, "MENU PRINCIPAL", 1);
-    window_add_line(" ", 1, 0, 0);
-    window_add_line("Creer fichiers aeroports/etats et index", 1, 1, 0);
-    window_add_line("Recherche d'aeroports", 1, 1, 0);
-    window_add_line(" ", 1, 0, 0);
-    window_add_line("Quitter", 1, 1, 0);
+    window_add_line(" ", LINE_CENTRED, LINE_PLAIN, MENU_SLOT);
+    window_add_line("Creer fichiers aeroports/etats et index", LINE_CENTRED, LINE_SELECTABLE, MENU_SLOT);
+    window_add_line("Recherche d'aeroports", LINE_CENTRED, LINE_SELECTABLE, MENU_SLOT);
+    window_add_line(" ", LINE_CENTRED, LINE_PLAIN, MENU_SLOT);
+    window_add_line("Quitter", LINE_CENTRED, LINE_SELECTABLE, MENU_SLOT);
     window_move_highlight(0);
     console_show_cursor(0);
 }
@@ -39,12 +40,12 @@ void main_menu_show() {
 void creation_menu_show() {
     status_bar_show("< F12 > - Menu principal");
     window_open(0, 15, 65, 8, 16, "Creation des index et fichiers de base", 1);
-    window_add_line(" ", 1, 0, 0);
-    window_add_line("Creation du fichier aeroports", 1, 1, 0);
-    window_add_line("Creation du fichier etats", 1, 1, 0);
-    window_add_line("Creation du fichier index des pays", 1, 1, 0);
-    window_add_line(" ", 1, 0, 0);
-    window_add_line("Retour", 1, 1, 0);
+    window_add_line(" ", LINE_CENTRED, LINE_PLAIN, MENU_SLOT);
+    window_add_line("Creation du fichier aeroports", LINE_CENTRED, LINE_SELECTABLE, MENU_SLOT);
+    window_add_line("Creation du fichier etats", LINE_CENTRED, LINE_SELECTABLE, MENU_SLOT);
+    window_add_line("Creation du fichier index des pays", LINE_CENTRED, LINE_SELECTABLE, MENU_SLOT);
+    window_add_line(" ", LINE_CENTRED, LINE_PLAIN, MENU_SLOT);
+    window_add_line("Retour", LINE_CENTRED, LINE_SELECTABLE, MENU_SLOT);
     window_move_highlight(0);
 }
 
@@ -52,13 +53,13 @@ void search_menu_show() {
     status_bar_show("<F12> - Menu Principal");
     console_set_colors(COLORS_TEXT);
     window_open(0, 1, 31, 2, 10, "Recherche", 1);
-    window_add_line("par code OACI", 1, 1, 0);
-    window_add_line("par pays", 1, 1, 0);
-    window_add_line("par etat", 1, 1, 0);
-    window_add_line("par position", 1, 1, 0);
-    window_add_line("lister tous les aeroports", 1, 1, 0);
-    window_add_line("", 1, 0, 0);
-    window_add_line("retour", 1, 1, 0);
+    window_add_line("par code OACI", LINE_CENTRED, LINE_SELECTABLE, MENU_SLOT);
+    window_add_line("par pays", LINE_CENTRED, LINE_SELECTABLE, MENU_SLOT);
+    window_add_line("par etat", LINE_CENTRED, LINE_SELECTABLE, MENU_SLOT);
+    window_add_line("par position", LINE_CENTRED, LINE_SELECTABLE, MENU_SLOT);
+    window_add_line("lister tous les aeroports", LINE_CENTRED, LINE_SELECTABLE, MENU_SLOT);
+    window_add_line("", LINE_CENTRED, LINE_PLAIN, MENU_SLOT);
+    window_add_line("retour", LINE_CENTRED, LINE_SELECTABLE, MENU_SLOT);
     // The first item is selectable itself: Down then Up lands the highlight on it.
     window_move_highlight(0);
     window_move_highlight(1);
@@ -102,7 +103,7 @@ int32_t enter_main_menu() {
 }
 
 int32_t enter_creation_menu() {
-    window_close(1);  // the window of the previous run
+    window_close(INPUT_SLOT);  // the window of the previous run
     switch (active_selected_line()) {
         case 1: run_airport_creation(); break;
         case 2: run_state_creation(); break;
@@ -119,9 +120,9 @@ int32_t enter_creation_menu() {
 
 int32_t enter_search_menu() {
     if (active_window != 0) return 1;  // a search window is the current one
-    window_close(1);
-    window_close(2);
-    window_close(3);
+    window_close(INPUT_SLOT);
+    window_close(ANSWER_SLOT);
+    window_close(MISSING_FILES_SLOT);
     int32_t row = window_slots[0].selected_line;
     if (row >= 0 && row <= 4) {
         // Set before the screen runs, so that TAB can re-enter it; the full
