@@ -9,7 +9,7 @@
 
 namespace {
 
-void add(const std::string& text, int centred) { window_add_line(text.c_str(), centred, 0, 2); }
+void add(const std::string& text, int centred) { window_add_line(text.c_str(), centred, LINE_PLAIN, ANSWER_SLOT); }
 
 }  // namespace
 
@@ -47,7 +47,7 @@ void search_by_country() {
         const std::string name = shown_name(country_name_text(step.name_status, step.name));
         window_open_frame(ANSWER_SLOT, SEARCH_LIST_FRAME, format_text("Liste pour %s", name.c_str()).c_str(), 1);
         if (!write_listing_groups(reader, step, 2)) return;
-        add(format_text("Total pour %s: %d", name.c_str(), step.count), 1);
+        add(format_text("Total pour %s: %d", name.c_str(), step.count), LINE_CENTRED);
         return;
     }
 }

@@ -199,7 +199,9 @@ std::string lookup_country_name(const char* code) {
 }
 
 bool write_listing_groups(ListingReader& reader, ListingStep& step, int slot) {
-    auto add = [slot](const std::string& text, int centred) { window_add_line(text.c_str(), centred, 0, slot); };
+    auto add = [slot](const std::string& text, int centred) {
+        window_add_line(text.c_str(), centred, LINE_PLAIN, slot);
+    };
     bool in_state = false;
     for (listing_next(reader, step); step.kind != LISTING_COUNTRY_END && step.kind != LISTING_END;
          listing_next(reader, step)) {
@@ -210,14 +212,14 @@ bool write_listing_groups(ListingReader& reader, ListingStep& step, int slot) {
                     bool leave = false;
                     const std::string name = state_name_text(step.name_status, step.name, leave);
                     if (leave) return false;
-                    add(format_text("Etat: %s (%s)", name.c_str(), step.state), 0);
+                    add(format_text("Etat: %s (%s)", name.c_str(), step.state), LINE_FROM_LEFT);
                 }
                 break;
-            case LISTING_AIRPORT: add(airport_entry(step.airport), 1); break;
+            case LISTING_AIRPORT: add(airport_entry(step.airport), LINE_CENTRED); break;
             case LISTING_STATE_END:
                 if (in_state) {
-                    add(format_text("Total pour l'etat: %d", step.count), 0);
-                    add(" ", 1);
+                    add(format_text("Total pour l'etat: %d", step.count), LINE_FROM_LEFT);
+                    add(" ", LINE_CENTRED);
                 }
                 break;
             default: break;
