@@ -17,13 +17,13 @@ bool show_airport(const std::string& line, const std::string& title) {
     const bool in_state = airport_in_state(airport);
     window_open_frame(ANSWER_SLOT, search_code_answer_frame(in_state), title.c_str(), 0);
     window_add_line(" ", LINE_CENTRED, LINE_PLAIN, ANSWER_SLOT);
-    window_add_line(format_text("Pays: %s", shown_name(lookup_country_name(airport.country)).c_str()).c_str(),
+    window_add_line(search_country_line(shown_name(lookup_country_name(airport.country))).c_str(),
                     LINE_FROM_LEFT, LINE_PLAIN, ANSWER_SLOT);
     if (in_state) {
         bool leave = false;
         const std::string state = lookup_state_name(airport.state, airport.country, leave);
         if (leave) return false;
-        window_add_line(format_text("Etat: %s (%s)", state.c_str(), airport.state).c_str(), LINE_FROM_LEFT, LINE_PLAIN,
+        window_add_line(search_state_line(state, airport.state).c_str(), LINE_FROM_LEFT, LINE_PLAIN,
                         ANSWER_SLOT);
     }
     window_add_line(airport_name(airport).c_str(), LINE_CENTRED, LINE_PLAIN, ANSWER_SLOT);

@@ -18,7 +18,7 @@ void search_by_country() {
         status_bar_show(SEARCH_STATUS_BAR);
         window_open_frame(INPUT_SLOT, SEARCH_INPUT_FRAME, "Recherche par pays", 1);
         window_add_line(" ", LINE_CENTRED, LINE_PLAIN, INPUT_SLOT);
-        window_add_line("Entrez le code pays:   ", LINE_CENTRED, LINE_PLAIN, INPUT_SLOT);
+        window_add_line(SEARCH_COUNTRY_PROMPT, LINE_CENTRED, LINE_PLAIN, INPUT_SLOT);
         console_set_colors(COLORS_FIELD);
         console_blank_box(66, 5, 67, 5);
         console_show_cursor(1);
@@ -36,7 +36,7 @@ void search_by_country() {
             return;
         }
         if (status == QUERY_NOT_FOUND) {
-            refuse_query("Pays non trouve");
+            refuse_query(SEARCH_COUNTRY_NOT_FOUND);
             continue;
         }
         close_answer_windows();
@@ -45,7 +45,7 @@ void search_by_country() {
         ListingStep step;
         listing_next(reader, step);
         const std::string name = shown_name(country_name_text(step.name_status, step.name));
-        window_open_frame(ANSWER_SLOT, SEARCH_LIST_FRAME, format_text("Liste pour %s", name.c_str()).c_str(), 1);
+        window_open_frame(ANSWER_SLOT, SEARCH_LIST_FRAME, search_list_title(name).c_str(), 1);
         if (!write_listing_groups(reader, step, 2)) return;
         add(format_text("Total pour %s: %d", name.c_str(), step.count), LINE_CENTRED);
         return;

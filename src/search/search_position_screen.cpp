@@ -109,10 +109,10 @@ bool show_near_airport(const NearAirport* near) {
     if (airport_in_state(airport)) {
         const std::string state = lookup_state_name(airport.state, airport.country, leave);
         if (leave) return false;
-        state_part = format_text("\tEtat: %s (%s)", state.c_str(), airport.state);
+        state_part = "\t" + search_state_line(state, airport.state);
     }
     const std::string country = shown_name(lookup_country_name(airport.country));
-    window_add_line(("Pays: " + country + state_part).c_str(), LINE_FROM_LEFT, LINE_PLAIN, ANSWER_SLOT);
+    window_add_line((search_country_line(country) + state_part).c_str(), LINE_FROM_LEFT, LINE_PLAIN, ANSWER_SLOT);
     window_add_line(airport_name(airport).c_str(), LINE_CENTRED, LINE_PLAIN, ANSWER_SLOT);
     window_add_line(
         format_text("Position: %s Distance: %4u km", airport_position(airport).c_str(), near->distance).c_str(),

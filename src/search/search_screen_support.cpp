@@ -25,7 +25,7 @@ FolderLock screen_lock;
 void refuse_folder(int slot, const char* message) {
     if (slot == ANSWER_SLOT) close_answer_windows();
     window_close(slot);
-    window_open_frame(slot, SEARCH_FOLDER_REFUSED_FRAME, "Erreur", 0);
+    window_open_frame(slot, SEARCH_FOLDER_REFUSED_FRAME, SEARCH_ERROR_TITLE, 0);
     window_add_line(" ", LINE_CENTRED, LINE_PLAIN, slot);
     window_add_line(message, LINE_CENTRED, LINE_PLAIN, slot);
     if (slot == ANSWER_SLOT) window_close(INPUT_SLOT);
@@ -72,7 +72,7 @@ void close_answer_windows() {
 
 void refuse_query(const char* message) {
     close_answer_windows();
-    window_open_frame(ANSWER_SLOT, SEARCH_SHORT_ANSWER_FRAME, "Erreur", 0);
+    window_open_frame(ANSWER_SLOT, SEARCH_SHORT_ANSWER_FRAME, SEARCH_ERROR_TITLE, 0);
     window_add_line(" ", LINE_CENTRED, LINE_PLAIN, ANSWER_SLOT);
     window_add_line(message, LINE_CENTRED, LINE_PLAIN, ANSWER_SLOT);
     window_close(INPUT_SLOT);
@@ -133,7 +133,7 @@ bool show_missing_files_for_screen(int slot, int which) {
     // The slot is closed first, so that the window always shows its own
     // lines, over whatever answer it held.
     window_close(slot);
-    window_open_frame(slot, SEARCH_MISSING_FILES_FRAME, "Erreur", 1);
+    window_open_frame(slot, SEARCH_MISSING_FILES_FRAME, SEARCH_ERROR_TITLE, 1);
     window_add_line(" ", LINE_CENTRED, LINE_PLAIN, slot);
     if (which == 0)
         window_add_line("Fichier aeroports.txt ou index non trouve", LINE_CENTRED, LINE_PLAIN, slot);
@@ -212,13 +212,13 @@ bool write_listing_groups(ListingReader& reader, ListingStep& step, int slot) {
                     bool leave = false;
                     const std::string name = state_name_text(step.name_status, step.name, leave);
                     if (leave) return false;
-                    add(format_text("Etat: %s (%s)", name.c_str(), step.state), LINE_FROM_LEFT);
+                    add(search_state_line(name, step.state), LINE_FROM_LEFT);
                 }
                 break;
             case LISTING_AIRPORT: add(airport_entry(step.airport), LINE_CENTRED); break;
             case LISTING_STATE_END:
                 if (in_state) {
-                    add(format_text("Total pour l'etat: %d", step.count), LINE_FROM_LEFT);
+                    add(search_state_total(step.count), LINE_FROM_LEFT);
                     add(" ", LINE_CENTRED);
                 }
                 break;

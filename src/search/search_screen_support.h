@@ -9,6 +9,7 @@
 #include "queries/listing_reader.h"
 #include "search/search_frames.h"
 #include "search/search_screens.h"
+#include "search/search_texts.h"
 
 // How the reading of a field ended.
 enum FieldEnd {

@@ -14,7 +14,7 @@ void search_by_state() {
     for (;;) {
         status_bar_show(SEARCH_STATUS_BAR);
         window_open_frame(INPUT_SLOT, SEARCH_INPUT_FRAME, "Recherche par etat", 1);
-        window_add_line("Entrez le code pays:   ", LINE_CENTRED, LINE_PLAIN, INPUT_SLOT);
+        window_add_line(SEARCH_COUNTRY_PROMPT, LINE_CENTRED, LINE_PLAIN, INPUT_SLOT);
         console_show_cursor(1);
         console_set_colors(COLORS_FIELD);
         console_blank_box(66, 4, 67, 4);
@@ -28,12 +28,12 @@ void search_by_state() {
             const ScreenQueryLock lock(ANSWER_SLOT);
             if (!lock.ok) continue;
             if (!country_has_states(country)) {
-                refuse_query(lookup_country_name(country) == " " ? "Pays non trouve"
+                refuse_query(lookup_country_name(country) == " " ? SEARCH_COUNTRY_NOT_FOUND
                                                                  : "Le pays ne comporte aucun etat");
                 continue;
             }
             console_set_colors(COLORS_TEXT);
-            window_add_line(format_text("Pays: %s", shown_name(lookup_country_name(country)).c_str()).c_str(),
+            window_add_line(search_country_line(shown_name(lookup_country_name(country))).c_str(),
                             LINE_CENTRED, LINE_PLAIN, INPUT_SLOT);
         }
         window_add_line("Entrez le code etat:   ", LINE_CENTRED, LINE_PLAIN, INPUT_SLOT);
@@ -67,10 +67,10 @@ void search_by_state() {
         bool leave = false;
         const std::string name = state_name_text(step.name_status, step.name, leave);
         if (leave) return;
-        window_open_frame(ANSWER_SLOT, SEARCH_LIST_FRAME, format_text("Liste pour %s", name.c_str()).c_str(), 1);
+        window_open_frame(ANSWER_SLOT, SEARCH_LIST_FRAME, search_list_title(name).c_str(), 1);
         for (listing_next(reader, step); step.kind == LISTING_AIRPORT; listing_next(reader, step))
             window_add_line(airport_entry(step.airport).c_str(), LINE_CENTRED, LINE_PLAIN, ANSWER_SLOT);
-        window_add_line(format_text("Total pour l'etat: %d", step.count).c_str(), LINE_FROM_LEFT, LINE_PLAIN,
+        window_add_line(search_state_total(step.count).c_str(), LINE_FROM_LEFT, LINE_PLAIN,
                         ANSWER_SLOT);
         return;
     }
