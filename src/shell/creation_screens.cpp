@@ -33,6 +33,13 @@ constexpr WindowFrame LOCK_REFUSAL_FRAME = {20, 79, 2, 6};
 // That of a run stopped by files not the user's own: a line a name.
 constexpr WindowFrame STRANGERS_FRAME = {20, 79, 2, 4};
 constexpr size_t STRANGERS_SHOWN = 6;
+// The progress window of the airport and the state runs.
+constexpr WindowFrame PROGRESS_FRAME = {65, 79, 2, 6};
+
+// The texts that several result windows give.
+const char* const FILES_UNCHANGED = "fichiers inchanges";
+const char* const STATE_KEYS = "entrees d'index etats";
+const char* const COUNTRY_KEYS = "entrees d'index pays";
 
 bool refusal(CreationOutcome how) {
     return how == CreationOutcome::busy || how == CreationOutcome::taken || how == CreationOutcome::refused ||
@@ -96,12 +103,12 @@ void add_file_error(const CreationResult& run) {
     }
     if (run.outcome == CreationOutcome::lock_lost) {
         window_add_line("Verrou remplace", LINE_CENTRED, LINE_PLAIN, INPUT_SLOT);
-        window_add_line("fichiers inchanges", LINE_CENTRED, LINE_PLAIN, INPUT_SLOT);
+        window_add_line(FILES_UNCHANGED, LINE_CENTRED, LINE_PLAIN, INPUT_SLOT);
         console_set_colors(COLORS_PLAIN);
         return;
     }
     window_add_line("Erreur disque", LINE_CENTRED, LINE_PLAIN, INPUT_SLOT);
-    window_add_line(run.outcome == CreationOutcome::unfinished ? "termine au demarrage" : "fichiers inchanges",
+    window_add_line(run.outcome == CreationOutcome::unfinished ? "termine au demarrage" : FILES_UNCHANGED,
                     LINE_CENTRED, LINE_PLAIN, INPUT_SLOT);
     console_set_colors(COLORS_PLAIN);
 }
@@ -147,17 +154,17 @@ bool run_in_windows(CreationSet set, const WindowFrame& progress, const WindowFr
 
 void run_airport_creation() {
     CreationResult run;
-    if (!run_in_windows(CreationSet::airports, {65, 79, 2, 6}, {50, 79, 2, 7}, run)) return;
+    if (!run_in_windows(CreationSet::airports, PROGRESS_FRAME, {50, 79, 2, 7}, run)) return;
     const CreationCounts& c = run.counts;
     add_built(c.airport_file, {{c.code_keys, "entrees d'index OACI"},
-                               {c.state_keys, "entrees d'index etats"},
-                               {c.country_keys, "entrees d'index pays"}});
+                               {c.state_keys, STATE_KEYS},
+                               {c.country_keys, COUNTRY_KEYS}});
 }
 
 void run_state_creation() {
     CreationResult run;
-    if (!run_in_windows(CreationSet::states, {65, 79, 2, 6}, {53, 79, 2, 5}, run)) return;
-    add_built(run.counts.state_file, {{run.counts.state_index, "entrees d'index etats"}});
+    if (!run_in_windows(CreationSet::states, PROGRESS_FRAME, {53, 79, 2, 5}, run)) return;
+    add_built(run.counts.state_file, {{run.counts.state_index, STATE_KEYS}});
 }
 
 void run_country_creation() {
@@ -166,5 +173,5 @@ void run_country_creation() {
     if (run.counts.country_index == -1)
         window_add_line("Erreur: fichier introuvable", LINE_FROM_LEFT, LINE_PLAIN, INPUT_SLOT);
     else
-        add_built(1, {{run.counts.country_index, "entrees d'index pays"}});
+        add_built(1, {{run.counts.country_index, COUNTRY_KEYS}});
 }
