@@ -26,7 +26,7 @@ void list_all_airports() {
     window_open_frame(LIST_SLOT, SEARCH_LISTING_FRAME, "Listing de tous les aeroports", 1);
     ListingStep step;
     for (listing_next(reader, step); step.kind == LISTING_COUNTRY; listing_next(reader, step)) {
-        add(search_country_line(shown_name(country_name_text(step.name_status, step.name))), LINE_CENTRED);
+        add(search_country_line(country_name_text(step.name_status, step.name)), LINE_CENTRED);
         if (!write_listing_groups(reader, step, LIST_SLOT)) return;
         add(format_text("Total pour le pays: %d", step.count), LINE_CENTRED);
         add(" ", LINE_CENTRED);

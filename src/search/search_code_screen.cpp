@@ -17,11 +17,11 @@ bool show_airport(const std::string& line, const std::string& title) {
     const bool in_state = airport_in_state(airport);
     window_open_frame(ANSWER_SLOT, search_code_answer_frame(in_state), title.c_str(), 0);
     window_add_line(" ", LINE_CENTRED, LINE_PLAIN, ANSWER_SLOT);
-    window_add_line(search_country_line(shown_name(lookup_country_name(airport.country))).c_str(),
+    window_add_line(search_country_line(country_name_shown(lookup_country_name(airport.country))).c_str(),
                     LINE_FROM_LEFT, LINE_PLAIN, ANSWER_SLOT);
     if (in_state) {
         bool leave = false;
-        const std::string state = lookup_state_name(airport.state, airport.country, leave);
+        const std::string state = state_name_shown(lookup_state_name(airport.state, airport.country, leave));
         if (leave) return false;
         window_add_line(search_state_line(state, airport.state).c_str(), LINE_FROM_LEFT, LINE_PLAIN,
                         ANSWER_SLOT);
@@ -52,16 +52,16 @@ void search_by_code() {
         close_answer_windows();
         const std::string title = format_text("Resultat pour %s", code);
         bool leave = false;
-        const std::string line = lookup_airport_by_code(code, leave);
-        if (line.empty()) {
+        const LookupResult found = lookup_airport_by_code(code, leave);
+        if (found.status == QUERY_NOT_FOUND) {
             window_open_frame(ANSWER_SLOT, SEARCH_SHORT_ANSWER_FRAME, title.c_str(), 0);
             window_add_line(" ", LINE_CENTRED, LINE_PLAIN, ANSWER_SLOT);
             window_add_line("Aucun aeroport trouve", LINE_CENTRED, LINE_PLAIN, ANSWER_SLOT);
-        } else if (line == " ") {
+        } else if (found.status == QUERY_FILE_MISSING) {
             // The missing-files window has run this screen again, and it
             // has been left.
             return;
-        } else if (!show_airport(line, title)) {
+        } else if (!show_airport(found.text, title)) {
             return;
         }
         window_close(INPUT_SLOT);

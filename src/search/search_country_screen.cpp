@@ -44,7 +44,7 @@ void search_by_country() {
         // go to the window as they are read.
         ListingStep step;
         listing_next(reader, step);
-        const std::string name = shown_name(country_name_text(step.name_status, step.name));
+        const std::string name = country_name_text(step.name_status, step.name);
         window_open_frame(ANSWER_SLOT, SEARCH_LIST_FRAME, search_list_title(name).c_str(), 1);
         if (!write_listing_groups(reader, step, 2)) return;
         add(format_text("Total pour %s: %d", name.c_str(), step.count), LINE_CENTRED);

@@ -94,9 +94,10 @@ bool read_position(char text[16]) {
 bool show_near_airport(const NearAirport* near) {
     window_add_line(" ", LINE_CENTRED, LINE_PLAIN, ANSWER_SLOT);
     bool leave = false;
-    const std::string line = near ? lookup_airport_by_code(near->airport.code, leave) : std::string();
+    const LookupResult found =
+        near ? lookup_airport_by_code(near->airport.code, leave) : LookupResult{QUERY_NOT_FOUND, std::string()};
     if (leave) return false;
-    if (line.empty() || line == " ") {
+    if (found.status != QUERY_FOUND) {
         window_add_line("Reference d'aeroport incomplete", LINE_CENTRED, LINE_PLAIN, ANSWER_SLOT);
         return true;
     }
@@ -107,11 +108,11 @@ bool show_near_airport(const NearAirport* near) {
     // send the screen away before anything more is written.
     std::string state_part;
     if (airport_in_state(airport)) {
-        const std::string state = lookup_state_name(airport.state, airport.country, leave);
+        const std::string state = state_name_shown(lookup_state_name(airport.state, airport.country, leave));
         if (leave) return false;
         state_part = "\t" + search_state_line(state, airport.state);
     }
-    const std::string country = shown_name(lookup_country_name(airport.country));
+    const std::string country = country_name_shown(lookup_country_name(airport.country));
     window_add_line((search_country_line(country) + state_part).c_str(), LINE_FROM_LEFT, LINE_PLAIN, ANSWER_SLOT);
     window_add_line(airport_name(airport).c_str(), LINE_CENTRED, LINE_PLAIN, ANSWER_SLOT);
     window_add_line(

@@ -31,11 +31,9 @@ void refuse_folder(int slot, const char* message) {
     if (slot == ANSWER_SLOT) window_close(INPUT_SLOT);
 }
 
-// The marker texts of the lookups.
-const char* const NO_FILE_MARKER = " ";          // lookup_airport_by_code, "aeroports.txt" missing
-const char* const NOT_FOUND_COUNTRY = " ";       // lookup_country_name, no such country
-const char* const NO_COUNTRY_FILE = " \n";       // lookup_country_name, "pays.txt" missing
-const char* const NOT_FOUND_STATE = "non trouve";  // lookup_state_name
+// What the screens show for a name not found (or whose file is missing).
+const char* const NOT_FOUND_COUNTRY = " ";
+const char* const NOT_FOUND_STATE = "non trouve";
 
 bool accepted(CommandCode code, FieldKeys keys) {
     if (code >= 'A' && code <= 'Z') return true;
@@ -97,11 +95,6 @@ std::string format_text(const char* format, ...) {
     return text;
 }
 
-std::string shown_name(const std::string& name) {
-    const size_t feed = name.find('\n');
-    return feed == std::string::npos ? name : name.substr(0, feed);
-}
-
 FieldEnd read_field(char* text, int size, FieldKeys keys, bool escape_leaves) {
     int count = 0;
     text[0] = '\0';
@@ -153,50 +146,55 @@ bool show_missing_files_for_screen(int slot, int which) {
 
 void show_missing_files(int slot, int which) { show_missing_files_for_screen(slot, which); }
 
-std::string lookup_airport_by_code(const char* code, bool& leave) {
+LookupResult lookup_airport_by_code(const char* code, bool& leave) {
     leave = false;
     AirportLine airport;
-    std::string line;
-    switch (query_airport(code, airport, line)) {
-        case QUERY_FOUND: return line;
-        case QUERY_NOT_FOUND: return std::string();
-        case QUERY_FILE_MISSING: break;
-    }
-    leave = show_missing_files_for_screen(ANSWER_SLOT, 0);
-    return NO_FILE_MARKER;
+    LookupResult found{QUERY_NOT_FOUND, std::string()};
+    found.status = query_airport(code, airport, found.text);
+    if (found.status != QUERY_FOUND) found.text.clear();
+    if (found.status == QUERY_FILE_MISSING) leave = show_missing_files_for_screen(ANSWER_SLOT, 0);
+    return found;
 }
 
+namespace {
+
+// The missing-files window of "etats.txt" when status says it is missing;
+// true when the caller must leave.
+bool state_file_window(QueryStatus status) {
+    return status == QUERY_FILE_MISSING && show_missing_files_for_screen(MISSING_FILES_SLOT, 1);
+}
+
+}  // namespace
+
 std::string state_name_text(QueryStatus status, const std::string& name, bool& leave) {
-    leave = false;
-    switch (status) {
-        case QUERY_FOUND: return name;
-        case QUERY_NOT_FOUND: return NOT_FOUND_STATE;
-        case QUERY_FILE_MISSING: break;
-    }
-    leave = show_missing_files_for_screen(MISSING_FILES_SLOT, 1);
-    return NOT_FOUND_STATE;
+    leave = state_file_window(status);
+    return status == QUERY_FOUND ? name : NOT_FOUND_STATE;
 }
 
 std::string country_name_text(QueryStatus status, const std::string& name) {
-    switch (status) {
-        case QUERY_FOUND: return name;
-        case QUERY_NOT_FOUND: return NOT_FOUND_COUNTRY;
-        case QUERY_FILE_MISSING: break;
-    }
-    return NO_COUNTRY_FILE;
+    return status == QUERY_FOUND ? name : NOT_FOUND_COUNTRY;
 }
 
-std::string lookup_state_name(const char* state, const char* country, bool& leave) {
-    std::string name;
-    const QueryStatus status = query_state_name(state, country, name);
-    return state_name_text(status, name, leave);
+LookupResult lookup_state_name(const char* state, const char* country, bool& leave) {
+    LookupResult found{QUERY_NOT_FOUND, std::string()};
+    found.status = query_state_name(state, country, found.text);
+    if (found.status != QUERY_FOUND) found.text.clear();
+    leave = state_file_window(found.status);
+    return found;
 }
 
-std::string lookup_country_name(const char* code) {
-    std::string name;
-    const QueryStatus status = query_country_name(code, name);
-    return country_name_text(status, name);
+LookupResult lookup_country_name(const char* code) {
+    LookupResult found{QUERY_NOT_FOUND, std::string()};
+    found.status = query_country_name(code, found.text);
+    if (found.status != QUERY_FOUND) found.text.clear();
+    return found;
 }
+
+std::string state_name_shown(const LookupResult& state) {
+    return state.status == QUERY_FOUND ? state.text : NOT_FOUND_STATE;
+}
+
+std::string country_name_shown(const LookupResult& country) { return country_name_text(country.status, country.text); }
 
 bool write_listing_groups(ListingReader& reader, ListingStep& step, int slot) {
     auto add = [slot](const std::string& text, int centred) {

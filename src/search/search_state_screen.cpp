@@ -28,12 +28,12 @@ void search_by_state() {
             const ScreenQueryLock lock(ANSWER_SLOT);
             if (!lock.ok) continue;
             if (!country_has_states(country)) {
-                refuse_query(lookup_country_name(country) == " " ? SEARCH_COUNTRY_NOT_FOUND
+                refuse_query(lookup_country_name(country).status == QUERY_NOT_FOUND ? SEARCH_COUNTRY_NOT_FOUND
                                                                  : "Le pays ne comporte aucun etat");
                 continue;
             }
             console_set_colors(COLORS_TEXT);
-            window_add_line(search_country_line(shown_name(lookup_country_name(country))).c_str(),
+            window_add_line(search_country_line(country_name_shown(lookup_country_name(country))).c_str(),
                             LINE_CENTRED, LINE_PLAIN, INPUT_SLOT);
         }
         window_add_line("Entrez le code etat:   ", LINE_CENTRED, LINE_PLAIN, INPUT_SLOT);
