@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "text/ascii.h"
+
 namespace {
 
 bool all_digits(const std::string& text) {
@@ -16,13 +18,6 @@ bool all_digits(const std::string& text) {
     return true;
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upper_text(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) c = upper(c);
-    return out;
-}
 
 bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -32,7 +27,7 @@ bool code_argument(const std::string& text, size_t length, bool digits, std::str
     if (text.size() != length) return false;
     for (char c : text)
         if (!letter(c) && !(digits && c >= '0' && c <= '9')) return false;
-    out = upper_text(text);
+    out = ascii_upper_text(text);
     return true;
 }
 
@@ -122,7 +117,7 @@ bool read_coordinate(const std::vector<std::string>& words, size_t& at, Coordina
         const std::string digits = first.substr(0, first.size() - 1);
         out.degrees = std::atol(digits.substr(0, digits.size() - 2).c_str());
         out.minutes = std::atol(digits.substr(digits.size() - 2).c_str());
-        out.hemisphere = upper(first.back());
+        out.hemisphere = ascii_upper(first.back());
         at += 1;
         return true;
     }
@@ -131,7 +126,7 @@ bool read_coordinate(const std::vector<std::string>& words, size_t& at, Coordina
         if (next.size() == 3 && all_digits(next.substr(0, 2)) && letter(next[2])) {
             out.degrees = std::atol(first.c_str());
             out.minutes = std::atol(next.substr(0, 2).c_str());
-            out.hemisphere = upper(next[2]);
+            out.hemisphere = ascii_upper(next[2]);
             at += 2;
             return true;
         }
@@ -139,7 +134,7 @@ bool read_coordinate(const std::vector<std::string>& words, size_t& at, Coordina
         if (next.size() == 2 && all_digits(next) && third.size() == 1 && letter(third[0])) {
             out.degrees = std::atol(first.c_str());
             out.minutes = std::atol(next.c_str());
-            out.hemisphere = upper(third[0]);
+            out.hemisphere = ascii_upper(third[0]);
             at += 3;
             return true;
         }
