@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/position_field.h"
 #include "text/ascii.h"
 
 namespace {
@@ -199,11 +200,10 @@ std::string cherche_position_text(Position position) {
     // rounds to zero takes no hemisphere of its own (N, E).
     auto minutes = [](int32_t seconds) { return (std::abs(seconds) + 30) / 60; };
     const int32_t lat = minutes(position.latitude), lon = minutes(position.longitude);
-    char text[64];
-    std::snprintf(text, sizeof text, "%02d %02d%c %03d %02d%c", lat / 60, lat % 60,
-                  position.latitude < 0 && lat > 0 ? 'S' : 'N', lon / 60, lon % 60,
-                  position.longitude < 0 && lon > 0 ? 'W' : 'E');
-    return text;
+    char latitude[POSITION_FIELD_SIZE], longitude[POSITION_FIELD_SIZE];
+    latitude_field(lat, position.latitude < 0 && lat > 0, latitude);
+    longitude_field(lon, position.longitude < 0 && lon > 0, longitude);
+    return std::string(latitude) + " " + longitude;
 }
 
 bool cherche_parse_arguments(const std::vector<std::string>& args, ChercheRequest& request, std::string& error) {
