@@ -29,7 +29,7 @@ void search_by_state() {
             if (!lock.ok) continue;
             if (!country_has_states(country)) {
                 refuse_query(lookup_country_name(country).status == QUERY_NOT_FOUND ? SEARCH_COUNTRY_NOT_FOUND
-                                                                 : "Le pays ne comporte aucun etat");
+                                                                                    : "Le pays ne comporte aucun etat");
                 continue;
             }
             console_set_colors(COLORS_TEXT);
