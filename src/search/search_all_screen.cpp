@@ -20,7 +20,7 @@ void list_all_airports() {
     if (!lock.ok) return;
     ListingReader reader;
     if (listing_open_every_country(reader) == QUERY_FILE_MISSING) {
-        show_missing_files(LIST_SLOT, 0);
+        show_missing_files(LIST_SLOT, MISSING_AIRPORT_FILES);
         return;
     }
     window_open_frame(LIST_SLOT, SEARCH_LISTING_FRAME, "Listing de tous les aeroports", 1);

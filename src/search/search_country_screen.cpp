@@ -32,7 +32,7 @@ void search_by_country() {
         ListingReader reader;
         const QueryStatus status = listing_open_country(reader, code);
         if (status == QUERY_FILE_MISSING) {
-            show_missing_files(ANSWER_SLOT, 0);
+            show_missing_files(ANSWER_SLOT, MISSING_AIRPORT_FILES);
             return;
         }
         if (status == QUERY_NOT_FOUND) {
@@ -46,7 +46,7 @@ void search_by_country() {
         listing_next(reader, step);
         const std::string name = country_name_text(step.name_status, step.name);
         window_open_frame(ANSWER_SLOT, SEARCH_LIST_FRAME, search_list_title(name).c_str(), 1);
-        if (!write_listing_groups(reader, step, 2)) return;
+        if (!write_listing_groups(reader, step, ANSWER_SLOT)) return;
         add(format_text("Total pour %s: %d", name.c_str(), step.count), LINE_CENTRED);
         return;
     }

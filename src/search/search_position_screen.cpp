@@ -127,7 +127,7 @@ bool show_near_airport(const NearAirport* near) {
 std::vector<NearAirport> nearest_three(const PositionText& query) {
     std::vector<NearAirport> nearest;
     if (query_nearest(parse_position(query), 3, nearest) == QUERY_FILE_MISSING) {
-        show_missing_files_for_screen(ANSWER_SLOT, 0);
+        show_missing_files_for_screen(ANSWER_SLOT, MISSING_AIRPORT_FILES);
         nearest.clear();
     }
     return nearest;

@@ -128,9 +128,9 @@ bool show_missing_files_for_screen(int slot, int which) {
     window_close(slot);
     window_open_frame(slot, SEARCH_MISSING_FILES_FRAME, SEARCH_ERROR_TITLE, 1);
     window_add_line(" ", LINE_CENTRED, LINE_PLAIN, slot);
-    if (which == 0)
+    if (which == MISSING_AIRPORT_FILES)
         window_add_line("Fichier aeroports.txt ou index non trouve", LINE_CENTRED, LINE_PLAIN, slot);
-    else if (which == 1)
+    else if (which == MISSING_STATE_FILE)
         window_add_line("Fichier etats.txt non trouve", LINE_CENTRED, LINE_PLAIN, slot);
     window_add_line("Passez d'abord par le menu de creation.", LINE_CENTRED, LINE_PLAIN, slot);
     const int32_t answer_changes = window_slots[ANSWER_SLOT].changes;
@@ -152,7 +152,7 @@ LookupResult lookup_airport_by_code(const char* code, bool& leave) {
     LookupResult found{QUERY_NOT_FOUND, std::string()};
     found.status = query_airport(code, airport, found.text);
     if (found.status != QUERY_FOUND) found.text.clear();
-    if (found.status == QUERY_FILE_MISSING) leave = show_missing_files_for_screen(ANSWER_SLOT, 0);
+    if (found.status == QUERY_FILE_MISSING) leave = show_missing_files_for_screen(ANSWER_SLOT, MISSING_AIRPORT_FILES);
     return found;
 }
 
@@ -161,7 +161,7 @@ namespace {
 // The missing-files window of "etats.txt" when status says it is missing;
 // true when the caller must leave.
 bool state_file_window(QueryStatus status) {
-    return status == QUERY_FILE_MISSING && show_missing_files_for_screen(MISSING_FILES_SLOT, 1);
+    return status == QUERY_FILE_MISSING && show_missing_files_for_screen(MISSING_FILES_SLOT, MISSING_STATE_FILE);
 }
 
 }  // namespace

@@ -54,7 +54,11 @@ std::string state_name_shown(const LookupResult& state);
 // A country's name as the screens show it: the name found, else a blank.
 std::string country_name_shown(const LookupResult& country);
 
-// The "Erreur" window of a missing file in slot 1..3 (which 0: the airport
-// file, 1: the state file), followed by as many window_next as the slot's
-// number, which bring the current search screen back.
+// Which file the missing-files window tells of.
+constexpr int MISSING_AIRPORT_FILES = 0;  // "aeroports.txt" or its index
+constexpr int MISSING_STATE_FILE = 1;     // "etats.txt"
+
+// The "Erreur" window of a missing file in slot 1..3 (which: one of the two
+// above), followed by as many window_next as the slot's number, which bring
+// the current search screen back.
 void show_missing_files(int slot, int which);

@@ -47,7 +47,7 @@ void search_by_state() {
         if (!lock.ok) continue;
         if (!text_file_exists(AIRPORT_FILE)) {
             window_close(ANSWER_SLOT);
-            show_missing_files(ANSWER_SLOT, 0);
+            show_missing_files(ANSWER_SLOT, MISSING_AIRPORT_FILES);
             return;
         }
         ListingReader reader;
@@ -58,7 +58,7 @@ void search_by_state() {
         }
         close_answer_windows();
         if (status == QUERY_FILE_MISSING) {
-            show_missing_files(ANSWER_SLOT, 0);
+            show_missing_files(ANSWER_SLOT, MISSING_AIRPORT_FILES);
             return;
         }
         // The state's heading, then its airports as they are read.
