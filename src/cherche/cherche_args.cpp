@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/position_field.h"
+#include "text/ascii.h"
+
 namespace {
 
 bool all_digits(const std::string& text) {
@@ -16,13 +19,6 @@ bool all_digits(const std::string& text) {
     return true;
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upper_text(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) c = upper(c);
-    return out;
-}
 
 bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -32,7 +28,7 @@ bool code_argument(const std::string& text, size_t length, bool digits, std::str
     if (text.size() != length) return false;
     for (char c : text)
         if (!letter(c) && !(digits && c >= '0' && c <= '9')) return false;
-    out = upper_text(text);
+    out = ascii_upper_text(text);
     return true;
 }
 
@@ -122,7 +118,7 @@ bool read_coordinate(const std::vector<std::string>& words, size_t& at, Coordina
         const std::string digits = first.substr(0, first.size() - 1);
         out.degrees = std::atol(digits.substr(0, digits.size() - 2).c_str());
         out.minutes = std::atol(digits.substr(digits.size() - 2).c_str());
-        out.hemisphere = upper(first.back());
+        out.hemisphere = ascii_upper(first.back());
         at += 1;
         return true;
     }
@@ -131,7 +127,7 @@ bool read_coordinate(const std::vector<std::string>& words, size_t& at, Coordina
         if (next.size() == 3 && all_digits(next.substr(0, 2)) && letter(next[2])) {
             out.degrees = std::atol(first.c_str());
             out.minutes = std::atol(next.substr(0, 2).c_str());
-            out.hemisphere = upper(next[2]);
+            out.hemisphere = ascii_upper(next[2]);
             at += 2;
             return true;
         }
@@ -139,7 +135,7 @@ bool read_coordinate(const std::vector<std::string>& words, size_t& at, Coordina
         if (next.size() == 2 && all_digits(next) && third.size() == 1 && letter(third[0])) {
             out.degrees = std::atol(first.c_str());
             out.minutes = std::atol(next.c_str());
-            out.hemisphere = upper(third[0]);
+            out.hemisphere = ascii_upper(third[0]);
             at += 3;
             return true;
         }
@@ -204,11 +200,10 @@ std::string cherche_position_text(Position position) {
     // rounds to zero takes no hemisphere of its own (N, E).
     auto minutes = [](int32_t seconds) { return (std::abs(seconds) + 30) / 60; };
     const int32_t lat = minutes(position.latitude), lon = minutes(position.longitude);
-    char text[64];
-    std::snprintf(text, sizeof text, "%02d %02d%c %03d %02d%c", lat / 60, lat % 60,
-                  position.latitude < 0 && lat > 0 ? 'S' : 'N', lon / 60, lon % 60,
-                  position.longitude < 0 && lon > 0 ? 'W' : 'E');
-    return text;
+    char latitude[POSITION_FIELD_SIZE], longitude[POSITION_FIELD_SIZE];
+    latitude_field(lat, position.latitude < 0 && lat > 0, latitude);
+    longitude_field(lon, position.longitude < 0 && lon > 0, longitude);
+    return std::string(latitude) + " " + longitude;
 }
 
 bool cherche_parse_arguments(const std::vector<std::string>& args, ChercheRequest& request, std::string& error) {

@@ -105,6 +105,15 @@ std::string joined(const std::vector<std::string>& names) {
     return text;
 }
 
+// The texts that several answers give.
+const char* const COUNTRY_NOT_FOUND = "Pays non trouve : ";  // then the code asked
+const char* const NOTHING_CREATED = " : rien n'a ete cree";  // after why a creation did not start
+
+// "fichier introuvable : " and the name, or the plural and the names.
+std::string files_not_found(const std::vector<std::string>& names) {
+    return std::string(names.size() > 1 ? "fichiers introuvables : " : "fichier introuvable : ") + joined(names);
+}
+
 // The files that the command reads and that are missing, before any index
 // is opened (an index that cannot be opened ends the process).
 std::vector<std::string> files_missing(ChercheCommand command) {
@@ -137,8 +146,7 @@ void say_refusals(std::ostream& err, const std::vector<std::string>& names) {
 }
 
 int files_missing_error(std::ostream& err, const std::vector<std::string>& missing) {
-    say(err, std::string(missing.size() > 1 ? "fichiers introuvables : " : "fichier introuvable : ") +
-                 joined(missing));
+    say(err, files_not_found(missing));
     say_refusals(err, missing);
     const std::vector<std::string> lists = cherche_lists_missing();
     if (lists.empty()) {
@@ -300,7 +308,7 @@ int run_country(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
             const QueryStatus name_status = query_country_name(r.country.c_str(), name);
             json_country_none(out, r.country, name_status, name);
         }
-        return not_found(err, "Pays non trouve : " + r.country);
+        return not_found(err, COUNTRY_NOT_FOUND + r.country);
     }
     ListingStep step;
     listing_next(reader, step);
@@ -331,7 +339,7 @@ int run_state(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
         return not_found(err, message);
     };
     if (!country_has_states(r.country.c_str()))
-        return none((country_status == QUERY_NOT_FOUND ? "Pays non trouve : " : "Le pays ne comporte aucun etat : ") +
+        return none((country_status == QUERY_NOT_FOUND ? COUNTRY_NOT_FOUND : "Le pays ne comporte aucun etat : ") +
                     r.country);
     StateGroup state;
     const QueryStatus status = query_state_airports(r.country.c_str(), r.state.c_str(), state);
@@ -463,8 +471,7 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
     // replaced. An import writes its own.
     const std::vector<std::string> lists = import ? std::vector<std::string>{} : cherche_lists_missing();
     if (!lists.empty()) {
-        say(err, std::string(lists.size() > 1 ? "fichiers introuvables : " : "fichier introuvable : ") +
-                     joined(lists) + " : rien n'a ete cree");
+        say(err, files_not_found(lists) + NOTHING_CREATED);
         say_refusals(err, lists);
         err << cherche_lists_advice(lists, cherche_sample_dir());
         return CHERCHE_FILE_MISSING;
@@ -472,7 +479,7 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
     // Then the folder: a missing list is told first, even where nothing
     // could be written.
     if (::access(".", W_OK | X_OK) != 0) {
-        say(err, "le dossier courant n'est pas accessible en ecriture : rien n'a ete cree");
+        say(err, std::string("le dossier courant n'est pas accessible en ecriture") + NOTHING_CREATED);
         return CHERCHE_NOT_WRITTEN;
     }
     // The files are replaced all together at the end, as the runs of the
@@ -506,14 +513,14 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
         case FolderAccess::busy:
         case FolderAccess::taken:
         case FolderAccess::unusable:
-            say(err, lock_said(run.lock_status, run.lock_error) + " : rien n'a ete cree");
+            say(err, lock_said(run.lock_status, run.lock_error) + NOTHING_CREATED);
             return CHERCHE_NOT_WRITTEN;
         case FolderAccess::incoherent:
-            say(err, "une creation interrompue n'a pas pu etre terminee : rien n'a ete cree");
+            say(err, std::string("une creation interrompue n'a pas pu etre terminee") + NOTHING_CREATED);
             return CHERCHE_NOT_WRITTEN;
         case FolderAccess::strangers:
             for (const std::string& text : run.strangers)
-                say(err, text + (import ? " : aucun fichier n'a change" : " : rien n'a ete cree"));
+                say(err, text + (import ? " : aucun fichier n'a change" : NOTHING_CREATED));
             return CHERCHE_NOT_WRITTEN;
     }
     if (shrinks) {
@@ -555,7 +562,7 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
     int status = CHERCHE_FOUND;
     // A list that went away during the runs.
     if (c.country_index == -1) {
-        say(err, std::string("fichier introuvable : ") + COUNTRY_FILE);
+        say(err, files_not_found({COUNTRY_FILE}));
         status = CHERCHE_FILE_MISSING;
     }
     return status;

@@ -12,6 +12,9 @@
 namespace {
 
 constexpr const char* ENTRY_INDENT = "  ";
+// The labels that several answers give.
+constexpr const char* COUNTRY_LABEL = "Pays: ";
+constexpr const char* STATE_TOTAL_LABEL = "Total pour l'etat: ";
 
 // "Label:" padded to the width of "Position: ".
 std::string label(const char* name) {
@@ -67,7 +70,7 @@ void country_groups(std::ostream& out, ListingReader& reader, ListingStep& step)
                 break;
             case LISTING_AIRPORT: out << ENTRY_INDENT << airport_entry(step.airport) << '\n'; break;
             case LISTING_STATE_END:
-                if (in_state) out << "Total pour l'etat: " << step.count << '\n';
+                if (in_state) out << STATE_TOTAL_LABEL << step.count << '\n';
                 out << '\n';
                 break;
             default: break;
@@ -96,17 +99,17 @@ void text_airport(std::ostream& out, const ChercheAirport& airport) { airport_bl
 
 void text_country(std::ostream& out, ListingReader& reader, ListingStep& step) {
     const std::string name = cherche_name_text(step.name_status, step.name);
-    out << "Pays: " << with_code(name, step.country) << "\n\n";
+    out << COUNTRY_LABEL << with_code(name, step.country) << "\n\n";
     country_groups(out, reader, step);
     out << "Total pour " << name << ": " << step.count << '\n';
 }
 
 void text_state(std::ostream& out, const StateGroup& state, QueryStatus country_status,
                 const std::string& country_name) {
-    out << "Pays: " << with_code(cherche_name_text(country_status, country_name), state.country) << '\n';
+    out << COUNTRY_LABEL << with_code(cherche_name_text(country_status, country_name), state.country) << '\n';
     out << state_heading(state.name_status, state.name, state.state) << '\n';
     for (const AirportLine& airport : state.airports) out << ENTRY_INDENT << airport_entry(airport) << '\n';
-    out << "Total pour l'etat: " << state.airports.size() << '\n';
+    out << STATE_TOTAL_LABEL << state.airports.size() << '\n';
 }
 
 void text_nearest(std::ostream& out, Position position, const std::vector<ChercheAirport>& nearest) {
@@ -119,7 +122,7 @@ void text_nearest(std::ostream& out, Position position, const std::vector<Cherch
 
 void text_listing(std::ostream& out, ListingReader& reader, ListingStep& step) {
     for (; step.kind == LISTING_COUNTRY; listing_next(reader, step)) {
-        out << "Pays: " << with_code(cherche_name_text(step.name_status, step.name), step.country) << '\n';
+        out << COUNTRY_LABEL << with_code(cherche_name_text(step.name_status, step.name), step.country) << '\n';
         country_groups(out, reader, step);
         out << "Total pour le pays: " << step.count << "\n\n";
     }

@@ -3,6 +3,7 @@
 #include "cherche/search_text_fold.h"
 
 #include "importer/name_cleaning.h"
+#include "text/ascii.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::string fold_search_text(std::string_view text) {
     out.reserve(text.size());
     bool blank = false;
     for (char c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        c = ascii_upper(c);
         if (kept(c)) {
             if (blank && !out.empty()) out += ' ';
             blank = false;

@@ -3,6 +3,7 @@
 
 #include "console/console.h"
 #include "console/key_bytes.h"
+#include "text/ascii.h"
 
 #include <cstring>
 
@@ -23,7 +24,7 @@ CommandCode command_for_byte(int byte) {
     }
     if (byte >= '0' && byte <= '9') return byte;
     if (byte >= 'A' && byte <= 'Z') return byte;
-    if (byte >= 'a' && byte <= 'z') return byte - 'a' + 'A';
+    if (byte >= 'a' && byte <= 'z') return ascii_upper(static_cast<char>(byte));
     return CMD_NONE;
 }
 

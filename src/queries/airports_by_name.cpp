@@ -9,20 +9,13 @@
 #include "data/file_set.h"
 #include "data/text_lines.h"
 #include "queries/airport_text.h"
+#include "text/ascii.h"
 
 namespace {
 
-char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string folded(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = fold(c);
-    return out;
+bool holds(std::string_view name, const std::string& wanted) {
+    return ascii_upper_text(name).find(wanted) != std::string::npos;
 }
-
-bool holds(std::string_view name, const std::string& wanted) { return folded(name).find(wanted) != std::string::npos; }
-
-
 
 }  // namespace
 
@@ -30,7 +23,7 @@ QueryStatus query_airports_by_name(const char* text, const DetailsFile* details,
     found.clear();
     FILE* file = text_file_open(AIRPORT_FILE);
     if (!file) return QUERY_FILE_MISSING;
-    const std::string wanted = folded(text ? text : "");
+    const std::string wanted = ascii_upper_text(text ? text : "");
     // The details whose full name or city holds the text, found in one
     // search of the whole file; each counts for the airport line of its code
     // and name.

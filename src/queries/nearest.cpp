@@ -7,33 +7,13 @@
 
 #include "data/airport_line.h"
 #include "data/file_set.h"
+#include "data/position_field.h"
 #include "data/text_lines.h"
 
 namespace {
 
 constexpr double HALF_PI = 1.5707963267948966;
 constexpr double EARTH_RADIUS_KM = 6378.0;
-
-// A number read as atoi reads it: leading blanks, an optional sign, digits
-// up to the first other character. The texts hold at most seven digits
-// before a NUL, so the value cannot overflow.
-int32_t read_number(const char* text) {
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
-    int sign = 1;
-    if (*text == '+' || *text == '-') sign = *text++ == '-' ? -1 : 1;
-    int32_t value = 0;
-    for (int digits = 0; *text >= '0' && *text <= '9' && digits < 9; ++text, ++digits) value = value * 10 + (*text - '0');
-    return sign * value;
-}
-
-// The seconds of a position part. Well-formed parts give at most 648,000;
-// a damaged line can hold seven digits of degrees, whose seconds pass 32
-// bits: they are worked out in 64 and kept modulo 2^32, as the 32-bit
-// arithmetic of the position's fields has always given, without overflow.
-int32_t seconds_of(const char* degrees, const char* minutes, char hemisphere, char negative) {
-    const int64_t value = (int64_t{read_number(degrees)} * 60 + read_number(minutes)) * 60;
-    return static_cast<int32_t>(static_cast<uint32_t>(hemisphere == negative ? -value : value));
-}
 
 // The trigonometry of one end of a distance, computed once for the query.
 struct Point {
@@ -72,8 +52,8 @@ Position parse_position(const PositionText& text) {
     for (int i = 0; i < 16; ++i) part[i] = text.bytes[i];
     part[7] = part[15] = '\0';
     Position p;
-    p.latitude = seconds_of(part, part + 4, part[6], 'S');
-    p.longitude = seconds_of(part + 8, part + 12, part[14], 'W');
+    p.latitude = position_part_seconds(part, part + 4, part[6], 'S');
+    p.longitude = position_part_seconds(part + 8, part + 12, part[14], 'W');
     return p;
 }
 

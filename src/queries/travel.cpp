@@ -8,6 +8,7 @@
 #include "data/file_set.h"
 #include "data/station_line.h"
 #include "data/text_lines.h"
+#include "text/ascii.h"
 
 namespace {
 
@@ -17,15 +18,13 @@ constexpr int CODE_WIDTH = STATION_CODE_COLUMN.width;
 constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
 constexpr int32_t HALF_TURN_SECONDS = 180 * 3600;
 
-char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Adds the station line's OACI code to codes when its IATA columns hold
 // iata and the code is not there yet.
 void take_station(const TextLine& line, const char* iata, std::vector<std::string>& codes) {
     char field[IATA_WIDTH];
     text_line_field(line, STATION_IATA_COLUMN, field);
     for (int i = 0; i < IATA_WIDTH; ++i)
-        if (folded(field[i]) != folded(iata[i])) return;
+        if (ascii_upper(field[i]) != ascii_upper(iata[i])) return;
     char code[CODE_WIDTH];
     text_line_field(line, STATION_CODE_COLUMN, code);
     const std::string oaci(code, CODE_WIDTH);

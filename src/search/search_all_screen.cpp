@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr int LIST_SLOT = 1;
+constexpr int LIST_SLOT = INPUT_SLOT;
 
-void add(const std::string& text, int centred) { window_add_line(text.c_str(), centred, 0, LIST_SLOT); }
+void add(const std::string& text, int centred) { window_add_line(text.c_str(), centred, LINE_PLAIN, LIST_SLOT); }
 
 }  // namespace
 
@@ -20,17 +20,17 @@ void list_all_airports() {
     if (!lock.ok) return;
     ListingReader reader;
     if (listing_open_every_country(reader) == QUERY_FILE_MISSING) {
-        show_missing_files(LIST_SLOT, 0);
+        show_missing_files(LIST_SLOT, MISSING_AIRPORT_FILES);
         return;
     }
-    window_open(LIST_SLOT, 33, 78, 2, 23, "Listing de tous les aeroports", 1);
+    window_open_frame(LIST_SLOT, SEARCH_LISTING_FRAME, "Listing de tous les aeroports", 1);
     ListingStep step;
     for (listing_next(reader, step); step.kind == LISTING_COUNTRY; listing_next(reader, step)) {
-        add(format_text("Pays: %s", shown_name(country_name_text(step.name_status, step.name)).c_str()), 1);
+        add(search_country_line(country_name_text(step.name_status, step.name)), LINE_CENTRED);
         if (!write_listing_groups(reader, step, LIST_SLOT)) return;
-        add(format_text("Total pour le pays: %d", step.count), 1);
-        add(" ", 1);
+        add(format_text("Total pour le pays: %d", step.count), LINE_CENTRED);
+        add(" ", LINE_CENTRED);
     }
     // An empty airport file lists nothing but its total.
-    add(format_text("Total tous pays: %d", step.count), 0);
+    add(format_text("Total tous pays: %d", step.count), LINE_FROM_LEFT);
 }

@@ -92,12 +92,13 @@ bool read_position(char text[16]) {
 // Writes the answer of one of the three places into slot 2. false when a
 // missing-files window asks the screen to leave.
 bool show_near_airport(const NearAirport* near) {
-    window_add_line(" ", 1, 0, 2);
+    window_add_line(" ", LINE_CENTRED, LINE_PLAIN, ANSWER_SLOT);
     bool leave = false;
-    const std::string line = near ? lookup_airport_by_code(near->airport.code, leave) : std::string();
+    const LookupResult found =
+        near ? lookup_airport_by_code(near->airport.code, leave) : LookupResult{QUERY_NOT_FOUND, std::string()};
     if (leave) return false;
-    if (line.empty() || line == " ") {
-        window_add_line("Reference d'aeroport incomplete", 1, 0, 2);
+    if (found.status != QUERY_FOUND) {
+        window_add_line("Reference d'aeroport incomplete", LINE_CENTRED, LINE_PLAIN, ANSWER_SLOT);
         return true;
     }
     // The line the scan measured, even when the index leads to another line
@@ -107,16 +108,16 @@ bool show_near_airport(const NearAirport* near) {
     // send the screen away before anything more is written.
     std::string state_part;
     if (airport_in_state(airport)) {
-        const std::string state = lookup_state_name(airport.state, airport.country, leave);
+        const std::string state = state_name_shown(lookup_state_name(airport.state, airport.country, leave));
         if (leave) return false;
-        state_part = format_text("\tEtat: %s (%s)", state.c_str(), airport.state);
+        state_part = "\t" + search_state_line(state, airport.state);
     }
-    const std::string country = shown_name(lookup_country_name(airport.country));
-    window_add_line(("Pays: " + country + state_part).c_str(), 0, 0, 2);
-    window_add_line(airport_name(airport).c_str(), 1, 0, 2);
+    const std::string country = country_name_shown(lookup_country_name(airport.country));
+    window_add_line((search_country_line(country) + state_part).c_str(), LINE_FROM_LEFT, LINE_PLAIN, ANSWER_SLOT);
+    window_add_line(airport_name(airport).c_str(), LINE_CENTRED, LINE_PLAIN, ANSWER_SLOT);
     window_add_line(
-        format_text("Position: %s Distance: %4u km", airport_position(airport).c_str(), near->distance).c_str(), 0,
-        0, 2);
+        format_text("Position: %s Distance: %4u km", airport_position(airport).c_str(), near->distance).c_str(),
+        LINE_FROM_LEFT, LINE_PLAIN, ANSWER_SLOT);
     return true;
 }
 
@@ -126,7 +127,7 @@ bool show_near_airport(const NearAirport* near) {
 std::vector<NearAirport> nearest_three(const PositionText& query) {
     std::vector<NearAirport> nearest;
     if (query_nearest(parse_position(query), 3, nearest) == QUERY_FILE_MISSING) {
-        show_missing_files_for_screen(2, 0);
+        show_missing_files_for_screen(ANSWER_SLOT, MISSING_AIRPORT_FILES);
         nearest.clear();
     }
     return nearest;
@@ -136,8 +137,8 @@ std::vector<NearAirport> nearest_three(const PositionText& query) {
 
 void search_by_position() {
     status_bar_show(SEARCH_STATUS_BAR);
-    window_open(1, 33, 78, 3, 7, "Recherche par position", 1);
-    window_add_line("Entrez la position GPS:", 1, 0, 1);
+    window_open_frame(INPUT_SLOT, SEARCH_INPUT_FRAME, "Recherche par position", 1);
+    window_add_line("Entrez la position GPS:", LINE_CENTRED, LINE_PLAIN, INPUT_SLOT);
     draw_mask();
 
     PositionText query{};
@@ -145,14 +146,14 @@ void search_by_position() {
     query.bytes[15] = '\0';
 
     {
-        const ScreenQueryLock lock(2);
+        const ScreenQueryLock lock(ANSWER_SLOT);
         if (!lock.ok) return;  // the menu again, under the "Erreur" window
         const std::vector<NearAirport> nearest = nearest_three(query);
         if (nearest.empty()) return;
 
         close_answer_windows();
         const std::string title = format_text("Resultats pour %s %s", query.bytes, query.bytes + 8);
-        window_open(2, 33, 78, 9, 23, title.c_str(), 0);
+        window_open_frame(ANSWER_SLOT, SEARCH_LIST_FRAME, title.c_str(), 0);
         for (size_t i = 0; i < 3; ++i)
             if (!show_near_airport(i < nearest.size() ? &nearest[i] : nullptr)) return;
     }

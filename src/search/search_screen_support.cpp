@@ -23,19 +23,17 @@ FolderLock screen_lock;
 
 // The "Erreur" window of a query that may not read the folder now.
 void refuse_folder(int slot, const char* message) {
-    if (slot == 2) close_answer_windows();
+    if (slot == ANSWER_SLOT) close_answer_windows();
     window_close(slot);
-    window_open(slot, 17, 63, 12, 16, "Erreur", 0);
-    window_add_line(" ", 1, 0, slot);
-    window_add_line(message, 1, 0, slot);
-    if (slot == 2) window_close(1);
+    window_open_frame(slot, SEARCH_FOLDER_REFUSED_FRAME, SEARCH_ERROR_TITLE, 0);
+    window_add_line(" ", LINE_CENTRED, LINE_PLAIN, slot);
+    window_add_line(message, LINE_CENTRED, LINE_PLAIN, slot);
+    if (slot == ANSWER_SLOT) window_close(INPUT_SLOT);
 }
 
-// The marker texts of the lookups.
-const char* const NO_FILE_MARKER = " ";          // lookup_airport_by_code, "aeroports.txt" missing
-const char* const NOT_FOUND_COUNTRY = " ";       // lookup_country_name, no such country
-const char* const NO_COUNTRY_FILE = " \n";       // lookup_country_name, "pays.txt" missing
-const char* const NOT_FOUND_STATE = "non trouve";  // lookup_state_name
+// What the screens show for a name not found (or whose file is missing).
+const char* const NOT_FOUND_COUNTRY = " ";
+const char* const NOT_FOUND_STATE = "non trouve";
 
 bool accepted(CommandCode code, FieldKeys keys) {
     if (code >= 'A' && code <= 'Z') return true;
@@ -66,16 +64,16 @@ void search_return_to_main_menu() {
 }
 
 void close_answer_windows() {
-    window_close(2);
-    window_close(3);
+    window_close(ANSWER_SLOT);
+    window_close(MISSING_FILES_SLOT);
 }
 
 void refuse_query(const char* message) {
     close_answer_windows();
-    window_open(2, 20, 60, 12, 16, "Erreur", 0);
-    window_add_line(" ", 1, 0, 2);
-    window_add_line(message, 1, 0, 2);
-    window_close(1);
+    window_open_frame(ANSWER_SLOT, SEARCH_SHORT_ANSWER_FRAME, SEARCH_ERROR_TITLE, 0);
+    window_add_line(" ", LINE_CENTRED, LINE_PLAIN, ANSWER_SLOT);
+    window_add_line(message, LINE_CENTRED, LINE_PLAIN, ANSWER_SLOT);
+    window_close(INPUT_SLOT);
 }
 
 bool input_left_by(CommandCode code) {
@@ -95,11 +93,6 @@ std::string format_text(const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     return text;
-}
-
-std::string shown_name(const std::string& name) {
-    const size_t feed = name.find('\n');
-    return feed == std::string::npos ? name : name.substr(0, feed);
 }
 
 FieldEnd read_field(char* text, int size, FieldKeys keys, bool escape_leaves) {
@@ -133,73 +126,80 @@ bool show_missing_files_for_screen(int slot, int which) {
     // The slot is closed first, so that the window always shows its own
     // lines, over whatever answer it held.
     window_close(slot);
-    window_open(slot, 17, 63, 12, 17, "Erreur", 1);
-    window_add_line(" ", 1, 0, slot);
-    if (which == 0)
-        window_add_line("Fichier aeroports.txt ou index non trouve", 1, 0, slot);
-    else if (which == 1)
-        window_add_line("Fichier etats.txt non trouve", 1, 0, slot);
-    window_add_line("Passez d'abord par le menu de creation.", 1, 0, slot);
-    const int32_t answer_changes = window_slots[2].changes;
+    window_open_frame(slot, SEARCH_MISSING_FILES_FRAME, SEARCH_ERROR_TITLE, 1);
+    window_add_line(" ", LINE_CENTRED, LINE_PLAIN, slot);
+    if (which == MISSING_AIRPORT_FILES)
+        window_add_line("Fichier aeroports.txt ou index non trouve", LINE_CENTRED, LINE_PLAIN, slot);
+    else if (which == MISSING_STATE_FILE)
+        window_add_line("Fichier etats.txt non trouve", LINE_CENTRED, LINE_PLAIN, slot);
+    window_add_line("Passez d'abord par le menu de creation.", LINE_CENTRED, LINE_PLAIN, slot);
+    const int32_t answer_changes = window_slots[ANSWER_SLOT].changes;
     // The screen run again here waits for keys: the lock of the query that
     // found a file missing must not be kept meanwhile.
     const bool locked = screen_lock.fd >= 0 || screen_lock.gate >= 0;
     folder_lock_release(screen_lock);
     for (int i = 0; i < slot; ++i) window_next();
-    const bool leave = menu_level != MENU_SEARCH || window_slots[2].changes != answer_changes;
+    const bool leave = menu_level != MENU_SEARCH || window_slots[ANSWER_SLOT].changes != answer_changes;
     if (locked && !leave) folder_read_begin(screen_lock);  // the caller goes on reading
     return leave;
 }
 
 void show_missing_files(int slot, int which) { show_missing_files_for_screen(slot, which); }
 
-std::string lookup_airport_by_code(const char* code, bool& leave) {
+LookupResult lookup_airport_by_code(const char* code, bool& leave) {
     leave = false;
     AirportLine airport;
-    std::string line;
-    switch (query_airport(code, airport, line)) {
-        case QUERY_FOUND: return line;
-        case QUERY_NOT_FOUND: return std::string();
-        case QUERY_FILE_MISSING: break;
-    }
-    leave = show_missing_files_for_screen(2, 0);
-    return NO_FILE_MARKER;
+    LookupResult found{QUERY_NOT_FOUND, std::string()};
+    found.status = query_airport(code, airport, found.text);
+    if (found.status != QUERY_FOUND) found.text.clear();
+    if (found.status == QUERY_FILE_MISSING) leave = show_missing_files_for_screen(ANSWER_SLOT, MISSING_AIRPORT_FILES);
+    return found;
 }
 
+namespace {
+
+// The missing-files window of "etats.txt" when status says it is missing;
+// true when the caller must leave.
+bool state_file_window(QueryStatus status) {
+    return status == QUERY_FILE_MISSING && show_missing_files_for_screen(MISSING_FILES_SLOT, MISSING_STATE_FILE);
+}
+
+}  // namespace
+
 std::string state_name_text(QueryStatus status, const std::string& name, bool& leave) {
-    leave = false;
-    switch (status) {
-        case QUERY_FOUND: return name;
-        case QUERY_NOT_FOUND: return NOT_FOUND_STATE;
-        case QUERY_FILE_MISSING: break;
-    }
-    leave = show_missing_files_for_screen(3, 1);
-    return NOT_FOUND_STATE;
+    leave = state_file_window(status);
+    return status == QUERY_FOUND ? name : NOT_FOUND_STATE;
 }
 
 std::string country_name_text(QueryStatus status, const std::string& name) {
-    switch (status) {
-        case QUERY_FOUND: return name;
-        case QUERY_NOT_FOUND: return NOT_FOUND_COUNTRY;
-        case QUERY_FILE_MISSING: break;
-    }
-    return NO_COUNTRY_FILE;
+    return status == QUERY_FOUND ? name : NOT_FOUND_COUNTRY;
 }
 
-std::string lookup_state_name(const char* state, const char* country, bool& leave) {
-    std::string name;
-    const QueryStatus status = query_state_name(state, country, name);
-    return state_name_text(status, name, leave);
+LookupResult lookup_state_name(const char* state, const char* country, bool& leave) {
+    LookupResult found{QUERY_NOT_FOUND, std::string()};
+    found.status = query_state_name(state, country, found.text);
+    if (found.status != QUERY_FOUND) found.text.clear();
+    leave = state_file_window(found.status);
+    return found;
 }
 
-std::string lookup_country_name(const char* code) {
-    std::string name;
-    const QueryStatus status = query_country_name(code, name);
-    return country_name_text(status, name);
+LookupResult lookup_country_name(const char* code) {
+    LookupResult found{QUERY_NOT_FOUND, std::string()};
+    found.status = query_country_name(code, found.text);
+    if (found.status != QUERY_FOUND) found.text.clear();
+    return found;
 }
+
+std::string state_name_shown(const LookupResult& state) {
+    return state.status == QUERY_FOUND ? state.text : NOT_FOUND_STATE;
+}
+
+std::string country_name_shown(const LookupResult& country) { return country_name_text(country.status, country.text); }
 
 bool write_listing_groups(ListingReader& reader, ListingStep& step, int slot) {
-    auto add = [slot](const std::string& text, int centred) { window_add_line(text.c_str(), centred, 0, slot); };
+    auto add = [slot](const std::string& text, int centred) {
+        window_add_line(text.c_str(), centred, LINE_PLAIN, slot);
+    };
     bool in_state = false;
     for (listing_next(reader, step); step.kind != LISTING_COUNTRY_END && step.kind != LISTING_END;
          listing_next(reader, step)) {
@@ -210,14 +210,14 @@ bool write_listing_groups(ListingReader& reader, ListingStep& step, int slot) {
                     bool leave = false;
                     const std::string name = state_name_text(step.name_status, step.name, leave);
                     if (leave) return false;
-                    add(format_text("Etat: %s (%s)", name.c_str(), step.state), 0);
+                    add(search_state_line(name, step.state), LINE_FROM_LEFT);
                 }
                 break;
-            case LISTING_AIRPORT: add(airport_entry(step.airport), 1); break;
+            case LISTING_AIRPORT: add(airport_entry(step.airport), LINE_CENTRED); break;
             case LISTING_STATE_END:
                 if (in_state) {
-                    add(format_text("Total pour l'etat: %d", step.count), 0);
-                    add(" ", 1);
+                    add(search_state_total(step.count), LINE_FROM_LEFT);
+                    add(" ", LINE_CENTRED);
                 }
                 break;
             default: break;

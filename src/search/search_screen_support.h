@@ -7,7 +7,9 @@
 
 #include "commands/commands.h"
 #include "queries/listing_reader.h"
+#include "search/search_frames.h"
 #include "search/search_screens.h"
+#include "search/search_texts.h"
 
 // How the reading of a field ended.
 enum FieldEnd {
@@ -69,11 +71,12 @@ bool input_left_by(CommandCode code);
 // lookup_airport_by_code's leave, search_screens.h).
 bool show_missing_files_for_screen(int slot, int which);
 
-// The text a lookup gives for a state name that a query answered with
-// status: the name, or "non trouve" (after the missing-files window in slot
-// 3 when "etats.txt" is missing; leave as above).
+// The text shown for a state name that a query answered with status: the
+// name, or "non trouve" (after the missing-files window in slot 3 when
+// "etats.txt" is missing; leave as above).
 std::string state_name_text(QueryStatus status, const std::string& name, bool& leave);
-// The text lookup_country_name gives for a country name answered with status.
+// The text shown for a country name that a query answered with status: the
+// name, or a blank when it is not found or "pays.txt" is missing.
 std::string country_name_text(QueryStatus status, const std::string& name);
 
 // Writes the groups of a country into slot as the listing reads them, from
@@ -81,11 +84,6 @@ std::string country_name_text(QueryStatus status, const std::string& name);
 // a real state's heading, the entries, then its total and a blank line.
 // false when a missing-files window asks the screen to leave.
 bool write_listing_groups(ListingReader& reader, ListingStep& step, int slot);
-
-// The name as a window line shows it: the missing-file marker of "pays.txt"
-// (a blank and a line feed) is shown as its blank, so no line feed reaches a
-// window line.
-std::string shown_name(const std::string& name);
 
 // printf into a std::string.
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/console_palette.h"
 #include "console/key_bytes.h"
+#include "windows/window_layout.h"
 #include "windows/windows.h"
 
 #include <sodium.h>
@@ -57,7 +58,7 @@ bool letter_or_digit(int b) {
 // The column where a centred line of slot 0 starts, as the window layer
 // places it: the stars go under the first letter of the prompt.
 int prompt_column(const char* prompt) {
-    const Window& w = window_slots[0];
+    const Window& w = window_slots[MENU_SLOT];
     const int span = w.right - w.left;
     const int len = static_cast<int>(std::char_traits<char>::length(prompt));
     return len < span ? w.left + 1 + (span - len) / 2 : w.left + 1;
@@ -67,22 +68,22 @@ int prompt_column(const char* prompt) {
 // the large cursor waits at the start of the entry. Without a prompt the
 // window only shows the message, with the cursor hidden.
 void draw_window(const char* message, const char* prompt, const char* hint) {
-    window_close(0);
+    window_close(MENU_SLOT);
     console_set_background(DESKTOP_BACKGROUND);
     console_blank_box(1, 1, 80, 25);
     console_set_colors(COLORS_TEXT);
     status_bar_show(STATUS_HINT);
-    window_open(0, 20, 60, 7, 14, WINDOW_TITLE, 1);
-    window_add_line(" ", 1, 0, 0);
-    window_add_line(message, 1, 0, 0);
+    window_open(MENU_SLOT, 20, 60, 7, 14, WINDOW_TITLE, 1);
+    window_add_line(" ", LINE_CENTRED, LINE_PLAIN, MENU_SLOT);
+    window_add_line(message, LINE_CENTRED, LINE_PLAIN, MENU_SLOT);
     if (!prompt) {
         console_show_cursor(0);
         return;
     }
-    window_add_line(prompt, 1, 0, 0);
+    window_add_line(prompt, LINE_CENTRED, LINE_PLAIN, MENU_SLOT);
     if (hint) {
-        window_add_line(" ", 1, 0, 0);
-        window_add_line(hint, 1, 0, 0);
+        window_add_line(" ", LINE_CENTRED, LINE_PLAIN, MENU_SLOT);
+        window_add_line(hint, LINE_CENTRED, LINE_PLAIN, MENU_SLOT);
     }
     console_show_cursor(1);
     console_move_cursor(prompt_column(prompt), ENTRY_ROW);
@@ -218,7 +219,7 @@ int password_first_start(const PasswordPlace& place, PasswordSetting* out) {
         console_echo_on_exit(("aeroports: mot de passe enregistre dans " + full_path(place) + "\n").c_str());
         // The user has just typed it twice: in at once, once told it is kept.
         draw_window(SAVED, nullptr, nullptr);
-        window_add_line(saved_where(place), 1, 0, 0);
+        window_add_line(saved_where(place), LINE_CENTRED, LINE_PLAIN, MENU_SLOT);
         console_pause(SAVED_PAUSE_MS);
         return PASSWORD_ACCEPTED;
     }

@@ -8,6 +8,7 @@
 #include "shell/menus.h"
 #include "shell/password_screen.h"
 #include "windows/window_find.h"
+#include "windows/window_layout.h"
 #include "windows/windows.h"
 
 namespace {
@@ -20,12 +21,12 @@ void show_strangers() {
     const std::vector<std::string> untold = folder_strangers_untold();
     if (untold.empty()) return;
     const int shown = untold.size() < 5 ? static_cast<int>(untold.size()) : 5;
-    window_open(1, 10, 70, 17, 19 + shown, "Erreur", 0);
-    window_add_line(" ", 1, 0, 1);
+    window_open(INPUT_SLOT, 10, 70, 17, 19 + shown, "Erreur", 0);
+    window_add_line(" ", LINE_CENTRED, LINE_PLAIN, INPUT_SLOT);
     console_set_colors(COLORS_ERROR);  // as a run's errors
-    for (int i = 0; i < shown; ++i) window_add_line(untold[i].c_str(), 1, 0, 1);
+    for (int i = 0; i < shown; ++i) window_add_line(untold[i].c_str(), LINE_CENTRED, LINE_PLAIN, INPUT_SLOT);
     console_set_colors(COLORS_PLAIN);
-    window_activate(0);  // the keys act on the main menu again
+    window_activate(MENU_SLOT);  // the keys act on the main menu again
 }
 
 }  // namespace

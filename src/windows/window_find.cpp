@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "console/console_palette.h"
+#include "text/ascii.h"
 
 #include <cstdio>
 #include <cstring>
@@ -56,8 +57,6 @@ bool find_window_is_active() {
            window_slots[find.slot].is_open && window_slots[find.slot].changes == find.changes;
 }
 
-char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // true when line holds text (in capitals), ASCII letters compared without
 // regard to case.
 bool holds(const char* line, const std::string& text) {
@@ -65,9 +64,9 @@ bool holds(const char* line, const std::string& text) {
     if (n == 0) return true;
     const char first = text[0];
     for (const char* at = line; *at != '\0'; ++at) {
-        if (folded(*at) != first) continue;
+        if (ascii_upper(*at) != first) continue;
         size_t i = 1;
-        while (i < n && at[i] != '\0' && folded(at[i]) == text[i]) ++i;
+        while (i < n && at[i] != '\0' && ascii_upper(at[i]) == text[i]) ++i;
         if (i == n) return true;
         if (at[i] == '\0') return false;  // the rest of the line is shorter than the text
     }

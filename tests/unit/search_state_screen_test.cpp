@@ -2,6 +2,7 @@
 // then its list; the refusals; ESC in the country field.
 #include "search_screens_support.h"
 
+#include "queries/state_country_names.h"
 #include "search/search_screens.h"
 
 #include <string>
@@ -73,6 +74,22 @@ TEST_F(SearchScreenTest, StateSearchRefusals) {
         });
         run();
     }
+}
+
+// A country whose name is blank is still a country of the list: refused for
+// having no state, never taken for a code the list lacks.
+TEST_F(SearchScreenTest, StateSearchTellsABlankCountryNameFromAnUnknownCode) {
+    build_fixture(search_query_test::screen_fixture_stations(),
+                  std::string(search_query_test::SCREEN_FIXTURE_COUNTRIES) + "  BL\n");
+    std::string name;
+    ASSERT_EQ(query_country_name("BL", name), QUERY_FOUND);
+    ASSERT_EQ(name.find_first_not_of(' '), std::string::npos) << "[" << name << "]";
+    restart();
+    choose(2);
+    headless_type("BL");
+    enter();
+    at([] { EXPECT_EQ(slot_lines(2), (Lines{" ", "Le pays ne comporte aucun etat"})); });
+    run();
 }
 
 TEST_F(SearchScreenTest, EscapeInTheCountryFieldLeavesTheScreenAsItIs) {
