@@ -55,25 +55,6 @@ void expect_totals(const Json& j, const std::string& where) {
     }
 }
 
-// Sets LC_ALL for the life of the object (the answers read it as they start).
-class ScopedLocale {
-public:
-    explicit ScopedLocale(const char* value) {
-        if (const char* old = std::getenv("LC_ALL")) previous_ = old, had_ = true;
-        ::setenv("LC_ALL", value, 1);
-    }
-    ~ScopedLocale() {
-        if (had_)
-            ::setenv("LC_ALL", previous_.c_str(), 1);
-        else
-            ::unsetenv("LC_ALL");
-    }
-
-private:
-    std::string previous_;
-    bool had_ = false;
-};
-
 std::vector<std::string> codes_of(const Json& doc) {
     std::vector<std::string> codes;
     for (const Json& a : doc["aeroports"]) codes.push_back(a["code"]);

@@ -51,25 +51,6 @@ void write_hostile_lists(const fs::path& folder) {
     countries << CLEAR << "ZEQUORA ZQ\n";
 }
 
-// Sets an environment variable for the life of the object.
-class ScopedLocale {
-public:
-    explicit ScopedLocale(const char* value) {
-        if (const char* old = std::getenv("LC_ALL")) previous_ = old, had_ = true;
-        ::setenv("LC_ALL", value, 1);
-    }
-    ~ScopedLocale() {
-        if (had_)
-            ::setenv("LC_ALL", previous_.c_str(), 1);
-        else
-            ::unsetenv("LC_ALL");
-    }
-
-private:
-    std::string previous_;
-    bool had_ = false;
-};
-
 // The first fault of a text for a terminal: a control character other than
 // the line feed, DEL, a C1 control (raw, or as UTF-8 when utf8), a byte above
 // 127 when !utf8, or a malformed UTF-8 sequence. Empty when there is none.

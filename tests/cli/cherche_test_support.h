@@ -33,6 +33,25 @@ namespace cli_test {
 
 namespace fs = std::filesystem;
 
+// Sets LC_ALL for the life of the object (the answers read it as they start).
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* value) {
+        if (const char* old = std::getenv("LC_ALL")) previous_ = old, had_ = true;
+        ::setenv("LC_ALL", value, 1);
+    }
+    ~ScopedLocale() {
+        if (had_)
+            ::setenv("LC_ALL", previous_.c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
+    }
+
+private:
+    std::string previous_;
+    bool had_ = false;
+};
+
 inline std::string read_file(const fs::path& name) {
     std::ifstream in(name, std::ios::binary);
     if (!in) return "<missing>";

@@ -1,5 +1,6 @@
 // The key decoder: terminal byte sequences to console key bytes.
 #include "console/key_decoder.h"
+#include "key_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 
 namespace {
 
+using key_test::show;
+
 struct DecodeCase {
     std::string input;          // bytes received
     bool timed_out;             // no further byte came within the delay
@@ -15,19 +18,6 @@ struct DecodeCase {
     bool need_more;
     std::vector<int> key;       // console key bytes produced
 };
-
-std::string show(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c == 27)
-            out += "ESC ";
-        else if (c >= 33 && c < 127)
-            out += static_cast<char>(c), out += ' ';
-        else
-            out += "\\x" + std::to_string(c) + ' ';
-    }
-    return out;
-}
 
 void check(const DecodeCase& c, const std::vector<KeyBinding>& bindings) {
     const auto* in = reinterpret_cast<const unsigned char*>(c.input.data());

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/console_headless.h"
 #include "console/key_decoder.h"
+#include "key_test_support.h"
 #include "password_test_support.h"
 #include "shell/password_screen.h"
 #include "windows/windows.h"
@@ -17,24 +18,13 @@
 
 namespace {
 
+using key_test::show;
+
 const std::string E = "\x1b";
 const std::string BEGIN = KEY_PASTE_BEGIN_BYTES;
 const std::string END = KEY_PASTE_END_BYTES;
 
 std::string paste(const std::string& text) { return BEGIN + text + END; }
-
-std::string show(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c == 27)
-            out += "ESC ";
-        else if (c >= 33 && c < 127)
-            out += static_cast<char>(c), out += ' ';
-        else
-            out += "\\x" + std::to_string(c) + ' ';
-    }
-    return out;
-}
 
 struct PasteCase {
     std::string input;
