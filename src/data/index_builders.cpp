@@ -59,7 +59,7 @@ int build_index(const char* text_name, const IndexFormat& format, int missing_re
     }
 
     auto handle = std::make_unique<IndexHandle>();  // about 9 KB: kept off the stack
-    index_create(index_name, *handle, 0);
+    index_create(index_name, *handle, 0, run_files_active());
     IndexEntry entry;
     std::memset(&entry, 0, sizeof entry);
     TextLine line;
@@ -170,7 +170,7 @@ int index_build_from_keys(const IndexKeys& keys, const IndexFormat& format) {
         return 0;
     output_remove_stray(format.index_name);
     auto handle = std::make_unique<IndexHandle>();
-    index_create(format.index_name, *handle, 0);
+    index_create(format.index_name, *handle, 0, run_files_active());
     IndexEntry entry;
     std::memset(&entry, 0, sizeof entry);
     int count = 0;

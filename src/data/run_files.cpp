@@ -233,7 +233,6 @@ int run_files_begin() {
     // replace it, or would install it. Left, and the run refused.
     if (!strangers.empty()) return -1;
     active = 1;
-    index_keep_temporaries(1);
     return 1;
 }
 
@@ -273,7 +272,6 @@ int run_files_error() { return run_error; }
 
 int run_files_commit() {
     active = 0;
-    index_keep_temporaries(0);
     std::vector<Enrolled> files;
     files.swap(enrolled);
     if (failed) {
@@ -320,7 +318,6 @@ int run_files_commit() {
 
 void run_files_abandon() {
     active = 0;
-    index_keep_temporaries(0);
     remove_temporaries(enrolled);
     enrolled.clear();
 }
