@@ -26,16 +26,6 @@ const std::vector<const char*> RUN_OUTPUTS = [] {
     return names;
 }();
 
-int active = 0;
-int failed = 0;      // the open run was marked failed
-int run_error = 0;   // the first error kept for the last run
-// A file the run wrote, complete under its temporary name.
-struct Enrolled {
-    std::string name;
-    long long size;  // the temporary file's size when enrolled, -1 when it was not there
-};
-std::vector<Enrolled> enrolled;
-
 bool is_run_output(const std::string& name) {
     for (const char* known : RUN_OUTPUTS)
         if (name == known) return true;
@@ -43,6 +33,7 @@ bool is_run_output(const std::string& name) {
 }
 
 std::vector<std::string> strangers;  // what the last recovery or commit left in place, as told
+int open_runs = 0;                   // begun and neither committed nor abandoned yet
 
 // What a name of the folder holds. Recovery follows, renames or removes
 // only the user's own plain files: in a folder shared with others, a
@@ -109,8 +100,8 @@ bool in_the_way(const std::string& name) {
     return true;
 }
 
-void remove_temporaries(const std::vector<Enrolled>& files) {
-    for (const Enrolled& file : files) remove_own(file_io_temp_name(file.name));
+void remove_temporaries(const std::vector<RunFile>& files) {
+    for (const RunFile& file : files) remove_own(file_io_temp_name(file.name));
 }
 
 // Writes the journal under its temporary name, syncs it and puts it in
@@ -224,57 +215,65 @@ int run_files_temporaries_present() {
     return 0;
 }
 
-int run_files_begin() {
-    enrolled.clear();
-    failed = 0;
-    run_error = 0;
+int run_files_begin(CreationRun& run) {
+    if (run.open) --open_runs;  // begun again before its end
+    run = CreationRun{};
     if (!run_files_recover()) return 0;
     // Another user's file under a name the run writes: the run could not
     // replace it, or would install it. Left, and the run refused.
     if (!strangers.empty()) return -1;
-    active = 1;
+    run.open = 1;
+    ++open_runs;
     return 1;
 }
 
-int run_files_active() { return active; }
+int run_files_open_count() { return open_runs; }
 
-void run_files_enrol(const char* name) {
+namespace {
+
+// Closes run, open or not.
+void close_run(CreationRun& run) {
+    if (run.open) --open_runs;
+    run.open = 0;
+}
+
+}  // namespace
+
+void run_files_enrol(CreationRun& run, const char* name) {
     struct stat st;
     const long long size = ::lstat(file_io_temp_name(name).c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-    for (Enrolled& file : enrolled) {
+    for (RunFile& file : run.enrolled) {
         if (file.name == name) {
             file.size = size;
             return;
         }
     }
-    enrolled.push_back({name, size});
+    run.enrolled.push_back({name, size});
 }
 
-long long run_files_enrolled_size(const char* path) {
-    for (const Enrolled& file : enrolled)
+long long run_files_enrolled_size(const CreationRun& run, const char* path) {
+    for (const RunFile& file : run.enrolled)
         if (file_io_temp_name(file.name) == path) return file.size;
     return -1;
 }
 
-void run_files_fail(int errnum) {
-    if (!active) return;
-    failed = 1;
-    run_files_note_error(errnum);
+void run_files_fail(CreationRun* run, int errnum) {
+    if (!run_files_open(run)) return;
+    run->failed = 1;
+    run_files_note_error(*run, errnum);
 }
 
-int run_files_failed() { return active && failed; }
+int run_files_failed(const CreationRun* run) { return run_files_open(run) && run->failed; }
 
-void run_files_note_error(int errnum) {
-    if (active && run_error == 0) run_error = errnum;
+void run_files_note_error(CreationRun& run, int errnum) {
+    if (run.open && run.error == 0) run.error = errnum;
 }
 
-int run_files_error() { return run_error; }
-
-int run_files_commit() {
-    active = 0;
-    std::vector<Enrolled> files;
-    files.swap(enrolled);
-    if (failed) {
+int run_files_commit(CreationRun& run) {
+    close_run(run);
+    std::vector<RunFile> files;
+    files.swap(run.enrolled);
+    if (run.failed) {
         remove_temporaries(files);
         return 0;
     }
@@ -283,28 +282,28 @@ int run_files_commit() {
     // Once the journal is written, a temporary file that is not there reads
     // as put in place already: every one must be there before, the user's
     // own, as written. And no rename may be bound to fail after it.
-    for (const Enrolled& file : files) {
+    for (const RunFile& file : files) {
         struct stat st{};
         const std::string temp = file_io_temp_name(file.name);
         const Holder holder = holder_of(temp, &st);
         if (holder != Holder::own || st.st_size != file.size) {
             if (holder == Holder::stranger || holder == Holder::odd) tell_stranger(temp, holder);
-            if (run_error == 0) run_error = holder == Holder::none || holder == Holder::own ? ENOENT : EPERM;
+            if (run.error == 0) run.error = holder == Holder::none || holder == Holder::own ? ENOENT : EPERM;
             remove_temporaries(files);
             return 0;
         }
     }
     std::vector<std::string> names;
-    for (const Enrolled& file : files) names.push_back(file.name);
+    for (const RunFile& file : files) names.push_back(file.name);
     bool blocked = false;
     for (const std::string& name : names) blocked = in_the_way(name) || blocked;
     if (blocked) {
-        if (run_error == 0) run_error = EPERM;
+        if (run.error == 0) run.error = EPERM;
         remove_temporaries(files);
         return 0;
     }
     if (!write_journal(names)) {
-        if (run_error == 0) run_error = file_io_last_error();
+        if (run.error == 0) run.error = file_io_last_error();
         remove_temporaries(files);
         return 0;
     }
@@ -316,8 +315,8 @@ int run_files_commit() {
     return 1;
 }
 
-void run_files_abandon() {
-    active = 0;
-    remove_temporaries(enrolled);
-    enrolled.clear();
+void run_files_abandon(CreationRun& run) {
+    close_run(run);
+    remove_temporaries(run.enrolled);
+    run.enrolled.clear();
 }
