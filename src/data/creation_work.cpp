@@ -140,9 +140,9 @@ CreationResult creation_run(const CreationOrder& order) {
                                  : CreationOutcome::unfinished;
     // A name that another user's file holds tells the cause better than an
     // errno.
-    if (committed == 0 && !run_files_strangers().empty()) {
+    if (committed == 0 && !run.strangers.empty()) {
         r.outcome = CreationOutcome::strangers;
-        r.strangers = run_files_strangers();
+        r.strangers = run.strangers;
     }
     r.error = run.error;
     return r;

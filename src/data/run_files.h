@@ -51,6 +51,9 @@ struct CreationRun {
     int failed = 0;                 // 1 once marked failed: its commit replaces nothing
     int error = 0;                  // the first error kept (0 for none): ENOSPC, EFBIG, ...
     std::vector<RunFile> enrolled;  // the files it replaces together
+    // What its commit or abandon left in place because it is not the
+    // user's own plain file, told as run_files_strangers tells it.
+    std::vector<std::string> strangers;
 };
 
 // 1 when run is an open run: what is written for it waits for its commit.
@@ -85,7 +88,7 @@ void run_files_note_error(CreationRun& run, int errnum);
 // success (also with nothing enrolled); 0 when the run was marked failed, an
 // enrolled temporary file is gone or not the user's own any more, a rename
 // is bound to fail (a directory under a name, another user's file in a
-// sticky folder: run_files_strangers tells it), or the journal cannot be
+// sticky folder: the run's strangers tell it), or the journal cannot be
 // written (nothing is replaced and the temporary files are removed); -1 when renames
 // still fail after it (the journal stays, and the next recovery, at the next
 // run or start of the program, finishes the job). The run's error tells the
@@ -99,8 +102,8 @@ void run_files_abandon(CreationRun& run);
 // stand in place: run_files_strangers); 0 when a commit is still half done
 // (its journal stays).
 int run_files_recover();
-// What the last recovery, run start or commit left in place because it is
-// not the user's own plain file: one text a name ("fichier d'un autre
+// What the last recovery or run start left in place because it is not the
+// user's own plain file (a commit's: the run's strangers): one text a name ("fichier d'un autre
 // utilisateur: aeroports.commit").
 const std::vector<std::string>& run_files_strangers();
 // 1 when the user's own journal stands in the folder: a commit is half done.
