@@ -89,10 +89,10 @@ void run_files_note_error(CreationRun& run, int errnum);
 // enrolled temporary file is gone or not the user's own any more, a rename
 // is bound to fail (a directory under a name, another user's file in a
 // sticky folder: the run's strangers tell it), or the journal cannot be
-// written (nothing is replaced and the temporary files are removed); -1 when renames
-// still fail after it (the journal stays, and the next recovery, at the next
-// run or start of the program, finishes the job). The run's error tells the
-// cause.
+// written (nothing is replaced and the temporary files are removed); -1
+// when renames still fail after it (the journal stays, and the next
+// recovery, at the next run or start of the program, finishes the job). The
+// run's error tells the cause.
 int run_files_commit(CreationRun& run);
 // Closes the run without replacing anything: the temporary files go.
 void run_files_abandon(CreationRun& run);
@@ -103,8 +103,8 @@ void run_files_abandon(CreationRun& run);
 // (its journal stays).
 int run_files_recover();
 // What the last recovery or run start left in place because it is not the
-// user's own plain file (a commit's: the run's strangers): one text a name ("fichier d'un autre
-// utilisateur: aeroports.commit").
+// user's own plain file (a commit's: the run's strangers): one text a name
+// ("fichier d'un autre utilisateur: aeroports.commit").
 const std::vector<std::string>& run_files_strangers();
 // 1 when the user's own journal stands in the folder: a commit is half done.
 int run_files_journal_present();
