@@ -82,7 +82,7 @@ int cherche_import_read(const ChercheRequest& request, ChercheLists& lists, std:
 
 bool cherche_import_shrinks(long had, long has) { return had > 0 && has * 2 < had; }
 
-int cherche_import_write(const ChercheLists& lists) { return import_write_lists(lists.lists); }
+int cherche_import_write(const ChercheLists& lists, CreationRun& run) { return import_write_lists(lists.lists, &run); }
 
 void cherche_import_report(std::ostream& out, const ChercheRequest& request, const ChercheLists& lists,
                            const ChercheCreation* creation, long had) {

@@ -22,9 +22,9 @@ struct ChercheLists {
 // described (said on err).
 int cherche_import_read(const ChercheRequest& request, ChercheLists& lists, std::ostream& err);
 
-// Writes the two lists into the open run (their temporary files, enrolled).
+// Writes the two lists into run, open (their temporary files, enrolled).
 // 1 done, 0 when either cannot be written.
-int cherche_import_write(const ChercheLists& lists);
+int cherche_import_write(const ChercheLists& lists, CreationRun& run);
 
 // True when an import that keeps has airports would leave fewer than half
 // of the had in place (had -1: none known), which only --force lets through.

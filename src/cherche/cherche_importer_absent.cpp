@@ -27,7 +27,7 @@ bool import_read(const ImportSources&, const std::vector<std::string>&, Imported
     part_missing();
 }
 
-int import_write_lists(const ImportedLists&) { part_missing(); }
+int import_write_lists(const ImportedLists&, CreationRun*) { part_missing(); }
 
 std::string csv_error_text(const CsvError&) { part_missing(); }
 

@@ -491,10 +491,10 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
     if (import) {
         // Counted under the run's lock, so that no other import changes
         // them between the count and the replacement.
-        order.prepare = [import, &r, &had, &shrinks] {
+        order.prepare = [import, &r, &had, &shrinks](CreationRun& run) {
             had = airports_in_place();
             shrinks = !r.force && cherche_import_shrinks(had, import->lists.report.written);
-            return !shrinks && cherche_import_write(*import) != 0;
+            return !shrinks && cherche_import_write(*import, run) != 0;
         };
         order.station_list = output_temp_name(STATION_LIST_FILE);
         order.country_list = output_temp_name(COUNTRY_FILE);

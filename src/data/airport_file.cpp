@@ -71,10 +71,10 @@ void follow_states(const TextLine& line, void* states) { state_scan_line(*static
 
 // build_airport_file, the airport indexes' keys gathered in keys and the
 // sections' state lines in states when they are not null.
-int write_airport_file(const char* source_name, IndexKeys* keys, StateScan* states = nullptr,
+int write_airport_file(const char* source_name, CreationRun* run, IndexKeys* keys, StateScan* states = nullptr,
                        SourceRead* read = nullptr) {
     OutputFile out;
-    FILE* source = output_begin(source_name, AIRPORT_FILE, out);
+    FILE* source = output_begin(source_name, AIRPORT_FILE, out, run);
     if (read) *read = SourceRead::not_opened;
     if (!source)
         return 0;
@@ -106,58 +106,60 @@ int write_airport_file(const char* source_name, IndexKeys* keys, StateScan* stat
 // The three airport indexes: from keys when the run has the new airport file,
 // else from the file that stays (the new one outside a run, the previous one
 // when none could be written), as their builders make them.
-void airport_indexes(AirportBuild& b, const IndexKeys* keys) {
-    if (keys && b.airport_file && run_files_active() && !run_files_failed()) {
-        b.code_keys = index_build_from_keys(keys[0], INDEX_FORMATS[INDEX_CODE]);
-        b.state_keys = index_build_from_keys(keys[1], INDEX_FORMATS[INDEX_AIRPORT_STATE]);
-        b.country_keys = index_build_from_keys(keys[2], INDEX_FORMATS[INDEX_AIRPORT_COUNTRY]);
+void airport_indexes(AirportBuild& b, const IndexKeys* keys, CreationRun* run) {
+    if (keys && b.airport_file && run_files_open(run) && !run_files_failed(run)) {
+        b.code_keys = index_build_from_keys(keys[0], INDEX_FORMATS[INDEX_CODE], run);
+        b.state_keys = index_build_from_keys(keys[1], INDEX_FORMATS[INDEX_AIRPORT_STATE], run);
+        b.country_keys = index_build_from_keys(keys[2], INDEX_FORMATS[INDEX_AIRPORT_COUNTRY], run);
         return;
     }
     const std::string text =
-        b.airport_file && run_files_active() ? output_temp_name(AIRPORT_FILE) : std::string(AIRPORT_FILE);
-    b.code_keys = build_code_index(text.c_str());
-    b.state_keys = build_airport_state_index(text.c_str());
-    b.country_keys = build_airport_country_index(text.c_str());
+        b.airport_file && run_files_open(run) ? output_temp_name(AIRPORT_FILE) : std::string(AIRPORT_FILE);
+    b.code_keys = build_code_index(text.c_str(), run);
+    b.state_keys = build_airport_state_index(text.c_str(), run);
+    b.country_keys = build_airport_country_index(text.c_str(), run);
 }
 
 }  // namespace
 
-int build_airport_file(const char* source_name) { return write_airport_file(source_name, nullptr); }
+int build_airport_file(const char* source_name, CreationRun* run) {
+    return write_airport_file(source_name, run, nullptr);
+}
 
-AirportBuild build_airport_files(const char* source_name) {
+AirportBuild build_airport_files(const char* source_name, CreationRun* run) {
     AirportBuild b{};
     IndexKeys keys[AIRPORT_INDEX_COUNT];
     // Only a creation run keeps the new text file under its temporary name
     // for its indexes; elsewhere the indexes read the file in place.
-    const bool run = run_files_active();
-    b.airport_file = run ? write_airport_file(source_name, keys) : build_airport_file(source_name);
-    airport_indexes(b, run ? keys : nullptr);
+    const bool in_run = run_files_open(run);
+    b.airport_file = in_run ? write_airport_file(source_name, run, keys) : build_airport_file(source_name, run);
+    airport_indexes(b, in_run ? keys : nullptr, run);
     return b;
 }
 
-StationBuild build_station_files(const char* source_name) {
+StationBuild build_station_files(const char* source_name, CreationRun* run) {
     StationBuild b{};
-    if (!run_files_active()) {
-        b.airports = build_airport_files(source_name);
-        b.state_file = build_state_file(source_name);
-        b.state_index = build_state_index(STATE_FILE);
+    if (!run_files_open(run)) {
+        b.airports = build_airport_files(source_name, run);
+        b.state_file = build_state_file(source_name, run);
+        b.state_index = build_state_index(STATE_FILE, run);
         return b;
     }
     IndexKeys keys[AIRPORT_INDEX_COUNT];
     StateScan states;
     SourceRead read = SourceRead::not_opened;
-    b.airports.airport_file = write_airport_file(source_name, keys, &states, &read);
-    airport_indexes(b.airports, keys);
+    b.airports.airport_file = write_airport_file(source_name, run, keys, &states, &read);
+    airport_indexes(b.airports, keys, run);
     if (read != SourceRead::whole) {
         // Nothing read, or not all of it: the state builder tries for itself.
-        b.state_file = build_state_file(source_name);
+        b.state_file = build_state_file(source_name, run);
         const std::string text = b.state_file ? output_temp_name(STATE_FILE) : std::string(STATE_FILE);
-        b.state_index = build_state_index(text.c_str());
+        b.state_index = build_state_index(text.c_str(), run);
         return b;
     }
-    b.state_file = state_file_from_lines(states.lines);
+    b.state_file = state_file_from_lines(states.lines, run);
     if (!b.state_file) {
-        b.state_index = build_state_index(STATE_FILE);
+        b.state_index = build_state_index(STATE_FILE, run);
         return b;
     }
     IndexKeys state_keys;
@@ -167,6 +169,6 @@ StationBuild build_station_files(const char* source_name) {
         index_keys_take(&state_keys, kind, 1, states.lines.data() + at, STATE_LINE_LENGTH + 1, position);
         position += STATE_LINE_LENGTH + 1;
     }
-    b.state_index = index_build_from_keys(state_keys, INDEX_FORMATS[INDEX_STATE]);
+    b.state_index = index_build_from_keys(state_keys, INDEX_FORMATS[INDEX_STATE], run);
     return b;
 }

@@ -23,35 +23,36 @@ struct BuildStopped {};
 // builds no index at all (run_files_failed).
 std::string text_written(int built, const char* name) { return built ? output_temp_name(name) : std::string(name); }
 
-void build_airports(CreationCounts& c, const char* station_list) {
-    const AirportBuild b = build_airport_files(station_list);
+void build_airports(CreationCounts& c, const char* station_list, CreationRun& run) {
+    const AirportBuild b = build_airport_files(station_list, &run);
     c.airport_file = b.airport_file;
     c.code_keys = b.code_keys;
     c.state_keys = b.state_keys;
     c.country_keys = b.country_keys;
 }
 
-void build_states(CreationCounts& c, const char* station_list) {
-    c.state_file = build_state_file(station_list);
+void build_states(CreationCounts& c, const char* station_list, CreationRun& run) {
+    c.state_file = build_state_file(station_list, &run);
     const std::string text = text_written(c.state_file, STATE_FILE);
-    c.state_index = build_state_index(text.c_str());
+    c.state_index = build_state_index(text.c_str(), &run);
 }
 
-void build_set(CreationSet set, CreationCounts& c, const char* station_list, const char* country_list) {
+void build_set(CreationSet set, CreationCounts& c, const char* station_list, const char* country_list,
+               CreationRun& run) {
     switch (set) {
-        case CreationSet::airports: build_airports(c, station_list); break;
-        case CreationSet::states: build_states(c, station_list); break;
-        case CreationSet::countries: c.country_index = build_country_index(country_list); break;
+        case CreationSet::airports: build_airports(c, station_list, run); break;
+        case CreationSet::states: build_states(c, station_list, run); break;
+        case CreationSet::countries: c.country_index = build_country_index(country_list, &run); break;
         case CreationSet::all: {
             // The airport and state files from one reading of the list.
-            const StationBuild b = build_station_files(station_list);
+            const StationBuild b = build_station_files(station_list, &run);
             c.airport_file = b.airports.airport_file;
             c.code_keys = b.airports.code_keys;
             c.state_keys = b.airports.state_keys;
             c.country_keys = b.airports.country_keys;
             c.state_file = b.state_file;
             c.state_index = b.state_index;
-            c.country_index = build_country_index(country_list);
+            c.country_index = build_country_index(country_list, &run);
             break;
         }
         case CreationSet::none: break;
@@ -70,13 +71,13 @@ bool set_whole(const CreationOrder& order, const CreationCounts& c) {
 
 // The run's builders, an index's fatal error noted as the run's error.
 // false when that error stopped them.
-bool run_builders(const CreationOrder& order, CreationCounts& c) {
+bool run_builders(const CreationOrder& order, CreationCounts& c, CreationRun& run) {
     const IndexFatalHook previous = index_set_fatal_hook(throw_build_stopped);
     bool done = true;
     try {
-        build_set(order.set, c, order.station_list.c_str(), order.country_list.c_str());
+        build_set(order.set, c, order.station_list.c_str(), order.country_list.c_str(), run);
     } catch (const BuildStopped&) {
-        run_files_note_error(file_io_last_error());
+        run_files_note_error(run, file_io_last_error());
         done = false;
     }
     index_set_fatal_hook(previous);
@@ -84,10 +85,10 @@ bool run_builders(const CreationOrder& order, CreationCounts& c) {
 }
 
 // The end of a run whose files are dropped.
-void abandon(CreationResult& r) {
-    run_files_abandon();
+void abandon(CreationResult& r, CreationRun& run) {
+    run_files_abandon(run);
     r.outcome = CreationOutcome::unchanged;
-    r.error = run_files_error();
+    r.error = run.error;
 }
 
 }  // namespace
@@ -97,7 +98,8 @@ CreationResult creation_run(const CreationOrder& order) {
     // The folder's lock, exclusive for the whole run and released at its
     // end, whichever way it ends.
     FolderLockHold hold;
-    r.access = folder_write_begin(hold.lock);
+    CreationRun run;
+    r.access = folder_write_begin(hold.lock, run);
     r.lock_status = hold.lock.status;
     r.lock_error = hold.lock.error;
     switch (r.access) {
@@ -112,36 +114,36 @@ CreationResult creation_run(const CreationOrder& order) {
             r.strangers = folder_strangers();
             return r;
     }
-    if (order.prepare && !order.prepare()) {
+    if (order.prepare && !order.prepare(run)) {
         r.prepared = false;
-        abandon(r);
+        abandon(r, run);
         return r;
     }
     if (order.set != CreationSet::none) {
-        r.stopped = !run_builders(order, r.counts);
+        r.stopped = !run_builders(order, r.counts, run);
         r.short_of_set = !r.stopped && !set_whole(order, r.counts);
         if (r.stopped || r.short_of_set) {
-            abandon(r);
+            abandon(r, run);
             return r;
         }
     }
     // The lock is checked again before the commit: should the name lead
     // elsewhere now, another writer may have come in through it.
     if (!folder_lock_still_named(hold.lock)) {
-        abandon(r);
+        abandon(r, run);
         r.outcome = CreationOutcome::lock_lost;
         return r;
     }
-    const int committed = run_files_commit();
+    const int committed = run_files_commit(run);
     r.outcome = committed == 1 ? CreationOutcome::replaced
                 : committed == 0 ? CreationOutcome::unchanged
                                  : CreationOutcome::unfinished;
     // A name that another user's file holds tells the cause better than an
     // errno.
-    if (committed == 0 && !run_files_strangers().empty()) {
+    if (committed == 0 && !run.strangers.empty()) {
         r.outcome = CreationOutcome::strangers;
-        r.strangers = run_files_strangers();
+        r.strangers = run.strangers;
     }
-    r.error = run_files_error();
+    r.error = run.error;
     return r;
 }

@@ -63,8 +63,9 @@ struct CreationOrder {
     // The lists the builders read (an import's still under their temporary names).
     std::string station_list = STATION_LIST_FILE;
     std::string country_list = COUNTRY_FILE;
-    // Done in the open run before the builders; false abandons the run.
-    std::function<bool()> prepare;
+    // Done in the open run before the builders, and handed it (an import
+    // writes its lists for it); false abandons the run.
+    std::function<bool(CreationRun&)> prepare;
     // What the set must give to be committed; short of it, the run is
     // abandoned and every file stays as it was. Without either, a builder's
     // 0 or -1 is committed with the rest (the creation menu indexes the

@@ -68,7 +68,7 @@ FolderAccess folder_read_begin(FolderLock& lock) {
     return FolderAccess::incoherent;
 }
 
-FolderAccess folder_write_begin(FolderLock& lock) {
+FolderAccess folder_write_begin(FolderLock& lock, CreationRun& run) {
     found.clear();
     // A lock file that cannot be opened or locked never lets a run go on
     // unlocked: only a folder where none can be made does.
@@ -82,7 +82,7 @@ FolderAccess folder_write_begin(FolderLock& lock) {
         case FolderLockStatus::none:  // a folder that cannot be written: the run fails on its own
         case FolderLockStatus::held: break;
     }
-    const int begun = run_files_begin();
+    const int begun = run_files_begin(run);
     collect_strangers();
     if (begun != 1) {
         folder_lock_release(lock);

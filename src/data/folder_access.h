@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+struct CreationRun;
+
 // What a reader is told when a half-done commit cannot be finished.
 inline constexpr const char* FOLDER_INCOHERENT_TEXT = "fichiers incoherents: relancez la creation";
 
@@ -32,10 +34,10 @@ enum class FolderAccess {
 // granted nothing is held.
 FolderAccess folder_read_begin(FolderLock& lock);
 // A writer's start: the exclusive lock, then the recovery and the opening of
-// a run (run_files_begin). On any result but granted nothing is held and no
-// run is open. The lock is released with folder_lock_release once the run is
+// run (run_files_begin). On any result but granted nothing is held and run
+// is not open. The lock is released with folder_lock_release once the run is
 // committed or abandoned.
-FolderAccess folder_write_begin(FolderLock& lock);
+FolderAccess folder_write_begin(FolderLock& lock, CreationRun& run);
 // At the program's start: finishes an interrupted run and removes its stray
 // files, when no other process holds the lock at that moment (one that does
 // is a creation run, which has done it).

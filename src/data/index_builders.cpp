@@ -33,12 +33,12 @@ int same_key(const char* a, const char* b) {
 
 // The common loop. Returns the number of keys accepted, or missing_result
 // when the text file cannot be opened (no index file is then touched).
-int build_index(const char* text_name, const IndexFormat& format, int missing_result) {
+int build_index(const char* text_name, const IndexFormat& format, int missing_result, CreationRun* run) {
     const char* const index_name = format.index_name;
     // A run that could not write a file replaces none: its indexes are not
     // built (least of all from the old text file the failed one would have
     // replaced).
-    if (run_files_failed())
+    if (run_files_failed(run))
         return 0;
     // A temporary index left by an interrupted run goes even when there is
     // nothing to index; the index file itself is left as it is.
@@ -46,7 +46,7 @@ int build_index(const char* text_name, const IndexFormat& format, int missing_re
     // A text file that this run has just written is there and not empty,
     // unless something went wrong on the disk: then the run must fail, not
     // report an index of 0 entries as made.
-    const long long written = run_files_active() ? run_files_enrolled_size(text_name) : -1;
+    const long long written = run_files_open(run) ? run_files_enrolled_size(*run, text_name) : -1;
     const bool own_text = written >= 0;
     // Owned here, so that a fatal index error turned into an exception (a
     // creation run's) leaves nothing open behind it.
@@ -54,12 +54,12 @@ int build_index(const char* text_name, const IndexFormat& format, int missing_re
     FILE* text = text_owner.get();
     if (!text) {
         if (own_text)
-            run_files_fail(ENOENT);
+            run_files_fail(run, ENOENT);
         return missing_result;
     }
 
     auto handle = std::make_unique<IndexHandle>();  // about 9 KB: kept off the stack
-    index_create(index_name, *handle, 0);
+    index_create(index_name, *handle, 0, run_files_open(run));
     IndexEntry entry;
     std::memset(&entry, 0, sizeof entry);
     TextLine line;
@@ -95,13 +95,13 @@ int build_index(const char* text_name, const IndexFormat& format, int missing_re
     // A read error is not the end of the text: the index would miss lines.
     // And a text file this run wrote reads back whole, or something else
     // changed it (emptied, cut, replaced).
-    if (run_files_active() && std::ferror(text))
-        run_files_fail(EIO);
+    if (run_files_open(run) && std::ferror(text))
+        run_files_fail(run, EIO);
     else if (own_text && position != written)
-        run_files_fail(EIO);
+        run_files_fail(run, EIO);
     index_close(*handle);
-    if (run_files_active())
-        run_files_enrol(index_name);  // left under its temporary name
+    if (run_files_open(run))
+        run_files_enrol(*run, index_name);  // left under its temporary name
     return count;
 }
 
@@ -165,12 +165,12 @@ void airport_keys_take(IndexKeys keys[3], const char* text, long long position) 
     keep_key(keys[2], {value, {country[0], country[1], '\0', '\0'}});
 }
 
-int index_build_from_keys(const IndexKeys& keys, const IndexFormat& format) {
-    if (run_files_failed())
+int index_build_from_keys(const IndexKeys& keys, const IndexFormat& format, CreationRun* run) {
+    if (run_files_failed(run))
         return 0;
     output_remove_stray(format.index_name);
     auto handle = std::make_unique<IndexHandle>();
-    index_create(format.index_name, *handle, 0);
+    index_create(format.index_name, *handle, 0, run_files_open(run));
     IndexEntry entry;
     std::memset(&entry, 0, sizeof entry);
     int count = 0;
@@ -182,24 +182,30 @@ int index_build_from_keys(const IndexKeys& keys, const IndexFormat& format) {
             ++count;
     }
     index_close(*handle);
-    if (run_files_active())
-        run_files_enrol(format.index_name);
+    if (run_files_open(run))
+        run_files_enrol(*run, format.index_name);
     return count;
 }
 
-int build_code_index(const char* text_name) { return build_index(text_name, INDEX_FORMATS[INDEX_CODE], 0); }
-
-int build_airport_state_index(const char* text_name) {
-    return build_index(text_name, INDEX_FORMATS[INDEX_AIRPORT_STATE], 0);
+int build_code_index(const char* text_name, CreationRun* run) {
+    return build_index(text_name, INDEX_FORMATS[INDEX_CODE], 0, run);
 }
 
-int build_airport_country_index(const char* text_name) {
-    return build_index(text_name, INDEX_FORMATS[INDEX_AIRPORT_COUNTRY], 0);
+int build_airport_state_index(const char* text_name, CreationRun* run) {
+    return build_index(text_name, INDEX_FORMATS[INDEX_AIRPORT_STATE], 0, run);
 }
 
-int build_state_index(const char* text_name) { return build_index(text_name, INDEX_FORMATS[INDEX_STATE], 0); }
+int build_airport_country_index(const char* text_name, CreationRun* run) {
+    return build_index(text_name, INDEX_FORMATS[INDEX_AIRPORT_COUNTRY], 0, run);
+}
 
-int build_country_index(const char* text_name) { return build_index(text_name, INDEX_FORMATS[INDEX_COUNTRY], -1); }
+int build_state_index(const char* text_name, CreationRun* run) {
+    return build_index(text_name, INDEX_FORMATS[INDEX_STATE], 0, run);
+}
+
+int build_country_index(const char* text_name, CreationRun* run) {
+    return build_index(text_name, INDEX_FORMATS[INDEX_COUNTRY], -1, run);
+}
 
 void code_line_key(const TextLine& line, char key[5]) {
     text_line_field(line, AIRPORT_CODE_COLUMN, key);

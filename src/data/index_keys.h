@@ -36,4 +36,4 @@ void airport_keys_take(IndexKeys keys[3], const char* text, long long position);
 // The index of format built from keys, as build_index builds it from its
 // text file (one that this run has just written): the number of keys the
 // index accepted; 0 when the run has failed (nothing is built then).
-int index_build_from_keys(const IndexKeys& keys, const IndexFormat& format);
+int index_build_from_keys(const IndexKeys& keys, const IndexFormat& format, CreationRun* run = nullptr);

@@ -20,7 +20,7 @@ bool write_out(OutputFile& out, const char* data, size_t length) {
     while (length > 0) {
         const ssize_t n = file_io_pwrite(out.fd, data, length, out.written);
         if (n <= 0) {
-            run_files_fail(n < 0 ? errno : EIO);
+            run_files_fail(out.run, n < 0 ? errno : EIO);
             return false;
         }
         out.written += n;
@@ -68,7 +68,8 @@ std::string output_temp_name(const char* name) { return file_io_temp_name(name);
 
 void output_remove_stray(const char* name) { file_io_unlink(output_temp_name(name).c_str()); }
 
-int output_open(const char* name, OutputFile& out) {
+int output_open(const char* name, OutputFile& out, CreationRun* run) {
+    out.run = run;
     out.name = name;
     out.temp_name = output_temp_name(name);
     out.failed = 0;
@@ -78,7 +79,7 @@ int output_open(const char* name, OutputFile& out) {
     file_io_unlink(out.temp_name.c_str());
     out.fd = file_io_open(out.temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (out.fd < 0) {
-        run_files_fail(errno);
+        run_files_fail(out.run, errno);
         return 0;
     }
     return 1;
@@ -91,23 +92,23 @@ int output_commit(OutputFile& out) {
     flush_buffer(out);
     bool ok = !out.failed;
     if (ok && file_io_fsync(out.fd) != 0) {
-        run_files_fail(errno);
+        run_files_fail(out.run, errno);
         ok = false;
     }
     // The descriptor is released whether or not the close succeeds.
     const int fd = out.fd;
     out.fd = -1;
     if (file_io_close(fd) != 0 && ok) {
-        run_files_fail(errno);
+        run_files_fail(out.run, errno);
         ok = false;
     }
-    if (ok && run_files_active()) {
+    if (ok && run_files_open(out.run)) {
         // Complete and synced: the run puts it in place with its other files.
-        run_files_enrol(out.name.c_str());
+        run_files_enrol(*out.run, out.name.c_str());
         return 1;
     }
     if (ok && file_io_rename(out.temp_name.c_str(), out.name.c_str()) != 0) {
-        run_files_fail(errno);
+        run_files_fail(out.run, errno);
         ok = false;
     }
     if (!ok) {
@@ -120,12 +121,12 @@ int output_commit(OutputFile& out) {
 
 void output_discard(OutputFile& out) { drop_temporary(out); }
 
-FILE* output_begin(const char* source_name, const char* name, OutputFile& out) {
+FILE* output_begin(const char* source_name, const char* name, OutputFile& out, CreationRun* run) {
     output_remove_stray(name);
     FILE* source = text_file_open(source_name);
     if (!source)
         return nullptr;
-    if (!output_open(name, out)) {
+    if (!output_open(name, out, run)) {
         std::fclose(source);
         return nullptr;
     }

@@ -4,7 +4,7 @@
 // synced. Every one of those calls goes through the file layer
 // (files/file_io.h), so that tests can make any of them fail. Any failure
 // along the way leaves the previous file whole and removes the temporary
-// file; during a creation run it also marks the run failed
+// file; written for a creation run it also marks the run failed
 // (run_files_fail), so that the run replaces none of its files and reports
 // a disk error. A temporary file left by an interrupted run is removed when
 // the next one starts.
@@ -15,6 +15,8 @@
 #include <sys/types.h>
 #include <vector>
 
+struct CreationRun;
+
 struct OutputFile {
     int fd = -1;              // the temporary file, open for writing, or -1
     std::string name;         // the final name
@@ -22,18 +24,20 @@ struct OutputFile {
     std::vector<char> buffer; // bytes not yet written to the file
     off_t written = 0;        // bytes written to the file so far
     int failed = 0;           // 1 once a write has failed
+    CreationRun* run = nullptr;  // the creation run it is written for, or none
 };
 
 // The temporary name that output_open uses for name.
 std::string output_temp_name(const char* name);
 // Removes a temporary file left over for name, if any.
 void output_remove_stray(const char* name);
-// Creates the temporary file for name. 1 on success, 0 when it cannot be created.
-int output_open(const char* name, OutputFile& out);
+// Creates the temporary file for name, written for run when not null. 1 on
+// success, 0 when it cannot be created.
+int output_open(const char* name, OutputFile& out, CreationRun* run = nullptr);
 // Writes length bytes of data; a failure is remembered for output_commit.
 void output_write(OutputFile& out, const char* data, size_t length);
-// Finishes the file and puts it in place of the old one (during a creation
-// run, leaves it complete under its temporary name and enrols it with the
+// Finishes the file and puts it in place of the old one (written for an open
+// creation run, leaves it complete under its temporary name and enrols it with the
 // run, which replaces all its files together). 1 on success; 0 when
 // any write, the sync, the close or the rename failed (the old file is then
 // untouched and the temporary file removed).
@@ -46,7 +50,7 @@ void output_discard(OutputFile& out);
 // when either cannot be opened (nothing is then left open). A source that
 // cannot be opened is no disk error: only an output that cannot be created
 // marks the run failed.
-FILE* output_begin(const char* source_name, const char* name, OutputFile& out);
+FILE* output_begin(const char* source_name, const char* name, OutputFile& out, CreationRun* run = nullptr);
 // A file builder's end: closes the source and commits the output, unless the
 // source had a read error (a read error is not the end of the source: the
 // file would be cut short), in which case the output is discarded. 1 when the

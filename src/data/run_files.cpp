@@ -26,23 +26,14 @@ const std::vector<const char*> RUN_OUTPUTS = [] {
     return names;
 }();
 
-int active = 0;
-int failed = 0;      // the open run was marked failed
-int run_error = 0;   // the first error kept for the last run
-// A file the run wrote, complete under its temporary name.
-struct Enrolled {
-    std::string name;
-    long long size;  // the temporary file's size when enrolled, -1 when it was not there
-};
-std::vector<Enrolled> enrolled;
-
 bool is_run_output(const std::string& name) {
     for (const char* known : RUN_OUTPUTS)
         if (name == known) return true;
     return false;
 }
 
-std::vector<std::string> strangers;  // what the last recovery or commit left in place, as told
+std::vector<std::string> strangers;  // what the last recovery left in place, as told
+int open_runs = 0;                   // begun and neither committed nor abandoned yet
 
 // What a name of the folder holds. Recovery follows, renames or removes
 // only the user's own plain files: in a folder shared with others, a
@@ -71,46 +62,47 @@ Holder holder_of(const std::string& name, struct stat* seen = nullptr) {
     return Holder::own;
 }
 
-void tell_stranger(const std::string& name, Holder holder) {
+// Tells name, left in place, in told.
+void tell_stranger(std::vector<std::string>& told, const std::string& name, Holder holder) {
     const std::string text = (holder == Holder::stranger ? RUN_STRANGER_TEXT : RUN_ODD_TEXT) + name;
-    for (const std::string& known : strangers)
+    for (const std::string& known : told)
         if (known == text) return;
-    strangers.push_back(text);
+    told.push_back(text);
 }
 
 // The user's own plain file under that name; anything else but nothing at
 // all is told and left alone.
-bool own_file(const std::string& name) {
+bool own_file(const std::string& name, std::vector<std::string>& told) {
     const Holder holder = holder_of(name);
-    if (holder == Holder::stranger || holder == Holder::odd) tell_stranger(name, holder);
+    if (holder == Holder::stranger || holder == Holder::odd) tell_stranger(told, name, holder);
     return holder == Holder::own;
 }
 
 // Removes name when it is the user's own plain file (a temporary file left
 // by a run); anything else is told and left.
-void remove_own(const std::string& name) {
-    if (own_file(name)) file_io_unlink(name.c_str());
+void remove_own(const std::string& name, std::vector<std::string>& told) {
+    if (own_file(name, told)) file_io_unlink(name.c_str());
 }
 
 // 1 when a rename over name must fail: a directory there, or another
 // user's file in a folder with the sticky bit (a shared /tmp-like folder)
 // that the user does not own. Told as what stands in the way.
-bool in_the_way(const std::string& name) {
+bool in_the_way(const std::string& name, std::vector<std::string>& told) {
     struct stat st;
     if (::lstat(name.c_str(), &st) != 0) return false;
     if (S_ISDIR(st.st_mode)) {
-        tell_stranger(name, st.st_uid != ::geteuid() ? Holder::stranger : Holder::odd);
+        tell_stranger(told, name, st.st_uid != ::geteuid() ? Holder::stranger : Holder::odd);
         return true;
     }
     struct stat folder;
     if (::geteuid() == 0 || st.st_uid == ::geteuid() || ::stat(".", &folder) != 0) return false;
     if (!(folder.st_mode & S_ISVTX) || folder.st_uid == ::geteuid()) return false;
-    tell_stranger(name, Holder::stranger);
+    tell_stranger(told, name, Holder::stranger);
     return true;
 }
 
-void remove_temporaries(const std::vector<Enrolled>& files) {
-    for (const Enrolled& file : files) remove_own(file_io_temp_name(file.name));
+void remove_temporaries(const std::vector<RunFile>& files, std::vector<std::string>& told) {
+    for (const RunFile& file : files) remove_own(file_io_temp_name(file.name), told);
 }
 
 // Writes the journal under its temporary name, syncs it and puts it in
@@ -154,7 +146,7 @@ Journal read_journal(std::vector<std::string>& names) {
         const Holder holder = holder_of(RUN_JOURNAL_FILE);
         if (holder == Holder::none) return Journal::absent;
         if (holder == Holder::own) return Journal::unreadable;
-        tell_stranger(RUN_JOURNAL_FILE, holder);
+        tell_stranger(strangers, RUN_JOURNAL_FILE, holder);
         return Journal::refused;
     }
     char buffer[JOURNAL_MAX];
@@ -178,11 +170,11 @@ Journal read_journal(std::vector<std::string>& names) {
 // or not that succeeds. Only the user's own files are renamed: another one
 // under a temporary name is told and left (the run's own was put in place
 // already, or the name could not have been taken from it).
-bool finish_renames(const std::vector<std::string>& names) {
+bool finish_renames(const std::vector<std::string>& names, std::vector<std::string>& told) {
     bool ok = true;
     for (const std::string& name : names) {
         const std::string temp = file_io_temp_name(name);
-        if (!own_file(temp)) continue;  // put in place already
+        if (!own_file(temp, told)) continue;  // put in place already
         if (file_io_rename(temp.c_str(), name.c_str()) != 0) ok = false;
     }
     file_io_sync_folder(".");
@@ -201,14 +193,14 @@ int run_files_recover() {
         // The journal stays until every rename is done, for the next try; a
         // run must not start meanwhile, or its own unfinished files would be
         // taken for the ones the journal names.
-        if (!finish_renames(names)) return 0;
+        if (!finish_renames(names, strangers)) return 0;
         if (file_io_unlink(RUN_JOURNAL_FILE) != 0 && errno != ENOENT) return 0;
         file_io_sync_folder(".");
     }
     // No commit of the user's under way: any temporary file of theirs is
     // what a killed run left; anything else stays where it is.
-    remove_own(file_io_temp_name(RUN_JOURNAL_FILE));
-    for (const char* name : RUN_OUTPUTS) remove_own(file_io_temp_name(name));
+    remove_own(file_io_temp_name(RUN_JOURNAL_FILE), strangers);
+    for (const char* name : RUN_OUTPUTS) remove_own(file_io_temp_name(name), strangers);
     return 1;
 }
 
@@ -224,103 +216,108 @@ int run_files_temporaries_present() {
     return 0;
 }
 
-int run_files_begin() {
-    enrolled.clear();
-    failed = 0;
-    run_error = 0;
+int run_files_begin(CreationRun& run) {
+    if (run.open) --open_runs;  // begun again before its end
+    run = CreationRun{};
     if (!run_files_recover()) return 0;
     // Another user's file under a name the run writes: the run could not
     // replace it, or would install it. Left, and the run refused.
     if (!strangers.empty()) return -1;
-    active = 1;
-    index_keep_temporaries(1);
+    run.open = 1;
+    ++open_runs;
     return 1;
 }
 
-int run_files_active() { return active; }
+int run_files_open_count() { return open_runs; }
 
-void run_files_enrol(const char* name) {
+namespace {
+
+// Closes run, open or not.
+void close_run(CreationRun& run) {
+    if (run.open) --open_runs;
+    run.open = 0;
+}
+
+}  // namespace
+
+void run_files_enrol(CreationRun& run, const char* name) {
     struct stat st;
     const long long size = ::lstat(file_io_temp_name(name).c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-    for (Enrolled& file : enrolled) {
+    for (RunFile& file : run.enrolled) {
         if (file.name == name) {
             file.size = size;
             return;
         }
     }
-    enrolled.push_back({name, size});
+    run.enrolled.push_back({name, size});
 }
 
-long long run_files_enrolled_size(const char* path) {
-    for (const Enrolled& file : enrolled)
+long long run_files_enrolled_size(const CreationRun& run, const char* path) {
+    for (const RunFile& file : run.enrolled)
         if (file_io_temp_name(file.name) == path) return file.size;
     return -1;
 }
 
-void run_files_fail(int errnum) {
-    if (!active) return;
-    failed = 1;
-    run_files_note_error(errnum);
+void run_files_fail(CreationRun* run, int errnum) {
+    if (!run_files_open(run)) return;
+    run->failed = 1;
+    run_files_note_error(*run, errnum);
 }
 
-int run_files_failed() { return active && failed; }
+int run_files_failed(const CreationRun* run) { return run_files_open(run) && run->failed; }
 
-void run_files_note_error(int errnum) {
-    if (active && run_error == 0) run_error = errnum;
+void run_files_note_error(CreationRun& run, int errnum) {
+    if (run.open && run.error == 0) run.error = errnum;
 }
 
-int run_files_error() { return run_error; }
-
-int run_files_commit() {
-    active = 0;
-    index_keep_temporaries(0);
-    std::vector<Enrolled> files;
-    files.swap(enrolled);
-    if (failed) {
-        remove_temporaries(files);
+int run_files_commit(CreationRun& run) {
+    close_run(run);
+    std::vector<RunFile> files;
+    files.swap(run.enrolled);
+    if (run.failed) {
+        remove_temporaries(files, run.strangers);
         return 0;
     }
     if (files.empty()) return 1;
-    strangers.clear();
+    run.strangers.clear();
     // Once the journal is written, a temporary file that is not there reads
     // as put in place already: every one must be there before, the user's
     // own, as written. And no rename may be bound to fail after it.
-    for (const Enrolled& file : files) {
+    for (const RunFile& file : files) {
         struct stat st{};
         const std::string temp = file_io_temp_name(file.name);
         const Holder holder = holder_of(temp, &st);
         if (holder != Holder::own || st.st_size != file.size) {
-            if (holder == Holder::stranger || holder == Holder::odd) tell_stranger(temp, holder);
-            if (run_error == 0) run_error = holder == Holder::none || holder == Holder::own ? ENOENT : EPERM;
-            remove_temporaries(files);
+            if (holder == Holder::stranger || holder == Holder::odd) tell_stranger(run.strangers, temp, holder);
+            if (run.error == 0) run.error = holder == Holder::none || holder == Holder::own ? ENOENT : EPERM;
+            remove_temporaries(files, run.strangers);
             return 0;
         }
     }
     std::vector<std::string> names;
-    for (const Enrolled& file : files) names.push_back(file.name);
+    for (const RunFile& file : files) names.push_back(file.name);
     bool blocked = false;
-    for (const std::string& name : names) blocked = in_the_way(name) || blocked;
+    for (const std::string& name : names) blocked = in_the_way(name, run.strangers) || blocked;
     if (blocked) {
-        if (run_error == 0) run_error = EPERM;
-        remove_temporaries(files);
+        if (run.error == 0) run.error = EPERM;
+        remove_temporaries(files, run.strangers);
         return 0;
     }
     if (!write_journal(names)) {
-        if (run_error == 0) run_error = file_io_last_error();
-        remove_temporaries(files);
+        if (run.error == 0) run.error = file_io_last_error();
+        remove_temporaries(files, run.strangers);
         return 0;
     }
     // The commit is decided: a rename that fails is tried once more, and
     // failing again, left to the next recovery, which the journal leads.
-    if (!finish_renames(names) && !finish_renames(names)) return -1;
+    if (!finish_renames(names, run.strangers) && !finish_renames(names, run.strangers)) return -1;
     file_io_unlink(RUN_JOURNAL_FILE);
     file_io_sync_folder(".");
     return 1;
 }
 
-void run_files_abandon() {
-    active = 0;
-    index_keep_temporaries(0);
-    remove_temporaries(enrolled);
-    enrolled.clear();
+void run_files_abandon(CreationRun& run) {
+    close_run(run);
+    remove_temporaries(run.enrolled, run.strangers);
+    run.enrolled.clear();
 }

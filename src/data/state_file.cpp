@@ -62,9 +62,9 @@ void state_scan_end(StateScan& scan) {
     scan.step = StateScan::seek;
 }
 
-int build_state_file(const char* source_name) {
+int build_state_file(const char* source_name, CreationRun* run) {
     OutputFile out;
-    FILE* source = output_begin(source_name, STATE_FILE, out);
+    FILE* source = output_begin(source_name, STATE_FILE, out, run);
     if (!source)
         return 0;
 
@@ -82,9 +82,9 @@ int build_state_file(const char* source_name) {
     return output_finish(source, out);
 }
 
-int state_file_from_lines(const std::string& lines) {
+int state_file_from_lines(const std::string& lines, CreationRun* run) {
     OutputFile out;
-    if (!output_open(STATE_FILE, out))
+    if (!output_open(STATE_FILE, out, run))
         return 0;
     output_write(out, lines.data(), lines.size());
     return output_commit(out);

@@ -18,6 +18,8 @@
 #include "data/station_line.h"
 #include "data/text_lines.h"
 
+struct CreationRun;
+
 struct StateScan {
     enum Step { seek, after_heading, after_columns, in_group };
     Step step = seek;
@@ -34,6 +36,6 @@ void state_scan_line(StateScan& scan, const TextLine& line);
 void state_scan_end(StateScan& scan);
 
 // Writes "etats.txt" with lines, the state lines gathered from a station list,
-// as build_state_file writes them: 1 when written (during a creation run,
-// enrolled under its temporary name), 0 when it could not be.
-int state_file_from_lines(const std::string& lines);
+// as build_state_file writes them: 1 when written (for an open creation run,
+// enrolled in it under its temporary name), 0 when it could not be.
+int state_file_from_lines(const std::string& lines, CreationRun* run = nullptr);

@@ -28,6 +28,8 @@
 #include "data/details_line.h"
 #include "importer/csv_reader.h"
 
+struct CreationRun;
+
 // The airport types of the data set, and those kept when none are chosen.
 extern const char* const IMPORT_TYPES[];
 extern const size_t IMPORT_TYPE_COUNT;
@@ -151,12 +153,12 @@ bool import_read_bytes(const std::string& airports, const std::string& countries
 
 // Writes "aeroports_base.txt", "pays.txt" and "aeroports_details.txt" from
 // lists, replaced together
-// or not at all: inside a creation run the three are left complete under
-// their temporary names for the run's commit, which replaces them with its
-// other files (on failure the caller abandons the run); outside one they
+// or not at all: for an open creation run (run) the three are left complete
+// under their temporary names for the run's commit, which replaces them with
+// its other files (on failure the caller abandons the run); without one they
 // make a run of their own. 1 on success; 0 when any cannot be written (the
 // old files are then still in place).
-int import_write_lists(const ImportedLists& lists);
+int import_write_lists(const ImportedLists& lists, CreationRun* run = nullptr);
 
 // The text of the two lists and of the details file, as import_write_lists
 // writes them.

@@ -94,9 +94,9 @@ void station_list_pieces(const ImportedLists& lists, Put&& put) {
 // A file written from its pieces (gathered by the output file's buffer),
 // without its whole text held.
 template <typename Pieces>
-bool write_pieces(const char* name, Pieces pieces) {
+bool write_pieces(const char* name, Pieces pieces, CreationRun& run) {
     OutputFile out;
-    if (!output_open(name, out)) return false;
+    if (!output_open(name, out, &run)) return false;
     pieces([&](std::string_view piece) { output_write(out, piece.data(), piece.size()); });
     return output_commit(out) == 1;
 }
@@ -158,19 +158,21 @@ std::string import_details_text(const ImportedLists& lists) {
     return out;
 }
 
-int import_write_lists(const ImportedLists& lists) {
-    const bool own_run = !run_files_active();
-    if (own_run && run_files_begin() != 1) return 0;
+int import_write_lists(const ImportedLists& lists, CreationRun* in_run) {
+    CreationRun own;
+    const bool own_run = !run_files_open(in_run);
+    if (own_run && run_files_begin(own) != 1) return 0;
+    CreationRun& run = own_run ? own : *in_run;
     const auto station_list = [&](auto&& put) { station_list_pieces(lists, put); };
     const auto country_list = [&](auto&& put) { put(import_country_list_text(lists)); };
     const auto details = [&](auto&& put) { details_pieces(lists, put); };
-    bool ok = write_pieces(STATION_LIST_FILE, station_list) && write_pieces(COUNTRY_FILE, country_list) &&
-              write_pieces(DETAILS_FILE, details);
+    bool ok = write_pieces(STATION_LIST_FILE, station_list, run) && write_pieces(COUNTRY_FILE, country_list, run) &&
+              write_pieces(DETAILS_FILE, details, run);
     if (own_run) {
         if (ok)
-            ok = run_files_commit() == 1;
+            ok = run_files_commit(run) == 1;
         else
-            run_files_abandon();
+            run_files_abandon(run);
     }
     return ok ? 1 : 0;
 }

@@ -68,6 +68,7 @@ struct IndexHandle {
     IndexHeader header;                 // the header image, root included
     int64_t length;                     // the file's length in bytes, kept up to date by the module
     int creating;                       // 1: built by index_create in a temporary file
+    int keep_temporary;                 // with creating: index_close leaves the file under its temporary name
     int modified;                       // 1 once index_add has inserted: the header goes back at close
     int read_only;                      // 1: opened by index_open_read, for lookups alone
     int root_stride;                    // the root's entry stride (see the block cache), 0 when unknown
@@ -78,8 +79,10 @@ struct IndexHandle {
 // The index is built in the temporary file "<file_name>.tmp" (a stray one
 // left by an interrupted run is removed first) and replaces file_name only
 // when index_close completes, so a run that dies half-way leaves the previous
-// file whole.
-int index_create(const char* file_name, IndexHandle& handle, int duplicates);
+// file whole. With keep_temporary, index_close leaves the file complete and
+// synced under its temporary name instead of putting it in place: a caller
+// that replaces several files together renames them itself.
+int index_create(const char* file_name, IndexHandle& handle, int duplicates, int keep_temporary = 0);
 // Opens an existing index file for reading and writing. Always 1.
 int index_open(const char* file_name, IndexHandle& handle, int duplicates);
 // Opens an existing index file for lookups: read access is all it needs, so
@@ -108,8 +111,3 @@ int index_find(IndexEntry& entry, IndexHandle& handle);
 // Returns the hook that was set before.
 using IndexFatalHook = void (*)(int message_number, long number);
 IndexFatalHook index_set_fatal_hook(IndexFatalHook hook);
-
-// While on, index_close leaves a file built by index_create complete and
-// synced under its temporary name "<file_name>.tmp" instead of putting it in
-// place: a caller that replaces several files together renames them itself.
-void index_keep_temporaries(int on);

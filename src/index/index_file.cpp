@@ -51,7 +51,6 @@ CacheSlot cache[BUILD_CACHE_SLOTS];
 int cache_slot_count = INDEX_CACHE_SLOTS;  // slots made ready: the lookups', or all
 int cache_ready = 0;
 void (*fatal_hook)(int, long) = nullptr;
-int keep_temporaries = 0;  // index_close leaves new files under their temporary names
 
 const char* const messages[] = {
     "ERROR - CANNOT OPEN/CLOSE FILE",
@@ -414,6 +413,7 @@ void abandon_current() {
 void handle_reset(IndexHandle& handle, int duplicates) {
     handle.fd = -1;
     handle.creating = 0;
+    handle.keep_temporary = 0;
     handle.modified = 0;
     handle.read_only = 0;
     handle.root_stride = 0;
@@ -429,8 +429,6 @@ IndexFatalHook index_set_fatal_hook(IndexFatalHook hook) {
     fatal_hook = hook;
     return previous;
 }
-
-void index_keep_temporaries(int on) { keep_temporaries = on; }
 
 void index_fatal(int message_number, long number) {
     if (message_number < 0 || message_number > 2) message_number = INDEX_ERR_WRITE;
@@ -692,7 +690,7 @@ void index_rewind(IndexHandle& handle) {
     }
 }
 
-int index_create(const char* file_name, IndexHandle& handle, int duplicates) {
+int index_create(const char* file_name, IndexHandle& handle, int duplicates, int keep_temporary) {
     current_handle = &handle;
     handle_reset(handle, duplicates);
     if (std::strlen(file_name) + std::strlen(FILE_IO_TEMP_SUFFIX) >= INDEX_NAME_MAX) index_fatal(INDEX_ERR_OPEN, 0);
@@ -705,6 +703,7 @@ int index_create(const char* file_name, IndexHandle& handle, int duplicates) {
     if (fd < 0) index_fatal(INDEX_ERR_OPEN, 0);
     handle.fd = fd;
     handle.creating = 1;
+    handle.keep_temporary = keep_temporary;
     copy_name(handle.name, file_name, "");
     mapped_register(fd);
 
@@ -799,7 +798,7 @@ int index_close(IndexHandle& handle) {
     int fd = handle.fd;
     handle.fd = -1;  // released even if close reports an error
     if (file_io_close(fd) != 0) index_fatal(INDEX_ERR_WRITE, 0);
-    if (handle.creating && keep_temporaries) {
+    if (handle.creating && handle.keep_temporary) {
         handle.creating = 0;  // complete and synced; the caller puts it in place
     } else if (handle.creating) {
         char temp[INDEX_NAME_MAX];

@@ -116,9 +116,9 @@ TEST_F(CreationWork, ThePreparationWritesIntoTheSameRun) {
         SCOPED_TRACE(prepared ? "prepared" : "preparation failed");
         CreationOrder order;
         order.set = CreationSet::none;
-        order.prepare = [prepared] {
+        order.prepare = [prepared](CreationRun& run) {
             write_whole_file(std::string(COUNTRY_FILE) + ".tmp", "new list\n");
-            run_files_enrol(COUNTRY_FILE);
+            run_files_enrol(run, COUNTRY_FILE);
             return prepared;
         };
         const CreationResult r = creation_run(order);

@@ -148,8 +148,9 @@ TEST_F(FolderLockTest, ANameThatIsNotAPlainFileIsRefusedWithoutWaiting) {
         c.make();
         FolderLock lock;
         EXPECT_EQ(folder_lock_exclusive(lock), FolderLockStatus::unusable);
-        EXPECT_EQ(folder_write_begin(lock), FolderAccess::unusable);
-        EXPECT_EQ(run_files_active(), 0);
+        CreationRun run;
+        EXPECT_EQ(folder_write_begin(lock, run), FolderAccess::unusable);
+        EXPECT_EQ(run.open, 0);
         // A search goes on without the lock file's lock, under the gate.
         EXPECT_EQ(folder_read_begin(lock), FolderAccess::granted);
         EXPECT_EQ(lock.fd, -1);
@@ -191,8 +192,9 @@ TEST_F(FolderLockTest, AJournalThatIsNotAPlainFileIsLeftAndToldWithoutWaiting) {
         EXPECT_EQ(folder_read_begin(lock), FolderAccess::granted);
         EXPECT_EQ(folder_strangers(), std::vector<std::string>{told});
         folder_lock_release(lock);
-        EXPECT_EQ(folder_write_begin(lock), FolderAccess::strangers);
-        EXPECT_EQ(run_files_active(), 0);
+        CreationRun run;
+        EXPECT_EQ(folder_write_begin(lock, run), FolderAccess::strangers);
+        EXPECT_EQ(run.open, 0);
         EXPECT_EQ(lock.fd, -1);
         EXPECT_EQ(read_whole_file(CODE_INDEX_FILE), "old");
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(RUN_JOURNAL_FILE)));
@@ -402,8 +404,9 @@ TEST_F(FolderLockTest, ALockCallThatFailsIsToldAsSuchAtOnce) {
         for (Side side : {Side::writer, Side::reader}) {
             file_io_inject_call(FileIoCall::lock, c.nth, FileIoFault::fail_once);
             FolderLock lock;
+            CreationRun run;
             const auto start = std::chrono::steady_clock::now();
-            const FolderAccess got = side == Side::writer ? folder_write_begin(lock) : folder_read_begin(lock);
+            const FolderAccess got = side == Side::writer ? folder_write_begin(lock, run) : folder_read_begin(lock);
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(SHORT_WAIT_MS));
             EXPECT_EQ(got, side == Side::writer ? c.writer_gets : c.reader_gets);
             if (got == FolderAccess::granted) {
@@ -412,9 +415,9 @@ TEST_F(FolderLockTest, ALockCallThatFailsIsToldAsSuchAtOnce) {
                 EXPECT_EQ(lock.status, FolderLockStatus::failed);
                 EXPECT_EQ(lock.error, EIO);
                 EXPECT_EQ(lock.fd, -1);
-                EXPECT_EQ(run_files_active(), 0);
+                EXPECT_EQ(run.open, 0);
             }
-            if (run_files_active()) run_files_abandon();
+            if (run.open) run_files_abandon(run);
             folder_lock_release(lock);
             file_io_reset();
         }
@@ -504,7 +507,7 @@ TEST_F(FolderLockTest, ACreationWhoseLockFileIsRemovedOrReplacedAbandonsBeforeIt
         SCOPED_TRACE(c.what);
         CreationOrder order;
         void (*change)() = c.change;
-        order.prepare = [change] {
+        order.prepare = [change](CreationRun&) {
             change();
             return true;
         };
@@ -512,7 +515,7 @@ TEST_F(FolderLockTest, ACreationWhoseLockFileIsRemovedOrReplacedAbandonsBeforeIt
         EXPECT_EQ(run.outcome, CreationOutcome::lock_lost);
         EXPECT_TRUE(snapshot(outputs) == before);
         EXPECT_TRUE(leftovers().empty());
-        EXPECT_EQ(run_files_active(), 0);
+        EXPECT_EQ(run_files_open_count(), 0);
     }
     // Taken again on the name's file, the next run goes through.
     CreationOrder again;
@@ -574,10 +577,11 @@ TEST_F(FolderLockTest, ALockFileThatCannotBeOpenedNeverLetsACreationGoOnUnlocked
                                           : expected == 2 ? FolderLockStatus::unreadable
                                                           : FolderLockStatus::held;
             if (writer != want) return 10 + static_cast<int>(writer);
-            const FolderAccess begun = folder_write_begin(lock);
+            CreationRun run;
+            const FolderAccess begun = folder_write_begin(lock, run);
             if (begun != (expected ? FolderAccess::unusable : FolderAccess::granted)) return 30;
-            if (expected && (lock.fd != -1 || lock.gate != -1 || run_files_active())) return 31;
-            if (run_files_active()) run_files_abandon();
+            if (expected && (lock.fd != -1 || lock.gate != -1 || run.open)) return 31;
+            if (run.open) run_files_abandon(run);
             folder_lock_release(lock);
             // A search goes on, under the gate where it cannot have the file.
             if (folder_read_begin(lock) != FolderAccess::granted) return 40;
@@ -625,7 +629,8 @@ TEST_F(FolderLockTest, NoRecoveryWhileAnotherProcessHoldsTheLock) {
     FolderLock reader;
     EXPECT_EQ(folder_read_begin(reader), FolderAccess::busy);
     folder_recover_at_start();
-    EXPECT_EQ(folder_write_begin(reader), FolderAccess::busy);
+    CreationRun run;
+    EXPECT_EQ(folder_write_begin(reader, run), FolderAccess::busy);
     EXPECT_EQ(read_whole_file(std::string(AIRPORT_FILE) + ".tmp"), "being written");
     // The same files once nobody holds the lock: what a killed run left.
     folder_lock_release(writer);
@@ -658,7 +663,7 @@ TEST_F(FolderLockTest, ACreationRunWhileAnotherRunsSaysSoAndChangesNothing) {
         run();
         EXPECT_EQ(window_slots[1].title, "|Erreur|");
         EXPECT_NE(headless_text(4).find(FOLDER_BUSY_TEXT), std::string::npos) << headless_text(4);
-        EXPECT_EQ(run_files_active(), 0);
+        EXPECT_EQ(run_files_open_count(), 0);
     }
     // Nothing was made: the lists and the lock file only.
     int files = 0;
@@ -712,7 +717,7 @@ TEST_F(FolderLockTest, ACreationRunFindingAnotherUsersFileShowsItAndChangesNothi
         EXPECT_EQ(window_slots[1].title, "|Erreur|");
         EXPECT_NE(headless_text(4).find("fichier d'un autre utilisateur: " + planted), std::string::npos)
             << headless_text(4);
-        EXPECT_EQ(run_files_active(), 0);
+        EXPECT_EQ(run_files_open_count(), 0);
         EXPECT_FALSE(std::filesystem::exists(AIRPORT_FILE));
         EXPECT_FALSE(std::filesystem::exists(COUNTRY_INDEX_FILE));
         EXPECT_EQ(read_whole_file(planted), "x");

@@ -13,7 +13,7 @@
 
 namespace {
 
-using IndexBuilder = int (*)(const char*);
+using IndexBuilder = int (*)(const char*, CreationRun*);
 
 // The expected content of an index: key -> 0-based line number of the text file.
 using KeyLines = std::map<std::string, int>;
@@ -112,11 +112,11 @@ TEST_F(DataIndex, MissingTextFileLeavesTheIndexAsItWas) {
     std::filesystem::create_directory("a_directory");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.builder("absent.txt"), c.result);
+        EXPECT_EQ(c.builder("absent.txt", nullptr), c.result);
         EXPECT_FALSE(std::filesystem::exists(c.index_name)) << "created without a text file";
         write_whole_file(c.index_name, "an older index");
-        EXPECT_EQ(c.builder("absent.txt"), c.result);
-        EXPECT_EQ(c.builder("a_directory"), c.result);
+        EXPECT_EQ(c.builder("absent.txt", nullptr), c.result);
+        EXPECT_EQ(c.builder("a_directory", nullptr), c.result);
         EXPECT_EQ(read_whole_file(c.index_name), "an older index");
     }
 }
@@ -134,7 +134,7 @@ TEST_F(DataIndex, AStrayTemporaryIndexIsRemovedEvenWithoutATextFile) {
         const std::string stray = std::string(c.index_name) + ".tmp";
         write_whole_file(c.index_name, "an older index");
         write_whole_file(stray, "left by an interrupted run");
-        EXPECT_EQ(c.builder("absent.txt"), c.result);
+        EXPECT_EQ(c.builder("absent.txt", nullptr), c.result);
         EXPECT_FALSE(std::filesystem::exists(stray));
         EXPECT_EQ(read_whole_file(c.index_name), "an older index");
     }

@@ -414,11 +414,12 @@ TEST_F(RunFiles, OneFailureInACommitOrItsRecoveryLeavesAWholeSet) {
             file_io_inject_call(c.call, c.nth, c.fault);
             result = run_files_recover();
         } else {
-            ASSERT_EQ(run_files_begin(), 1);
+            ::CreationRun run;  // the open run, not a menu's run of this file
+            ASSERT_EQ(run_files_begin(run), 1);
             write_whole_file(temp, "new");
-            run_files_enrol(CODE_INDEX_FILE);
+            run_files_enrol(run, CODE_INDEX_FILE);
             file_io_inject_call(c.call, c.nth, c.fault);
-            result = run_files_commit();
+            result = run_files_commit(run);
         }
         file_io_reset();
         EXPECT_EQ(result, c.result);
@@ -457,15 +458,16 @@ TEST_F(RunFiles, AFileTheRunWroteThatVanishesFailsTheRun) {
     const Files old_files = snapshot(outputs);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(run_files_begin(), 1);
-        ASSERT_EQ(build_airport_file(STATION_LIST_FILE), 1);
+        ::CreationRun run;  // the open run, not a menu's run of this file
+        ASSERT_EQ(run_files_begin(run), 1);
+        ASSERT_EQ(build_airport_file(STATION_LIST_FILE, &run), 1);
         c.between(airport_temp);
-        build_code_index(airport_temp.c_str());
-        build_airport_state_index(airport_temp.c_str());
-        build_airport_country_index(airport_temp.c_str());
+        build_code_index(airport_temp.c_str(), &run);
+        build_airport_state_index(airport_temp.c_str(), &run);
+        build_airport_country_index(airport_temp.c_str(), &run);
         c.before_commit();
-        EXPECT_EQ(run_files_commit(), 0);
-        EXPECT_NE(run_files_error(), 0);
+        EXPECT_EQ(run_files_commit(run), 0);
+        EXPECT_NE(run.error, 0);
         EXPECT_TRUE(snapshot(outputs) == old_files);
         EXPECT_TRUE(leftovers().empty()) << leftovers().front();
     }
