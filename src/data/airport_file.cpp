@@ -113,8 +113,7 @@ void airport_indexes(AirportBuild& b, const IndexKeys* keys, CreationRun* run) {
         b.country_keys = index_build_from_keys(keys[2], INDEX_FORMATS[INDEX_AIRPORT_COUNTRY], run);
         return;
     }
-    const std::string text =
-        b.airport_file && run_files_open(run) ? output_temp_name(AIRPORT_FILE) : std::string(AIRPORT_FILE);
+    const std::string text = output_written_name(b.airport_file && run_files_open(run), AIRPORT_FILE);
     b.code_keys = build_code_index(text.c_str(), run);
     b.state_keys = build_airport_state_index(text.c_str(), run);
     b.country_keys = build_airport_country_index(text.c_str(), run);
@@ -153,7 +152,7 @@ StationBuild build_station_files(const char* source_name, CreationRun* run) {
     if (read != SourceRead::whole) {
         // Nothing read, or not all of it: the state builder tries for itself.
         b.state_file = build_state_file(source_name, run);
-        const std::string text = b.state_file ? output_temp_name(STATE_FILE) : std::string(STATE_FILE);
+        const std::string text = output_written_name(b.state_file, STATE_FILE);
         b.state_index = build_state_index(text.c_str(), run);
         return b;
     }

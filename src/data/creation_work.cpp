@@ -16,12 +16,11 @@ struct BuildStopped {};
 
 [[noreturn]] void throw_build_stopped(int, long) { throw BuildStopped{}; }
 
-// The name of the text file that a builder has just written, or the one in
-// place when it could not: the indexes are rebuilt from the old file when
-// the station list is missing, a new file still waiting under its temporary
-// name. A text file that could not be written fails the run, which then
-// builds no index at all (run_files_failed).
-std::string text_written(int built, const char* name) { return built ? output_temp_name(name) : std::string(name); }
+// The indexes are built from the text file a builder has just written, or
+// from the one in place when it could not (output_written_name): they are
+// rebuilt from the old file when the station list is missing. A text file
+// that could not be written fails the run, which then builds no index at
+// all (run_files_failed).
 
 void build_airports(CreationCounts& c, const char* station_list, CreationRun& run) {
     const AirportBuild b = build_airport_files(station_list, &run);
@@ -33,7 +32,7 @@ void build_airports(CreationCounts& c, const char* station_list, CreationRun& ru
 
 void build_states(CreationCounts& c, const char* station_list, CreationRun& run) {
     c.state_file = build_state_file(station_list, &run);
-    const std::string text = text_written(c.state_file, STATE_FILE);
+    const std::string text = output_written_name(c.state_file, STATE_FILE);
     c.state_index = build_state_index(text.c_str(), &run);
 }
 

@@ -62,13 +62,12 @@ public:
         struct sigevent event {};
         event.sigev_notify = SIGEV_THREAD_ID;
         event.sigev_signo = wake_signal();
-        event._sigev_un._tid = ::gettid();
+        event._sigev_un._tid = ::gettid();  // sigev_notify_thread_id, which this libc does not name
         if (::timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) return;
         const long long left_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
         itimerspec when{};
         when.it_value.tv_sec = left_ns > 0 ? left_ns / 1000000000 : 0;
         when.it_value.tv_nsec = left_ns > 0 ? left_ns % 1000000000 : 1;
-        if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
         when.it_interval.tv_nsec = 2000000;
         if (::timer_settime(timer_, 0, &when, nullptr) != 0) {
             ::timer_delete(timer_);

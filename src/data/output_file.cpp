@@ -66,6 +66,10 @@ void drop_temporary(OutputFile& out) {
 
 std::string output_temp_name(const char* name) { return file_io_temp_name(name); }
 
+std::string output_written_name(int built, const char* name) {
+    return built ? output_temp_name(name) : std::string(name);
+}
+
 void output_remove_stray(const char* name) { file_io_unlink(output_temp_name(name).c_str()); }
 
 int output_open(const char* name, OutputFile& out, CreationRun* run) {

@@ -29,6 +29,9 @@ struct OutputFile {
 
 // The temporary name that output_open uses for name.
 std::string output_temp_name(const char* name);
+// The name of a text file that a builder has just written (built: still
+// under its temporary name), or of the one in place when it could not.
+std::string output_written_name(int built, const char* name);
 // Removes a temporary file left over for name, if any.
 void output_remove_stray(const char* name);
 // Creates the temporary file for name, written for run when not null. 1 on
