@@ -351,35 +351,43 @@ PasswordPlace password_new_setting_place() {
     return password_place(own_folder && !stranger ? PLACE_DATA_FOLDER : PLACE_USER);
 }
 
+// The user's own setting folder: SETTING_OK when it is a folder of the user's
+// that the group and the others may not write, SETTING_MISSING when it is
+// not there, else SETTING_UNREADABLE or SETTING_UNSAFE with the mend.
+static int user_folder_check(const std::string& folder, std::string* problem) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return SETTING_MISSING;
+        set_problem(problem, "le dossier " + folder + " est inaccessible (" + error_text(errno) + ")");
+        return SETTING_UNREADABLE;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        set_problem(problem, folder + " n'est pas un dossier");
+        return SETTING_UNREADABLE;
+    }
+    if (st.st_uid != ::geteuid()) {
+        set_problem(problem, "son dossier " + folder + " appartient a un autre utilisateur, refuse");
+        return SETTING_UNREADABLE;
+    }
+    // A folder that others may write lets them put their own file there.
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%04o", st.st_mode & 07777);
+        set_problem(problem, "son dossier " + folder + " (droits " + octal + ") est modifiable par " +
+                                 ((st.st_mode & S_IWGRP) && (st.st_mode & S_IWOTH) ? "le groupe et les autres"
+                                  : (st.st_mode & S_IWGRP)                         ? "le groupe"
+                                                                                   : "les autres") +
+                                 "\nchmod 700 " + folder);
+        return SETTING_UNSAFE;
+    }
+    return SETTING_OK;
+}
+
 int password_setting_load(const PasswordPlace& place, PasswordSetting* out, std::string* problem) {
     if (place.kind == PLACE_USER) {
         if (place.path.empty()) return SETTING_MISSING;  // no home folder: no setting of the user's
-        const std::string folder = parent_of(place.path);
-        struct stat st;
-        if (::stat(folder.c_str(), &st) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR) return SETTING_MISSING;
-            set_problem(problem, "le dossier " + folder + " est inaccessible (" + error_text(errno) + ")");
-            return SETTING_UNREADABLE;
-        }
-        if (!S_ISDIR(st.st_mode)) {
-            set_problem(problem, folder + " n'est pas un dossier");
-            return SETTING_UNREADABLE;
-        }
-        if (st.st_uid != ::geteuid()) {
-            set_problem(problem, "son dossier " + folder + " appartient a un autre utilisateur, refuse");
-            return SETTING_UNREADABLE;
-        }
-        // A folder that others may write lets them put their own file there.
-        if (st.st_mode & (S_IWGRP | S_IWOTH)) {
-            char octal[8];
-            std::snprintf(octal, sizeof octal, "%04o", st.st_mode & 07777);
-            set_problem(problem, "son dossier " + folder + " (droits " + octal + ") est modifiable par " +
-                                     ((st.st_mode & S_IWGRP) && (st.st_mode & S_IWOTH) ? "le groupe et les autres"
-                                      : (st.st_mode & S_IWGRP)                         ? "le groupe"
-                                                                                       : "les autres") +
-                                     "\nchmod 700 " + folder);
-            return SETTING_UNSAFE;
-        }
+        if (const int folder = user_folder_check(parent_of(place.path), problem); folder != SETTING_OK)
+            return folder;
     }
     return password_setting_read(place.path.c_str(), out, problem);
 }
@@ -392,6 +400,8 @@ int password_setting_store(const PasswordPlace& place, const PasswordSetting& se
         }
         const std::string folder = parent_of(place.path);
         if (!make_folder(parent_of(folder), problem) || !make_folder(folder, problem)) return 0;
+        // A folder found there (a link, another user's) is checked as a read checks it.
+        if (user_folder_check(folder, problem) != SETTING_OK) return 0;
     }
     return password_setting_write(place.path.c_str(), setting, problem);
 }
