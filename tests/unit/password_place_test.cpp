@@ -6,6 +6,8 @@
 #include "password_test_support.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <unistd.h>
 
@@ -172,6 +174,34 @@ TEST_F(PasswordPlaceTest, AUsersFolderOfAnotherUserIsRefused) {
     std::string problem;
     EXPECT_EQ(password_setting_load(place, nullptr, &problem), SETTING_UNREADABLE);
     EXPECT_NE(problem.find("appartient a un autre utilisateur"), std::string::npos) << problem;
+}
+
+// A store meets the folder as a read does: into a folder that the group may
+// write, or that another user owns, nothing is written.
+TEST_F(PasswordPlaceTest, AStoreRefusesTheFoldersThatAReadRefuses) {
+    EnvSet xdg("XDG_CONFIG_HOME", nullptr), home("HOME", home_path_.c_str());
+    const PasswordPlace place = password_place(PLACE_USER);
+    ASSERT_TRUE(password_setting_store(place, password_test::setting(), nullptr));
+    const std::string folder = home_path_ + "/.config/aeroports";
+    auto content = [&] {
+        std::ifstream in(user_file(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string before = content();
+    PasswordSetting other = password_test::setting();
+    other.hash[0] = other.hash[0] == 'x' ? 'y' : 'x';
+    std::string problem;
+    ASSERT_EQ(::chmod(folder.c_str(), 0770), 0);
+    EXPECT_FALSE(password_setting_store(place, other, &problem));
+    EXPECT_NE(problem.find("chmod 700 " + folder), std::string::npos) << problem;
+    EXPECT_EQ(content(), before);
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    if (::geteuid() != 0) return;  // giving the folder away needs root
+    ASSERT_EQ(::chown(folder.c_str(), 65533, 65533), 0);
+    problem.clear();
+    EXPECT_FALSE(password_setting_store(place, other, &problem));
+    EXPECT_NE(problem.find("appartient a un autre utilisateur"), std::string::npos) << problem;
+    EXPECT_EQ(content(), before);
 }
 
 TEST_F(PasswordPlaceTest, WithoutAnyHomeNothingIsWritten) {
