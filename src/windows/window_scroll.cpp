@@ -86,10 +86,8 @@ void window_home_end(int direction) {
     // The furthest forward position as window_scroll stops there: line_count
     // - V, or the last line in a window of one inner row (V = 0).
     const int32_t furthest = std::max(0, std::min(w->line_count - page, w->line_count - 1));
-    int32_t target = -1;
-    if (direction == 1) target = 0;
-    if (direction == 0) target = furthest;
-    if (target < 0 || target == w->scroll_offset) return;
+    const int32_t target = direction == 1 ? 0 : furthest;
+    if (target == w->scroll_offset) return;
     window_scroll_to(target);
 }
 
