@@ -9,6 +9,7 @@
 #include "data/index_keys.h"
 #include "data/run_files.h"
 #include "data/state_scan.h"
+#include "data/builder_output.h"
 #include "data/output_file.h"
 #include "data/station_line.h"
 #include "data/text_lines.h"
