@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "data/output_file.h"
+#include "store/output_file.h"
 
 // A file builder's start: removes a stray temporary file of name, opens the
 // source as a text file and creates the output. The source stream, or null

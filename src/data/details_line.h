@@ -31,7 +31,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/file_set.h"  // DETAILS_FILE
+#include "store/file_set.h"  // DETAILS_FILE
 
 inline constexpr char DETAILS_COMMENT_MARK = '#';
 inline constexpr char DETAILS_SEPARATOR = '\t';

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <set>
 
-#include "data/folder_lock.h"
+#include "store/folder_lock.h"
 #include "importer/csv_reader.h"
 #include "importer/name_cleaning.h"
 

@@ -9,7 +9,7 @@
 #include <sys/file.h>
 
 #include "cherche/cherche_import.h"
-#include "data/folder_lock.h"
+#include "store/folder_lock.h"
 
 using namespace cli_test;
 

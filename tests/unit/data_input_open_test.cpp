@@ -1,7 +1,7 @@
 // Opening data files by name: the link rule as a table, then the rule on
 // real links (the test's own, root's, chains, links to a pipe or a device),
 // each open bounded in time: a pipe must never hold it up.
-#include "data/input_open.h"
+#include "store/input_open.h"
 #include "data_test_support.h"
 
 #include <sys/stat.h>

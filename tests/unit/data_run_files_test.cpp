@@ -5,7 +5,7 @@
 #include "console/console_headless.h"
 #include "data/builders.h"
 #include "shell/creation_screens.h"
-#include "data/run_files.h"
+#include "store/run_files.h"
 #include "data_test_support.h"
 #include "files/file_io.h"
 #include "index/index.h"

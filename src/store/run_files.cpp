@@ -1,6 +1,6 @@
-#include "data/run_files.h"
+#include "store/run_files.h"
 
-#include "data/file_set.h"
+#include "store/file_set.h"
 #include "files/file_io.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "data/output_file.h"
+#include "store/output_file.h"
 
-#include "data/run_files.h"
+#include "store/run_files.h"
 #include "files/file_io.h"
 
 #include <cerrno>
