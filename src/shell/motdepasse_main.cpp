@@ -10,7 +10,7 @@
 // long, a confirmation that differs, or arguments), 1 when the setting
 // cannot be computed or written.
 #include "store/data_folder.h"
-#include "shell/password_setting.h"
+#include "password/password_setting.h"
 
 #include <sodium.h>
 

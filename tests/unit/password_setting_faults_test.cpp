@@ -1,7 +1,7 @@
 // The password setting's own open and read failing through the file layer:
 // the reader says which step failed and why, takes no setting from it, and
 // the file stays as it was for the next start.
-#include "shell/password_setting.h"
+#include "password/password_setting.h"
 
 #include "files/file_io.h"
 #include "password_test_support.h"

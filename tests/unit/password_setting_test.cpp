@@ -1,10 +1,10 @@
 // The password setting file: hashing and checking, reading every kind of bad
 // file, and the atomic 0600 write.
-#include "shell/password_setting.h"
+#include "password/password_setting.h"
 
 #include "files/file_io.h"
 #include "password_test_support.h"
-#include "shell/scramble.h"
+#include "password/scramble.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The password setting file and its hash (see password_setting.h).
-#include "shell/password_setting.h"
+#include "password/password_setting.h"
 
 #include "files/file_io.h"
-#include "shell/scramble.h"
+#include "password/scramble.h"
 
 #include <sodium.h>
 
