@@ -263,6 +263,10 @@ TEST(PasswordSetting, AFailingFileCallLeavesTheOldSetting) {
         FileIoFault fault;
         const char* named;  // in the problem
     } cases[] = {
+        {"the temporary file cannot be made", FileIoCall::open, FileIoFault::fail_once,
+         "creation du fichier temporaire impossible"},
+        {"no room for the temporary file", FileIoCall::open, FileIoFault::no_space,
+         "creation du fichier temporaire impossible"},
         {"the write fails", FileIoCall::pwrite, FileIoFault::fail_once, "ecriture"},
         {"the disk is full", FileIoCall::pwrite, FileIoFault::no_space, "ecriture"},
         {"the sync fails", FileIoCall::fsync, FileIoFault::fail_once, "synchronisation"},
