@@ -91,6 +91,7 @@ TEST_F(InputOpen, TakesRegularFilesThroughTheUsersOwnLinksAndNothingElse) {
         const char* name;
         InputRefusal why;
     };
+    // clang-format off
     const Case cases[] = {
         {"real.txt", INPUT_OPENED},
         {"absolute", INPUT_OPENED},
@@ -106,6 +107,7 @@ TEST_F(InputOpen, TakesRegularFilesThroughTheUsersOwnLinksAndNothingElse) {
         {"sticky/theirs", INPUT_UNTRUSTED_LINK},
         {"to-theirs", INPUT_UNTRUSTED_LINK},
     };
+    // clang-format on
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a link to another user";
     for (const Case& c : cases) EXPECT_EQ(bounded_check(c.name), static_cast<int>(c.why)) << c.name;
 

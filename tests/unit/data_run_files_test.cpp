@@ -36,12 +36,14 @@ struct CreationRun {
 };
 
 const std::vector<CreationRun>& creation_runs() {
+    // clang-format off
     static const std::vector<CreationRun> runs = {
         {"airports", run_airport_creation,
          {AIRPORT_FILE, CODE_INDEX_FILE, AIRPORT_STATE_INDEX_FILE, AIRPORT_COUNTRY_INDEX_FILE}},
         {"states", run_state_creation, {STATE_FILE, STATE_INDEX_FILE}},
         {"countries", run_country_creation, {COUNTRY_INDEX_FILE}},
     };
+    // clang-format on
     return runs;
 }
 

@@ -15,6 +15,7 @@ using password_test::ScratchDir;
 namespace {
 
 TEST(PasswordSettingFaults, AFailedOpenOrReadIsToldAndTheFileStays) {
+    // clang-format off
     const struct {
         const char* what;
         FileIoCall call;
@@ -29,6 +30,7 @@ TEST(PasswordSettingFaults, AFailedOpenOrReadIsToldAndTheFileStays) {
          "lecture impossible ("},
         {"a read takes half", FileIoCall::read, FileIoFault::short_write, SETTING_OK, ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
