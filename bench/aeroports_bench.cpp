@@ -34,7 +34,7 @@
 #include <thread>
 #include <vector>
 
-#include "data/folder_lock.h"
+#include "store/folder_lock.h"
 #include "data/station_line.h"
 #include "table/bench_common.h"
 

@@ -27,7 +27,7 @@
 #include "bench_common.h"
 #include "data/builders.h"
 #include "data/creation_work.h"
-#include "data/run_files.h"
+#include "store/run_files.h"
 #include "support/scaled_station_list.h"
 
 namespace bench {

@@ -50,12 +50,14 @@ struct CommandName {
     size_t arguments;  // how many the command takes (position: at least one)
 };
 
+// clang-format off
 const CommandName COMMANDS[] = {
     {"code", CHERCHE_CODE, 1},         {"pays", CHERCHE_COUNTRY, 1}, {"etat", CHERCHE_STATE, 2},
     {"position", CHERCHE_POSITION, 2}, {"tous", CHERCHE_LISTING, 0}, {"nom", CHERCHE_NAME, 1},
     {"creer", CHERCHE_CREATE, 0},      {"importer", CHERCHE_IMPORT, 3}, {"iata", CHERCHE_IATA, 1},
     {"distance", CHERCHE_DISTANCE, 2},
 };
+// clang-format on
 
 // --- Positions -------------------------------------------------------------
 

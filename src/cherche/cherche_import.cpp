@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "cherche/cherche.h"
-#include "data/file_set.h"
-#include "data/input_open.h"
+#include "store/file_set.h"
+#include "store/input_open.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <unistd.h>
 
-#include "data/file_set.h"
-#include "data/input_open.h"
+#include "store/file_set.h"
+#include "store/input_open.h"
 
 #ifndef AEROPORTS_SAMPLE_DIR
 #define AEROPORTS_SAMPLE_DIR "/usr/local/share/aeroports"

@@ -117,6 +117,8 @@ KeyDecodeResult csi_key(const unsigned char* in, size_t from, size_t to, unsigne
         KeyDecodeResult key;
         return first <= 1 && letter_key(f, n, key) ? key : swallow(n);
     }
+    // The numbered keys as a table: several numbers to a line.
+    // clang-format off
     switch (first) {
     case 200:  // a paste begins (an end mark outside a paste is swallowed)
         return n == PASTE_MARK_LENGTH ? paste_mark(n, KEY_PASTE_BEGIN) : swallow(n);
@@ -131,6 +133,7 @@ KeyDecodeResult csi_key(const unsigned char* in, size_t from, size_t to, unsigne
     case 23: case 24: return function_key(n, first - 12);
     default: return swallow(n);
     }
+    // clang-format on
 }
 
 // ESC [ ...: len >= 2.
@@ -267,6 +270,7 @@ struct Capability {
 constexpr unsigned char FN = KEY_PREFIX_FUNCTION;
 constexpr unsigned char EXT = KEY_PREFIX_EXTENDED;
 
+// clang-format off
 constexpr Capability CAPABILITIES[] = {
     {"kf1", {FN, KEY_CODE_F1}, 2},          {"kf2", {FN, KEY_CODE_F2}, 2},
     {"kf3", {FN, KEY_CODE_F3}, 2},          {"kf4", {FN, KEY_CODE_F4}, 2},
@@ -281,6 +285,7 @@ constexpr Capability CAPABILITIES[] = {
     {"kich1", {EXT, KEY_CODE_INSERT}, 2},   {"kdch1", {EXT, KEY_CODE_DELETE}, 2},
     {"kbs", {KEY_BYTE_BACKSPACE, 0}, 1},
 };
+// clang-format on
 
 }  // namespace
 

@@ -7,9 +7,10 @@
 #include "data/airport_line.h"
 #include "data/builders.h"
 #include "data/index_keys.h"
-#include "data/run_files.h"
+#include "store/run_files.h"
 #include "data/state_scan.h"
-#include "data/output_file.h"
+#include "data/builder_output.h"
+#include "store/output_file.h"
 #include "data/station_line.h"
 #include "data/text_lines.h"
 

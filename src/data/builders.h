@@ -9,7 +9,7 @@
 // them all together; handed none, it puts each in place itself.
 #pragma once
 
-#include "data/file_set.h"
+#include "store/file_set.h"
 
 struct CreationRun;
 

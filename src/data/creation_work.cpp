@@ -1,9 +1,9 @@
 // The work of a creation run (see creation_work.h).
 #include "data/creation_work.h"
 
-#include "data/folder_lock.h"
-#include "data/output_file.h"
-#include "data/run_files.h"
+#include "store/folder_lock.h"
+#include "store/output_file.h"
+#include "store/run_files.h"
 #include "index/index.h"
 #include "files/file_io.h"
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "data/builders.h"
-#include "data/folder_access.h"
+#include "store/folder_access.h"
 
 // The builders a run calls.
 enum class CreationSet {

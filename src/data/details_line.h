@@ -31,7 +31,7 @@
 #include <string>
 #include <string_view>
 
-inline constexpr const char* DETAILS_FILE = "aeroports_details.txt";
+#include "store/file_set.h"  // DETAILS_FILE
 
 inline constexpr char DETAILS_COMMENT_MARK = '#';
 inline constexpr char DETAILS_SEPARATOR = '\t';

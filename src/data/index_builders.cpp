@@ -10,8 +10,8 @@
 #include "data/builders.h"
 #include "data/index_keys.h"
 #include "data/name_lines.h"
-#include "data/output_file.h"
-#include "data/run_files.h"
+#include "store/output_file.h"
+#include "store/run_files.h"
 #include "data/text_lines.h"
 #include "index/index.h"
 

@@ -4,7 +4,8 @@
 
 #include "data/builders.h"
 #include "data/name_lines.h"
-#include "data/output_file.h"
+#include "data/builder_output.h"
+#include "store/output_file.h"
 #include "data/state_scan.h"
 #include "data/station_line.h"
 #include "data/text_lines.h"

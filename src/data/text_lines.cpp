@@ -1,6 +1,6 @@
 #include "data/text_lines.h"
 
-#include "data/input_open.h"
+#include "store/input_open.h"
 #include "files/file_io.h"
 
 #include <cerrno>

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -94,6 +95,13 @@ int file_io_last_error() { return last_error; }
 int file_io_open(const char* path, int flags, mode_t mode) {
     if (refused(FileIoCall::open)) return -1;
     const int fd = kept(::open(path, flags, mode));
+    if (fd >= 0 && fd == fault_fd) fault_fd = -1;  // taken again by a file written
+    return fd;
+}
+
+int file_io_mkostemp(char* name, int flags) {
+    if (refused(FileIoCall::open)) return -1;
+    const int fd = kept(::mkostemp(name, flags));
     if (fd >= 0 && fd == fault_fd) fault_fd = -1;  // taken again by a file written
     return fd;
 }

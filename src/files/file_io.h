@@ -4,8 +4,7 @@
 // close, rename and unlink through these functions, so that tests can make
 // any of them fail (as SQLite tests its VFS). Every open, read, write, length
 // query, space allocation, mapping, truncation, sync, close, rename and
-// unlink goes through here, but for two: the importer's CSV reader, and the
-// setting's mkostemp, which makes its temporary file under a name of its own.
+// unlink goes through here, but for one: the importer's CSV reader.
 //
 // A durable write: the file is written whole under its temporary name
 // (file_io_temp_name), synced, closed, renamed over its name, and the folder
@@ -69,6 +68,10 @@ long file_io_calls();
 int file_io_last_error();
 
 int file_io_open(const char* path, int flags, mode_t mode);
+// mkostemp(3): creates and opens a new file of mode 0600 under name, whose
+// last six characters ("XXXXXX") it replaces to make the name unused, for a
+// file written under a temporary name of its own. Counted as an open.
+int file_io_mkostemp(char* name, int flags);
 ssize_t file_io_pread(int fd, void* buffer, size_t length, off_t offset);
 ssize_t file_io_pwrite(int fd, const void* buffer, size_t length, off_t offset);
 // The file's length in bytes, or -1.

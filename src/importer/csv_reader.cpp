@@ -5,7 +5,7 @@
 // breaks of its quoted fields are counted as they are handed over.
 #include "importer/csv_reader.h"
 
-#include "data/input_open.h"
+#include "store/input_open.h"
 
 #include <csv.h>
 
@@ -221,7 +221,7 @@ bool csv_read_file(const char* name, const std::vector<CsvColumn>& columns, cons
     error = CsvError{};
     error.file = name;
     // Never waits on a pipe, and follows a link only under the link rule of
-    // data/input_open.h: a link planted in a shared folder is refused.
+    // store/input_open.h: a link planted in a shared folder is refused.
     InputRefusal why = INPUT_OPENED;
     const int fd = input_open(name, &why);
     if (fd < 0) {

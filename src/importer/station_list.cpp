@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "data/file_set.h"
+#include "store/file_set.h"
 #include "data/name_lines.h"
-#include "data/output_file.h"
-#include "data/run_files.h"
+#include "store/output_file.h"
+#include "store/run_files.h"
 #include "data/station_line.h"
 
 namespace {

@@ -89,12 +89,14 @@ constexpr int64_t MAP_RESERVE = int64_t(1) << 31;
 constexpr int64_t MAP_PIECE_MAX = 1024 * 1024;
 constexpr int MAPPED_FILES = 16;  // files built at once through a mapping; more use pwrite
 
+// clang-format off
 MappedFile mapped_files[MAPPED_FILES] = {
     {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}},
     {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}},
     {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}},
     {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}}, {-1, nullptr, 0, 0, 0, {}, {}},
 };
+// clang-format on
 MappedFile* last_mapped = nullptr;  // the entry found last, tried first
 
 MappedFile* mapped_file(int fd) {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <new>
 
-#include "data/input_open.h"
+#include "store/input_open.h"
 #include "data/text_lines.h"
 
 uint32_t details_code_number(const char* code) {

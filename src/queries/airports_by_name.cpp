@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/file_set.h"
+#include "store/file_set.h"
 #include "data/text_lines.h"
 #include "queries/airport_text.h"
 #include "text/ascii.h"

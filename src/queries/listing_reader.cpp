@@ -1,7 +1,7 @@
 // The listings read one step at a time, from "aeroports.txt" in file order.
 #include "queries/listing_reader.h"
 
-#include "data/file_set.h"
+#include "store/file_set.h"
 #include "data/text_lines.h"
 #include "queries/airport_text.h"
 #include "queries/lookups.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "data/file_set.h"
+#include "store/file_set.h"
 #include "data/text_lines.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "data/airport_line.h"
-#include "data/file_set.h"
+#include "store/file_set.h"
 #include "data/position_field.h"
 #include "data/text_lines.h"
 

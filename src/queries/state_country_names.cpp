@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "data/file_set.h"
+#include "store/file_set.h"
 #include "data/name_lines.h"
 #include "queries/airport_text.h"
 #include "queries/lookups.h"

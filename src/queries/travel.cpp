@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "data/file_set.h"
+#include "store/file_set.h"
 #include "data/station_line.h"
 #include "data/text_lines.h"
 #include "text/ascii.h"

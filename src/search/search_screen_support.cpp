@@ -8,7 +8,7 @@
 #include "commands/commands.h"
 #include "commands/shell_state.h"
 #include "console/console.h"
-#include "data/folder_access.h"
+#include "store/folder_access.h"
 #include "queries/airport_text.h"
 #include "queries/lookups.h"
 #include "queries/state_country_names.h"

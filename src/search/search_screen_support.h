@@ -44,7 +44,7 @@ void refuse_query(const char* message);
 
 // The folder's shared lock for one query of a screen: its lookups and the
 // drawing of what they found, so that a creation run of another process
-// never replaces the files in between (see data/folder_access.h). Taken by
+// never replaces the files in between (see store/folder_access.h). Taken by
 // the constructor, released at the end of the scope. ok is false when the
 // folder cannot be read now (a creation runs in another process and kept it
 // for the whole wait, or it holds files that could not be made whole): an

@@ -4,7 +4,7 @@
 
 #include "console/console.h"
 #include "console/console_palette.h"
-#include "data/file_set.h"
+#include "store/file_set.h"
 #include "data/text_lines.h"
 #include "queries/airport_text.h"
 #include "queries/lookups.h"

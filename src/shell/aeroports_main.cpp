@@ -3,7 +3,7 @@
 
 #include "commands/commands.h"
 #include "console/console.h"
-#include "data/data_folder.h"
+#include "store/data_folder.h"
 #include "shell/screen_saver.h"
 
 #include <csignal>

@@ -9,8 +9,8 @@
 // and --version), 2 refused (not exactly 8 letters or digits, a line too
 // long, a confirmation that differs, or arguments), 1 when the setting
 // cannot be computed or written.
-#include "data/data_folder.h"
-#include "shell/password_setting.h"
+#include "store/data_folder.h"
+#include "password/password_setting.h"
 
 #include <sodium.h>
 

@@ -2,7 +2,7 @@
 // the password when there is no setting yet.
 #pragma once
 
-#include "shell/password_setting.h"
+#include "password/password_setting.h"
 
 // Results of the password screens.
 constexpr int PASSWORD_ACCEPTED = 1;  // the password was accepted (or, at first start, stored)

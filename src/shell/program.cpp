@@ -4,7 +4,7 @@
 #include "console/console.h"
 #include "console/console_palette.h"
 #include "commands/commands.h"
-#include "data/folder_access.h"
+#include "store/folder_access.h"
 #include "shell/menus.h"
 #include "shell/password_screen.h"
 #include "windows/window_find.h"

@@ -321,6 +321,7 @@ TEST_F(ChercheAnswers, NamesCarryNoPaddingBlank) {
         std::string json_path;    // where the JSON document holds the same name
         std::string json_name;
     };
+    // clang-format off
     const std::vector<NameCase> cases = {
         {{"code", "OMAA"}, "Etat:     ABU DHABI EMIRATE (AZ)", "/etat/nom", "ABU DHABI EMIRATE"},
         {{"code", "OAKN"}, "Nom:      AHMAD SHAH BABA", "/nom", "AHMAD SHAH BABA"},
@@ -330,6 +331,7 @@ TEST_F(ChercheAnswers, NamesCarryNoPaddingBlank) {
         {{"nom", "AHMAD"}, "OAKN  AHMAD SHAH BABA   31 30N 065 51E  AFGHANISTAN (AF)", "/aeroports/0/nom",
          "AHMAD SHAH BABA"},
     };
+    // clang-format on
     for (const NameCase& c : cases) {
         SCOPED_TRACE(describe(c.args));
         const Outcome text = run_here(folder(), c.args);

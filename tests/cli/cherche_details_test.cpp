@@ -203,11 +203,13 @@ TEST_F(ChercheOpenData, TheUsersTextIsEchoedAsTypedWhereItIsPrintable) {
 }
 
 TEST_F(ChercheOpenData, EveryCommandGivesTheSameAirportObject) {
+    // clang-format off
     const std::vector<std::vector<std::string>> commands = {
         {"code", "LFPG"},        {"iata", "CDG"},       {"nom", "paris"},      {"position", "48 51N", "002 21E"},
         {"etat", "US", "NY"},    {"pays", "FR"},        {"pays", "AE"},        {"tous"},
         {"distance", "LFPG", "KJFK"},
     };
+    // clang-format on
     for (const auto& args : commands) {
         SCOPED_TRACE(describe(args));
         const Json doc = json_of(args);
@@ -263,6 +265,7 @@ TEST_F(ChercheOpenData, TextAnswersShowIataCityAndAltitudeWhereKnown) {
 }
 
 TEST_F(ChercheOpenData, NothingFoundGivesItsEmptyDocument) {
+    // clang-format off
     struct Case {
         std::vector<std::string> args;
         std::string message;  // a part of standard error
@@ -289,6 +292,7 @@ TEST_F(ChercheOpenData, NothingFoundGivesItsEmptyDocument) {
           {"aeroports", Json::array()},
           {"total", 0}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(describe(c.args));
         std::vector<std::string> args = {"--json"};

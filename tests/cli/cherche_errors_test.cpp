@@ -196,12 +196,14 @@ TEST_F(ChercheErrors, CreationWithoutItsListsSaysSoOnceAndWritesNothing) {
         std::vector<std::string> args;
         std::string first_line;
     };
+    // clang-format off
     const std::vector<ListsCase> cases = {
         {{}, {"creer"}, "aeroports-cherche : fichiers introuvables : aeroports_base.txt, pays.txt : rien n'a ete cree"},
         {{"pays.txt"}, {"creer"}, "aeroports-cherche : fichier introuvable : aeroports_base.txt : rien n'a ete cree"},
         {{"aeroports_base.txt"}, {"--json", "creer"},
          "aeroports-cherche : fichier introuvable : pays.txt : rien n'a ete cree"},
     };
+    // clang-format on
     for (const ListsCase& c : cases) {
         SCOPED_TRACE(c.first_line);
         TempFolder partial;
@@ -248,6 +250,7 @@ TEST(CherchePositions, TheWrittenFormsGiveSecondsOfArc) {
         const char* text;
         int32_t latitude, longitude;
     };
+    // clang-format off
     const PositionCase cases[] = {
         {"48 51N 002 21E", 175860, 8460},
         {"4851N 00221E", 175860, 8460},
@@ -264,6 +267,7 @@ TEST(CherchePositions, TheWrittenFormsGiveSecondsOfArc) {
         {"90 -180", 324000, -648000},
         {"48 51N 2.35", 175860, 8460},
     };
+    // clang-format on
     for (const PositionCase& c : cases) {
         Position p{};
         std::string error;

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <set>
 
-#include "data/folder_lock.h"
+#include "store/folder_lock.h"
 #include "importer/csv_reader.h"
 #include "importer/name_cleaning.h"
 
@@ -254,6 +254,7 @@ TEST_F(ChercheImportErrors, EachFailureHasItsStatusAndChangesNoFile) {
     const std::string empty = input("empty.csv", "");
     const std::string a = fixture("airports.csv").string(), c = fixture("countries.csv").string(),
                       r = fixture("regions.csv").string();
+    // clang-format off
     const std::vector<ImportFailure> cases = {
         {"no file", {"importer"}, 2, "la commande importer attend trois fichiers"},
         {"two files", {"importer", a, c}, 2, "la commande importer attend trois fichiers"},
@@ -268,6 +269,7 @@ TEST_F(ChercheImportErrors, EachFailureHasItsStatusAndChangesNoFile) {
         {"empty file", {"importer", a, c, empty}, 3, empty + " : fichier vide"},
         {"a folder", {"importer", a, inputs.path().string(), r}, 3, "ce n'est pas un fichier ordinaire"},
     };
+    // clang-format on
     for (const ImportFailure& f : cases) {
         SCOPED_TRACE(f.what);
         const auto before = folder_snapshot(folder());

@@ -79,11 +79,13 @@ bool runs_program(const std::string& maps, const char* program) {
 class ChercheLibraries : public SampleFolder {};
 
 TEST_F(ChercheLibraries, SearchesMapNeitherIcuNorLibcsv) {
+    // clang-format off
     const std::vector<std::vector<std::string>> searches = {
         {"code", "LFPG"},       {"--json", "code", "lfpo"}, {"pays", "CH"},          {"etat", "US", "CA"},
         {"position", "48 51N", "002 21E"}, {"nom", "orly"},  {"iata", "cdg"},         {"distance", "LFPG", "KJFK"},
         {"tous"},               {"code", "ZZZZ"},           {"--help"},
     };
+    // clang-format on
     for (const std::vector<std::string>& args : searches) {
         const Mapped got = maps_at_exit(folder(), args);
         const std::string line = describe(args);

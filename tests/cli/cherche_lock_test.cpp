@@ -10,8 +10,8 @@
 // its own for the campaign in docs/reliability.md.
 #include "cherche_test_support.h"
 
-#include "data/folder_lock.h"
-#include "data/run_files.h"
+#include "store/folder_lock.h"
+#include "store/run_files.h"
 #include "files/file_io.h"
 
 #include <signal.h>

@@ -5,7 +5,7 @@
 // file is told as such, never as a creation under way.
 #include "cli_users_support.h"
 
-#include "data/folder_lock.h"
+#include "store/folder_lock.h"
 
 #include <sys/file.h>
 

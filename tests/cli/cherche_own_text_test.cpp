@@ -47,6 +47,7 @@ std::string through(PrintableForm form, const std::vector<std::string>& own, con
 }
 
 TEST(OwnText, OnlyTheUsersPrintableTextsGoAsTyped) {
+    // clang-format off
     struct Case {
         const char* what;
         PrintableForm form;
@@ -64,6 +65,7 @@ TEST(OwnText, OnlyTheUsersPrintableTextsGoAsTyped) {
         {"an 8-bit terminal", PRINTABLE_ESCAPES, {"zürich"}, {"zürich"}, "z\\xc3\\xbcrich"},
         {"no arguments", PRINTABLE_GLYPHS, {}, {"ü"}, "├╝"},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(through(c.form, c.own, c.pieces), c.shown) << c.what;
 }
 

@@ -96,6 +96,7 @@ private:
 
 // Every command, found and not found, on the hostile files; the last ones
 // echo a text of the command line in their message.
+// clang-format off
 const std::vector<std::vector<std::string>> COMMANDS = {
     {"code", "XWSF"},       {"code", "XWSG"},          {"code", "XWSH"},
     {"pays", "ZQ"},         {"etat", "ZQ", "WQ"},      {"position", "41 07N", "105 20W"},
@@ -103,6 +104,7 @@ const std::vector<std::vector<std::string>> COMMANDS = {
     {"nom", "ABCD"},        {"nom", "high"},           {"nom", "CODED"},
     {"nom", "ZZ" + CLEAR},  {"code", "\x1b[6n"},       {"inconnue" + RETITLE},
 };
+// clang-format on
 
 TEST_F(CherchePrintable, NoCommandWritesARawControlByte) {
     for (const char* locale : {"C.UTF-8", "C"}) {
@@ -129,6 +131,7 @@ TEST_F(CherchePrintable, TextShowsTheBytesAsTheScreensGlyphsOrAsEscapes) {
         std::string glyphs;   // a line of the answer in a UTF-8 locale
         std::string escapes;  // the same line in the C locale
     };
+    // clang-format off
     const std::vector<ShownCase> cases = {
         {{"code", "XWSF"}, "Nom:      \u2190]2;PWNED\u2022ABCD", "Nom:      \\x1b]2;PWNED\\x07ABCD"},
         {{"code", "XWSF"}, "Pays:     \u2190[2JZEQUORA (ZQ)", "Pays:     \\x1b[2JZEQUORA (ZQ)"},
@@ -139,6 +142,7 @@ TEST_F(CherchePrintable, TextShowsTheBytesAsTheScreensGlyphsOrAsEscapes) {
         {{"pays", "ZQ"}, "  \u2190]2;PWNED\u2022ABCD   XWSF 41 07N 105 20W",
          "  \\x1b]2;PWNED\\x07ABCD   XWSF 41 07N 105 20W"},
     };
+    // clang-format on
     for (const ShownCase& c : cases)
         for (const bool utf8 : {true, false}) {
             const ScopedLocale pinned(utf8 ? "C.UTF-8" : "C");

@@ -9,8 +9,8 @@
 // unmade, so nothing is replaced (status 4).
 #include "cherche_test_support.h"
 
-#include "data/folder_lock.h"
-#include "data/run_files.h"
+#include "store/folder_lock.h"
+#include "store/run_files.h"
 #include "files/file_io.h"
 
 using namespace cli_test;

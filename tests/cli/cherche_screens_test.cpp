@@ -122,6 +122,7 @@ TEST_F(ChercheScreens, CountryAndStateListsHoldTheScreensLines) {
         void (*screen)();
         size_t skip;  // text lines that the screens show in a title instead
     };
+    // clang-format off
     const std::vector<ListCase> cases = {
         {{"pays", "FR"}, "FR\r", search_by_country, 1},
         {{"pays", "AE"}, "AE\r", search_by_country, 1},
@@ -129,6 +130,7 @@ TEST_F(ChercheScreens, CountryAndStateListsHoldTheScreensLines) {
         {{"etat", "US", "CA"}, "US\rCA\r", search_by_state, 2},
         {{"etat", "AE", "DU"}, "AE\rDU\r", search_by_state, 2},
     };
+    // clang-format on
     for (const ListCase& c : cases) {
         SCOPED_TRACE(describe(c.args));
         fresh_screen();

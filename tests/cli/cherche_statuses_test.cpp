@@ -59,6 +59,7 @@ TEST_F(ChercheStatuses, EachLimitAnswersAndEachStatusHasItsCause) {
     ASSERT_EQ(paris.size(), 101u);
     const std::vector<std::string> brittany_sea = nearest_codes(folder(), {175860, -18000}, 1);
 
+    // clang-format off
     const std::vector<StatusCase> cases = {
         // The command line's limits, each at its valid end.
         {"100 airports, the most -n takes", BUILT, {"-n", "100", "position", "48 51N", "002 21E"}, false, 0, {},
@@ -96,6 +97,7 @@ TEST_F(ChercheStatuses, EachLimitAnswersAndEachStatusHasItsCause) {
         {"creer, pays.txt missing and aeroports.txt not writable", CREATION_CLASH, {"creer"}, false, 3,
          {"fichier introuvable : pays.txt", "rien n'a ete cree"}, {}, {}, {"impossible d'ecrire"}},
     };
+    // clang-format on
     for (const StatusCase& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + describe(c.args));
         TempFolder clash;

@@ -9,7 +9,7 @@
 #include <sys/file.h>
 
 #include "cherche/cherche_import.h"
-#include "data/folder_lock.h"
+#include "store/folder_lock.h"
 
 using namespace cli_test;
 
@@ -51,11 +51,13 @@ class ChercheDataFolder : public SampleFolder {};
 // Every command answers from the named folder exactly as it does run
 // there, and leaves the current folder as it was: not even a lock file.
 TEST_F(ChercheDataFolder, EveryCommandReadsTheNamedFolderAsIfRunThere) {
+    // clang-format off
     const std::vector<std::vector<std::string>> commands = {
         {"code", "LFPG"},     {"--json", "pays", "FR"},          {"etat", "US", "CA"},
         {"position", "48 51N", "002 21E"}, {"tous"},              {"nom", "orly"},
         {"iata", "cdg"},      {"distance", "LFPG", "KJFK"},      {"code", "ZZZZ"},
     };
+    // clang-format on
     TempFolder elsewhere;
     for (const std::vector<std::string>& args : commands) {
         SCOPED_TRACE(describe(args));

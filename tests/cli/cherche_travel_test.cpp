@@ -201,11 +201,13 @@ TEST_F(ChercheTravel, IataWithoutTheStationListOrTheFilesIsStatusThree) {
 
 TEST_F(ChercheTravel, DistanceAndBearingAreTheOraclesForPairsAcrossTheFile) {
     const std::vector<RawAirport>& all = oracle().airports;
+    // clang-format off
     std::vector<std::pair<std::string, std::string>> pairs = {
         {"LFPG", "KJFK"}, {"KJFK", "LFPG"}, {"LFPG", "LFPG"}, {"LFPG", "LFPO"}, {"YSSY", "SCEL"},
         {"XANA", "XASA"},  // antipodes
         {"XASA", "XANA"},
     };
+    // clang-format on
     for (size_t i = 0; i + 1 < all.size(); i += all.size() / 25)
         pairs.push_back({all[i].code, all[all.size() - 1 - i].code});
     for (const auto& [a, b] : pairs) {

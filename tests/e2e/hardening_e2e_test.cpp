@@ -128,11 +128,13 @@ TEST_P(SignalInScreenE2e, EndsWithItsStatusAndTheTerminalRestored) {
 }
 
 std::vector<ScreenSignal> screen_signals() {
+    // clang-format off
     const std::pair<const char*, Screen> screens[] = {
         {"code_field", Screen::CodeField},         {"country_field", Screen::CountryField},
         {"state_field", Screen::StateField},       {"position_field", Screen::PositionField},
         {"long_list", Screen::LongList},           {"creation_run", Screen::CreationRun},
     };
+    // clang-format on
     const std::pair<const char*, int> signals[] = {
         {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}, {"SIGSEGV", SIGSEGV},
     };

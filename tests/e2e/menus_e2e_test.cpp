@@ -295,6 +295,7 @@ TEST_F(MenusE2e, KeysWithoutEffectLeaveTheMainMenuUnchanged) {
     ASSERT_TRUE(wait_menu(t_, MAIN_MENU, 0));
     ASSERT_TRUE(move_to(t_, MAIN_MENU, 0, 1));
     const std::string before = t_.snapshot();
+    // clang-format off
     const struct {
         const char* name;
         std::string bytes;
@@ -310,6 +311,7 @@ TEST_F(MenusE2e, KeysWithoutEffectLeaveTheMainMenuUnchanged) {
         {"lone Esc", e2e::ESC},                  {"unknown sequence", "\x1b[99~"},
         {"UTF-8 letter", "\xc3\xa9"},            {"Ctrl+E", e2e::CTRL_E},
     };
+    // clang-format on
     for (const auto& k : keys) {
         SCOPED_TRACE(k.name);
         t_.send(k.bytes);

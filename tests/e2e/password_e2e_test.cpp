@@ -203,6 +203,7 @@ TEST(MotdepasseE2e, RefusesBadInputFromAScriptWithStatus2) {
         std::string input;
         std::string why;  // part of the message
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"nothing", "", "exactement 8"},
         {"empty line", "\n", "exactement 8"},
@@ -213,6 +214,7 @@ TEST(MotdepasseE2e, RefusesBadInputFromAScriptWithStatus2) {
         {"accented letter", "Abcd\xc3\xa9""23\n", "exactement 8"},
         {"a long line", std::string(500, 'A') + "\n", "exactement 8"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         e2e::TempDir dir;
         std::string out;

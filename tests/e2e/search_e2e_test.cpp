@@ -243,6 +243,7 @@ TEST_F(SearchE2e, ByPositionMaskTakesOnlyWhatEachPlaceAllows) {
         int cursor;
     };
     const std::string bs = e2e::key_bytes(Key::Backspace);
+    // clang-format off
     const Step steps[] = {
         {"9", 0, 0, 46},  {"4", 46, '4', 47}, {"8", 47, '8', 50}, {"6", 0, 0, 50},   {"5", 50, '5', 51},
         {"1", 51, '1', 53}, {"E", 0, 0, 53},  {"N", 53, 'N', 57}, {bs, 53, ' ', 53}, {"s", 53, 'S', 57},
@@ -250,6 +251,7 @@ TEST_F(SearchE2e, ByPositionMaskTakesOnlyWhatEachPlaceAllows) {
         {bs, 59, ' ', 59}, {"9", 59, '9', 62}, {"5", 62, '5', 63}, {"9", 63, '9', 65}, {"N", 0, 0, 65},
         {"o", 65, 'W', 66}, {bs, 65, ' ', 65}, {"O", 65, 'W', 66}, {"1", 0, 0, 66},
     };
+    // clang-format on
     for (const Step& st : steps) {
         SCOPED_TRACE("key " + st.key + " towards column " + std::to_string(st.col));
         const std::string before = t_.snapshot();

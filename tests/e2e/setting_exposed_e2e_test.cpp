@@ -46,11 +46,13 @@ TEST(SettingExposedE2e, AGroupOrWorldWritableOrLinkedSettingIsRefusedWithTheMend
         const char* why;
         const char* mend;
     };
+    // clang-format off
     const Case cases[] = {
         {"group-writable", 0660, false, "ses droits 0660 le laissent modifiable par le groupe", "chmod 600 aeroports.conf"},
         {"world-writable", 0606, false, "ses droits 0606 le laissent modifiable par les autres", "chmod 600 aeroports.conf"},
         {"a second name", 0600, true, "il a 2 liens", "aeroports-motdepasse"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         e2e::TempDir dir;

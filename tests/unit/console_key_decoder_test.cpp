@@ -54,6 +54,7 @@ TEST(ConsoleKeyDecoder, PlainBytes) {
 }
 
 TEST(ConsoleKeyDecoder, NonAsciiBytesAreSwallowedWhole) {
+    // clang-format off
     const std::vector<DecodeCase> cases = {
         {"\xc3\xa9", false, 2, false, NONE},           // e acute
         {"\xe0\xa4\x85", false, 3, false, NONE},       // lead byte 224: never a prefix
@@ -65,10 +66,12 @@ TEST(ConsoleKeyDecoder, NonAsciiBytesAreSwallowedWhole) {
         {"\x80", false, 1, false, NONE},               // stray continuation byte
         {"\xff", false, 1, false, NONE},
     };
+    // clang-format on
     for (const auto& c : cases) check(c, {});
 }
 
 TEST(ConsoleKeyDecoder, LoneEscapeNeedsTheDelay) {
+    // clang-format off
     const std::vector<DecodeCase> cases = {
         {E, false, 0, true, NONE},
         {E, true, 1, false, {27}},
@@ -83,10 +86,12 @@ TEST(ConsoleKeyDecoder, LoneEscapeNeedsTheDelay) {
         {E + "[[", false, 0, true, NONE},
         {E + "a", false, 2, false, NONE},      // Alt + a
     };
+    // clang-format on
     for (const auto& c : cases) check(c, {});
 }
 
 TEST(ConsoleKeyDecoder, CommonSequencesWhateverTheTerminal) {
+    // clang-format off
     const std::vector<DecodeCase> cases = {
         // Arrows, normal and application cursor mode.
         {E + "[A", false, 3, false, UP},     {E + "[B", false, 3, false, DOWN},
@@ -116,6 +121,7 @@ TEST(ConsoleKeyDecoder, CommonSequencesWhateverTheTerminal) {
         {E + "OM", false, 3, false, {13}},      {E + "Op", false, 3, false, {'0'}},
         {E + "Oy", false, 3, false, {'9'}},
     };
+    // clang-format on
     for (const auto& c : cases) check(c, {});
 }
 
@@ -133,6 +139,7 @@ TEST(ConsoleKeyDecoder, ModifiersGiveThePlainKey) {
 }
 
 TEST(ConsoleKeyDecoder, UnknownSequencesAreSwallowedWhole) {
+    // clang-format off
     const std::vector<DecodeCase> cases = {
         {E + "[Z", false, 3, false, NONE},          // Shift+Tab
         {E + "[99~", false, 5, false, NONE},        // no such key
@@ -146,6 +153,7 @@ TEST(ConsoleKeyDecoder, UnknownSequencesAreSwallowedWhole) {
         {E + "Oz", false, 3, false, NONE},
         {E + "[[Z", false, 4, false, NONE},
     };
+    // clang-format on
     for (const auto& c : cases) check(c, {});
 }
 
@@ -173,6 +181,7 @@ TEST(ConsoleKeyDecoder, TerminfoBindingsComeFirst) {
     key_bindings_add(b, "kxyz", "\x1b[Q");       // unknown capability
     key_bindings_add(b, "kf2", nullptr);
     ASSERT_EQ(b.size(), 4u);
+    // clang-format off
     const std::vector<DecodeCase> cases = {
         {E + "[zz", false, 4, false, F12},
         {E + "[z", false, 0, true, NONE},           // could still become the binding
@@ -184,6 +193,7 @@ TEST(ConsoleKeyDecoder, TerminfoBindingsComeFirst) {
         {"P", false, 1, false, {'P'}},
         {"\x7f", false, 1, false, {8}},
     };
+    // clang-format on
     for (const auto& c : cases) check(c, b);
 }
 
@@ -193,12 +203,14 @@ TEST(ConsoleKeyDecoder, CapabilityNames) {
         const char* name;
         std::vector<int> key;
     };
+    // clang-format off
     const std::vector<Named> names = {
         {"kf1", F1},          {"kf10", {0, 68}}, {"kf11", F11},  {"kf12", F12},     {"kcuu1", UP},
         {"kcud1", DOWN},      {"kcub1", LEFT},   {"kcuf1", RIGHT}, {"kpp", PGUP},   {"knp", PGDN},
         {"khome", {224, 71}}, {"kend", {224, 79}}, {"kich1", {224, 82}}, {"kdch1", {224, 83}}, {"kbs", {8}},
         {"kf13", {}},         {"", {}},
     };
+    // clang-format on
     for (const auto& n : names) {
         const int len = key_bytes_for_capability(n.name, key);
         EXPECT_EQ(std::vector<int>(key, key + len), n.key) << n.name;

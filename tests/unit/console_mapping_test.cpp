@@ -14,6 +14,7 @@ TEST(ConsoleGlyphs, CodePage437SpotChecks) {
         char32_t unicode;
         char ascii;
     };
+    // clang-format off
     const Case cases[] = {
         {186, 0x2551, '|'},  // double vertical line
         {205, 0x2550, '='},  // double horizontal line
@@ -27,6 +28,7 @@ TEST(ConsoleGlyphs, CodePage437SpotChecks) {
         {225, 0x00DF, 's'},  {227, 0x03C0, 'p'}, {241, 0x00B1, '+'}, {253, 0x00B2, '2'},
         {255, 0x00A0, ' '},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(cp437_unicode(static_cast<unsigned char>(c.byte)), c.unicode) << c.byte;
         EXPECT_EQ(cp437_ascii(static_cast<unsigned char>(c.byte)), c.ascii) << c.byte;
@@ -60,6 +62,7 @@ TEST(ConsoleColors, AttributesWithAndWithoutSixteenColours) {
         int attr, colors;
         TerminalColors result;
     };
+    // clang-format off
     const Case cases[] = {
         {0x07, 256, {7, 0, false}},   {0x0F, 256, {15, 0, false}}, {0x70, 256, {0, 7, false}},
         {0x73, 256, {6, 7, false}},   {0x74, 256, {1, 7, false}},  {0x78, 256, {8, 7, false}},
@@ -69,6 +72,7 @@ TEST(ConsoleColors, AttributesWithAndWithoutSixteenColours) {
         {0x0F, 8, {7, 0, true}},      {0x78, 8, {0, 7, true}},     {0x8E, 8, {3, 0, true}},
         {0x73, 8, {6, 7, false}},     {0xFF, 8, {7, 7, true}},     {0x94, 8, {1, 4, false}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const TerminalColors t = terminal_colors_of(static_cast<unsigned char>(c.attr), c.colors);
         EXPECT_EQ(t.foreground, c.result.foreground) << std::hex << c.attr << " with " << std::dec << c.colors;

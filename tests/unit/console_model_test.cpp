@@ -39,11 +39,13 @@ TEST_F(ConsoleModel, SetBackgroundKeepsTheForeground) {
     struct Case {
         int current, background, result;
     };
+    // clang-format off
     const Case cases[] = {
         {0x0F, 3, 0x3F}, {0x70, 0, 0x00}, {0x07, 7, 0x77}, {0x8E, 3, 0x3E},
         {0x7F, 15, 0xFF}, {0x00, 8, 0x80},
         {0x1234, 0, 0x04},  // the high bits go with the old background
     };
+    // clang-format on
     for (const Case& c : cases) {
         console_set_colors(c.current);
         console_set_background(c.background);
@@ -114,6 +116,7 @@ TEST_F(ConsoleModel, WriteCharControlBytesWrapAndScroll) {
         std::string text;   // bytes written
         int end_x, end_y;   // cursor after
     };
+    // clang-format off
     const Case cases[] = {
         {1, 1, "abc", 4, 1},
         {5, 3, "\n", 1, 4},
@@ -129,6 +132,7 @@ TEST_F(ConsoleModel, WriteCharControlBytesWrapAndScroll) {
         {79, 2, "xy", 1, 3},    // after column 80, the next row
         {80, 24, "z", 1, 25},
     };
+    // clang-format on
     for (const Case& c : cases) {
         headless_start();
         console_move_cursor(c.x, c.y);

@@ -125,12 +125,14 @@ TEST_F(ConsoleTerminal, KeysArriveAsConsoleBytes) {
     start();
     ASSERT_TRUE(wait_ready());
     // Each key on its own, in the forms a terminal sends.
+    // clang-format off
     const std::vector<std::pair<std::string, std::vector<int>>> sent = {
         {"a", {'a'}},         {"\x1bOA", {224, 72}}, {"\x1b[B", {224, 80}}, {"\x1bOP", {0, 59}},
         {"\x1b[24~", {224, 134}}, {"\x7f", {8}},     {"\r", {13}},          {"\x05", {5}},
         {"\x13", {19}},       {"\x11", {17}},        // Ctrl+S, Ctrl+Q: no flow control
         {"\xc3\xa9z", {'z'}}, {"\x1b[6;5~", {224, 81}}, {"\x1b", {27}},     // lone Esc, after its delay
     };
+    // clang-format on
     std::vector<int> expected;
     for (const auto& [bytes, key] : sent) {
         type(bytes);

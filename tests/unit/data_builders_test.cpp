@@ -45,6 +45,7 @@ struct PieceCase {
 
 TEST(DataLineReader, ReadsInPiecesOf98AndDropsTheCrOfCrLf) {
     const std::string s97(97, 'a'), s98(98, 'b'), s100(100, 'c');
+    // clang-format off
     const std::vector<PieceCase> cases = {
         {"short line", "AB\n", {"AB"}, {1}},
         {"97 characters and newline fit one read", s97 + "\n", {s97}, {1}},
@@ -60,6 +61,7 @@ TEST(DataLineReader, ReadsInPiecesOf98AndDropsTheCrOfCrLf) {
         {"a NUL in a piece of 98", std::string(50, 'd') + std::string(1, '\0') + std::string(60, 'e') + "\nZ\n",
          {std::string(50, 'd'), std::string(13, 'e'), "Z"}, {0, 1, 1}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FILE* f = fmemopen(const_cast<char*>(c.input.data()), c.input.size(), "r");

@@ -63,12 +63,14 @@ struct RunCase {
 };
 
 TEST_F(DataCreation, EachRunShowsItsProgressWindowThenItsResult) {
+    // clang-format off
     const std::vector<RunCase> cases = {
         {"airports", run_airport_creation, 65, 79, 50, 79, 7,
          {"Fichier cree", "10 entrees d'index OACI", "7 entrees d'index etats", "3 entrees d'index pays"}},
         {"states", run_state_creation, 65, 79, 53, 79, 5, {"Fichier cree", "6 entrees d'index etats"}},
         {"countries", run_country_creation, 60, 79, 48, 79, 5, {"Fichier cree", "3 entrees d'index pays"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         headless_start();
@@ -123,11 +125,13 @@ TEST_F(DataCreation, MissingStationListShowsTheErrorAndReindexesTheOldFiles) {
         int left, right;
         std::vector<const char*> rebuilt;
     };
+    // clang-format off
     const std::vector<ErrorCase> cases = {
         {"airports", run_airport_creation, 50, 79,
          {CODE_INDEX_FILE, AIRPORT_STATE_INDEX_FILE, AIRPORT_COUNTRY_INDEX_FILE}},
         {"states", run_state_creation, 53, 79, {STATE_INDEX_FILE}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         windows_reset();

@@ -1,7 +1,7 @@
 // Opening data files by name: the link rule as a table, then the rule on
 // real links (the test's own, root's, chains, links to a pipe or a device),
 // each open bounded in time: a pipe must never hold it up.
-#include "data/input_open.h"
+#include "store/input_open.h"
 #include "data_test_support.h"
 
 #include <sys/stat.h>
@@ -91,6 +91,7 @@ TEST_F(InputOpen, TakesRegularFilesThroughTheUsersOwnLinksAndNothingElse) {
         const char* name;
         InputRefusal why;
     };
+    // clang-format off
     const Case cases[] = {
         {"real.txt", INPUT_OPENED},
         {"absolute", INPUT_OPENED},
@@ -106,6 +107,7 @@ TEST_F(InputOpen, TakesRegularFilesThroughTheUsersOwnLinksAndNothingElse) {
         {"sticky/theirs", INPUT_UNTRUSTED_LINK},
         {"to-theirs", INPUT_UNTRUSTED_LINK},
     };
+    // clang-format on
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a link to another user";
     for (const Case& c : cases) EXPECT_EQ(bounded_check(c.name), static_cast<int>(c.why)) << c.name;
 

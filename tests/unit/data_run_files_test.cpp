@@ -5,7 +5,7 @@
 #include "console/console_headless.h"
 #include "data/builders.h"
 #include "shell/creation_screens.h"
-#include "data/run_files.h"
+#include "store/run_files.h"
 #include "data_test_support.h"
 #include "files/file_io.h"
 #include "index/index.h"
@@ -36,12 +36,14 @@ struct CreationRun {
 };
 
 const std::vector<CreationRun>& creation_runs() {
+    // clang-format off
     static const std::vector<CreationRun> runs = {
         {"airports", run_airport_creation,
          {AIRPORT_FILE, CODE_INDEX_FILE, AIRPORT_STATE_INDEX_FILE, AIRPORT_COUNTRY_INDEX_FILE}},
         {"states", run_state_creation, {STATE_FILE, STATE_INDEX_FILE}},
         {"countries", run_country_creation, {COUNTRY_INDEX_FILE}},
     };
+    // clang-format on
     return runs;
 }
 

@@ -3,7 +3,7 @@
 // whole-file reads and writes, and the fixtures of tests/data.
 #pragma once
 
-#include "data/run_files.h"
+#include "store/run_files.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>

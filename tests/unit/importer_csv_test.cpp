@@ -37,6 +37,7 @@ struct GoodCase {
 };
 
 TEST(ImporterCsv, ReadsTheQuotingAndLineEndsOfTheDataSet) {
+    // clang-format off
     const std::vector<GoodCase> cases = {
         {"plain", "code,name\nAA,Alpha\nBB,Beta\n", {{"AA", "Alpha", ""}, {"BB", "Beta", ""}}, {2, 3}},
         {"quoted comma", "\"code\",\"name\"\n\"AA\",\"Alpha, North\"\n", {{"AA", "Alpha, North", ""}}, {2}},
@@ -56,6 +57,7 @@ TEST(ImporterCsv, ReadsTheQuotingAndLineEndsOfTheDataSet) {
         {"header only", "code,name\n", {}, {}},
         {"empty fields", "code,name,note\n,,\n", {{"", "", ""}}, {2}},
     };
+    // clang-format on
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(c.what);
         Rows rows;

@@ -1,5 +1,5 @@
 // scramble_password against vectors worked out by hand, nibble by nibble.
-#include "shell/scramble.h"
+#include "password/scramble.h"
 
 #include <gtest/gtest.h>
 

@@ -191,6 +191,7 @@ TEST_F(PasswordScreen, RightEntries) {
         std::string name;
         Keys keys;  // ends with Enter
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"typed straight", text_keys(PASSWORD) + ENTER},
         // 10 typed, 9 Backspaces: count 1; the next character is the second stored.
@@ -198,6 +199,7 @@ TEST_F(PasswordScreen, RightEntries) {
         {"two extra erased", text_keys(std::string(PASSWORD) + "XY") + repeat(BACKSPACE, 2) + ENTER},
         {"ignored keys between", text_keys("Ab") + Keys{{27}, {' '}, {0, 59}, {224, 72}, {'.'}} + text_keys("cd1234") + ENTER},
     };
+    // clang-format on
     for (const Case& c : cases) {
         headless_start();
         windows_reset();

@@ -1,7 +1,7 @@
 // The password setting's own open and read failing through the file layer:
 // the reader says which step failed and why, takes no setting from it, and
 // the file stays as it was for the next start.
-#include "shell/password_setting.h"
+#include "password/password_setting.h"
 
 #include "files/file_io.h"
 #include "password_test_support.h"
@@ -15,6 +15,7 @@ using password_test::ScratchDir;
 namespace {
 
 TEST(PasswordSettingFaults, AFailedOpenOrReadIsToldAndTheFileStays) {
+    // clang-format off
     const struct {
         const char* what;
         FileIoCall call;
@@ -29,6 +30,7 @@ TEST(PasswordSettingFaults, AFailedOpenOrReadIsToldAndTheFileStays) {
          "lecture impossible ("},
         {"a read takes half", FileIoCall::read, FileIoFault::short_write, SETTING_OK, ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;

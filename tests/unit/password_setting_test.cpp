@@ -1,10 +1,10 @@
 // The password setting file: hashing and checking, reading every kind of bad
 // file, and the atomic 0600 write.
-#include "shell/password_setting.h"
+#include "password/password_setting.h"
 
 #include "files/file_io.h"
 #include "password_test_support.h"
-#include "shell/scramble.h"
+#include "password/scramble.h"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +45,13 @@ TEST(PasswordSetting, TextRules) {
         std::string text;
         int valid;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"Abcd1234", 1}, {"ZZZZZZZZ", 1}, {"00000000", 1}, {"zzzzzzzz", 1},
         {"Abcd123", 0},  {"Abcd12345", 0}, {"", 0},       {"Abcd 234", 0},
         {"Abcd-234", 0}, {"Abcd\xe9""234", 0},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(password_text_valid(c.text.data(), static_cast<int>(c.text.size())), c.valid) << "\"" << c.text << "\"";
     // A NUL inside the 8 bytes is not a letter.
@@ -67,6 +69,7 @@ TEST(PasswordSetting, MatchesOnlyTheExactPassword) {
         std::string typed;
         int match;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"Abcd1234", 1},
         {"abcd1234", 0},   // case matters
@@ -76,6 +79,7 @@ TEST(PasswordSetting, MatchesOnlyTheExactPassword) {
         {"Abcd12345", 0},  // 9: the first 8 are right, still wrong
         {"", 0},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(password_setting_matches(s, c.typed.data(), static_cast<int>(c.typed.size())), c.match)
             << "\"" << c.typed << "\"";
@@ -119,6 +123,7 @@ TEST(PasswordSetting, RefusesMalformedFiles) {
         std::string name;
         std::string content;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"empty file", ""},
         {"key only", "scrambled_password=\n"},
@@ -137,6 +142,7 @@ TEST(PasswordSetting, RefusesMalformedFiles) {
         {"too long", "scrambled_password=" + std::string(2000, 'A') + "\n"},
         {"NUL inside", std::string("scrambled_password=$argon2id$\0rest\n", 35)},
     };
+    // clang-format on
     for (const Case& c : cases) {
         dir.write("aeroports.conf", c.content);
         PasswordSetting got{};
@@ -263,6 +269,10 @@ TEST(PasswordSetting, AFailingFileCallLeavesTheOldSetting) {
         FileIoFault fault;
         const char* named;  // in the problem
     } cases[] = {
+        {"the temporary file cannot be made", FileIoCall::open, FileIoFault::fail_once,
+         "creation du fichier temporaire impossible"},
+        {"no room for the temporary file", FileIoCall::open, FileIoFault::no_space,
+         "creation du fichier temporaire impossible"},
         {"the write fails", FileIoCall::pwrite, FileIoFault::fail_once, "ecriture"},
         {"the disk is full", FileIoCall::pwrite, FileIoFault::no_space, "ecriture"},
         {"the sync fails", FileIoCall::fsync, FileIoFault::fail_once, "synchronisation"},

@@ -3,7 +3,7 @@
 // of a second, so the tests share it).
 #pragma once
 
-#include "shell/password_setting.h"
+#include "password/password_setting.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>

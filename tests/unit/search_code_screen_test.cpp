@@ -19,6 +19,7 @@ struct CodeCase {
 };
 
 TEST_F(SearchScreenTest, CodeSearchAnswersThenAsksAgain) {
+    // clang-format off
     const CodeCase cases[] = {
         {"in a state", "XWSF", 10, 70, 19,
          {" ", "Pays: ZEQUORA", "Etat: WEST QUARRY (WQ)", "WELLSPRING FIELD", "Position: 41 07N 105 20W"}},
@@ -32,6 +33,7 @@ TEST_F(SearchScreenTest, CodeSearchAnswersThenAsksAgain) {
         {"code typed in lower case", "xzq1", 10, 70, 18,
          {" ", "Pays: ZEQUORA", "CAPITAL FIELD", "Position: 39 00N 101 00W"}},
     };
+    // clang-format on
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.name);
         restart();

@@ -26,6 +26,7 @@ TEST_F(SearchScreenTest, CountryListGroupsStatesWithTheirTotals) {
 }
 
 TEST_F(SearchScreenTest, CountryListsWithoutStatesAndUnknownCountries) {
+    // clang-format off
     struct Case {
         const char* code;
         const char* title;
@@ -38,6 +39,7 @@ TEST_F(SearchScreenTest, CountryListsWithoutStatesAndUnknownCountries) {
         {"QQ", "|Liste pour  |", {"NOWHERE STRIP    QQA1 00 00N 000 00E", "Total pour  : 1"}},
         {"XY", "|Erreur|", {" ", "Pays non trouve"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         restart();

@@ -192,6 +192,7 @@ TEST(NameSearch, FullNamesAndCitiesAreSearchedWhenTheDetailsAreThere) {
     DetailsFile file;
     ASSERT_TRUE(details_open(file));
 
+    // clang-format off
     struct Case {
         const char* text;  // as the user typed it
         std::vector<std::string> with_details, without;
@@ -208,6 +209,7 @@ TEST(NameSearch, FullNamesAndCitiesAreSearchedWhenTheDetailsAreThere) {
         {"gatwick airport", {"EGKK"}, {}},
         {"xyzzy", {}, {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const std::string folded = fold_search_text(c.text);
@@ -224,6 +226,7 @@ TEST(NameSearch, FullNamesAndCitiesAreSearchedWhenTheDetailsAreThere) {
 }
 
 TEST(SearchTextFold, TheTextIsFoldedAsTheNamesWere) {
+    // clang-format off
     struct Case {
         const char* text;
         const char* folded;
@@ -233,6 +236,7 @@ TEST(SearchTextFold, TheTextIsFoldedAsTheNamesWere) {
         {"st. john's", "ST. JOHN'S"}, {"a_b,c", "A B C"},       {"Łódź", "LODZ"},
         {"Αθήνα", "ATHENA"},        {"!!!", ""},              {"", ""},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(fold_search_text(c.text), c.folded) << c.text;
 }
 

@@ -295,6 +295,7 @@ TEST_F(SearchQueries, CountryNames) {
         QueryStatus status;
         const char* name;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"ZQ", QUERY_FOUND, "ZEQUORA"},
         {"NZ", QUERY_FOUND, "NORTH ZEQUORA"},  // its inner blank kept
@@ -303,6 +304,7 @@ TEST_F(SearchQueries, CountryNames) {
         {"Z", QUERY_NOT_FOUND, ""},
         {"ZQQ", QUERY_FOUND, "ZEQUORA"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         std::string name = "before";
@@ -417,6 +419,7 @@ TEST_F(SearchQueries, CountryListings) {
         QueryStatus status;
         const char* expected;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"ZQ", QUERY_FOUND,
          "ZQ:ZEQUORA WQ:WEST QUARRY(XWSF XWQT) EQ:EASTERN QUARRY REG(XEQG XWSF) ZQ(XZQ1) =5"},
@@ -427,6 +430,7 @@ TEST_F(SearchQueries, CountryListings) {
         {"XY", QUERY_NOT_FOUND, ""},
         {"Z", QUERY_NOT_FOUND, ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.country);
         CountryGroup group;
@@ -739,6 +743,7 @@ TEST_F(SearchQueries, NearestTiesKeepTheEarlierLine) {
     const std::string south = "OS SOUTH            A002 10 00S 020 00E OS\n";
     const std::string north2 = "OS NORTH TWO        A003 10 00N 020 00E OS\n";
     const std::string nearer = "OS NEARER           A004 05 00N 020 00E OS\n";
+    // clang-format off
     const std::vector<Case> cases = {
         {"three at one distance", north1 + south + north2, 3, QUERY_FOUND, "A001 A002 A003"},
         {"the same in the other order", north2 + south + north1, 3, QUERY_FOUND, "A003 A002 A001"},
@@ -750,6 +755,7 @@ TEST_F(SearchQueries, NearestTiesKeepTheEarlierLine) {
         {"one line", north2, 3, QUERY_FOUND, "A003"},
         {"empty file", "", 3, QUERY_NOT_FOUND, ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write_whole_file(AIRPORT_FILE, c.airports);

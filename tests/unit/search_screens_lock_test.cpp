@@ -1,8 +1,8 @@
 // The search screens and the folder's lock: a query waits (a bounded time)
 // while another process runs a creation, and says so rather than read files
 // being replaced; a half-done commit that cannot be finished is refused.
-#include "data/folder_access.h"
-#include "data/run_files.h"
+#include "store/folder_access.h"
+#include "store/run_files.h"
 #include "files/file_io.h"
 #include "search_screens_support.h"
 

@@ -52,6 +52,7 @@ TEST(SearchTravel, BearingsStayWithinAWholeTurn) {
 }
 
 TEST(SearchTravel, CompassPointsCoverTheirSectors) {
+    // clang-format off
     struct Case {
         int degrees;
         const char* point;
@@ -60,6 +61,7 @@ TEST(SearchTravel, CompassPointsCoverTheirSectors) {
         {135, "SE"},  {168, "SSE"}, {169, "S"},   {180, "S"},  {191, "S"},  {192, "SSW"}, {270, "W"},
         {292, "WNW"}, {315, "NW"},  {337, "NNW"}, {348, "NNW"}, {349, "N"}, {359, "N"},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_STREQ(compass_point(c.degrees), c.point) << c.degrees;
 }
 

@@ -283,6 +283,7 @@ TEST_F(ShellMenus, EnterInTheCreationMenuClosesTheLastRunWindowFirst) {
         const char* result_line;  // first line of the new result window, "" for none
         int32_t level;            // menu_level afterwards
     };
+    // clang-format off
     const Case cases[] = {
         {1, "Erreur de", 1},
         {2, "Erreur de", 1},
@@ -290,6 +291,7 @@ TEST_F(ShellMenus, EnterInTheCreationMenuClosesTheLastRunWindowFirst) {
         {4, "", 1},  // a blank row (not reachable by the highlight): only the close
         {5, "", 0},  // "Retour"
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE("row " + std::to_string(c.row));
         headless_start();

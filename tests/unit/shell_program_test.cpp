@@ -6,7 +6,7 @@
 #include "console/console_headless.h"
 #include "commands/commands.h"
 #include "shell/menus.h"
-#include "shell/password_setting.h"
+#include "password/password_setting.h"
 #include "shell/program.h"
 #include "commands/shell_state.h"
 #include "windows/windows.h"

@@ -51,6 +51,7 @@ TEST_F(ShellReadCommand, MapsEveryKeyOfTheTable) {
         std::vector<int> bytes;
         CommandCode code;
     };
+    // clang-format off
     std::vector<Case> cases = {
         {{27}, CMD_ESCAPE},        {{8}, CMD_BACKSPACE},        {{13}, CMD_ENTER},
         {{9}, CMD_TAB},            {{0, 59}, CMD_F1},           {{0, 60}, CMD_F2},
@@ -62,6 +63,7 @@ TEST_F(ShellReadCommand, MapsEveryKeyOfTheTable) {
         {{'A'}, 65},               {{'Z'}, 90},                 {{'a'}, 65},
         {{'m'}, 77},               {{'z'}, 90},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE("bytes " + bytes_text(c.bytes));
         headless_start();
@@ -79,6 +81,7 @@ TEST_F(ShellReadCommand, MapsEveryKeyOfTheTable) {
 // key byte is read at once: no poll, no idle count, no screen saver, even
 // when the next key comes a minute later.
 TEST_F(ShellReadCommand, SkippedKeysAreReadOnWithoutIdleCount) {
+    // clang-format off
     const std::vector<std::vector<int>> skipped = {
         {224, 82},  // Insert ('R')
         {224, 83},  // Delete ('S')
@@ -89,6 +92,7 @@ TEST_F(ShellReadCommand, SkippedKeysAreReadOnWithoutIdleCount) {
         {224, 59},  // F1's code behind the wrong prefix
         {224, 13},  // Enter's byte as a second byte
     };
+    // clang-format on
     for (const auto& key : skipped) {
         SCOPED_TRACE("bytes " + bytes_text(key));
         headless_start();

@@ -9,6 +9,7 @@
 namespace {
 
 TEST(AsciiUpper, OnlyTheLowerCaseLettersChange) {
+    // clang-format off
     const struct {
         char in, out;
     } cases[] = {
@@ -17,6 +18,7 @@ TEST(AsciiUpper, OnlyTheLowerCaseLettersChange) {
         {'A', 'A'}, {'Z', 'Z'}, {'0', '0'}, {' ', ' '}, {'\0', '\0'},
         {'\xE9', '\xE9'}, {'\xC3', '\xC3'}, {'\xFF', '\xFF'},    // Latin-1 and UTF-8 bytes stay
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c.in)));
         EXPECT_EQ(ascii_upper(c.in), c.out);

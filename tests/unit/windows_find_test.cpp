@@ -286,6 +286,7 @@ TEST_F(WindowsTest, OtherKeysEndTheFindAndActAsAlways) {
         int32_t offset;   // scroll_offset after it
         int32_t active;   // active_window after it
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"Down", {224, 80}, 51, 1},
         {"Up", {224, 72}, 49, 1},
@@ -295,6 +296,7 @@ TEST_F(WindowsTest, OtherKeysEndTheFindAndActAsAlways) {
         {"TAB", {9}, 50, 0},
         {"a letter", {'X'}, 50, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         open_listing(lines_with(100, {50}, "BREST"));

@@ -40,6 +40,7 @@ struct MoveCase {
 TEST_F(WindowsTest, HighlightMovesToTheNextSelectableLineWithoutWrapping) {
     const std::vector<int> main_menu = {0, 1, 1, 0, 1};
     const std::vector<int> search_menu = {1, 1, 1, 1, 1, 0, 1};
+    // clang-format off
     const MoveCase cases[] = {
         {main_menu, 0, DOWN, 1},     // fresh menu: Down reaches the first item
         {main_menu, 1, UP, 1},       // row 0 is a blank: Up does nothing
@@ -57,6 +58,7 @@ TEST_F(WindowsTest, HighlightMovesToTheNextSelectableLineWithoutWrapping) {
         {{0, 0, 1}, 2, UP, 2},       // nothing selectable above
         {{1}, 0, DOWN, 0},           // one line: target row 1 does not exist
     };
+    // clang-format on
     for (const MoveCase& c : cases) {
         SCOPED_TRACE("rows " + flags_text(c.selectable) + " from " + std::to_string(c.start) +
                      (c.direction == DOWN ? " down" : " up"));

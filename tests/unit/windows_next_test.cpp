@@ -50,6 +50,7 @@ struct CycleCase {
 };
 
 TEST_F(WindowsTest, TabCyclesThroughOpenSlotsBackToZeroAtTheFirstGap) {
+    // clang-format off
     const CycleCase cases[] = {
         {{0}, 0, {0, 0}},
         {{0, 1}, 0, {1, 0, 1}},
@@ -61,6 +62,7 @@ TEST_F(WindowsTest, TabCyclesThroughOpenSlotsBackToZeroAtTheFirstGap) {
         {{0, 1, 2}, -1, {0, 1}},     // no active window: slot 0
         {{0, 1, 2}, 2, {0}},         // slot 3 closed
     };
+    // clang-format on
     for (const CycleCase& c : cases) {
         SCOPED_TRACE("open " + slots_text(c.open) + " from " + std::to_string(c.start));
         windows_reset();

@@ -74,6 +74,7 @@ struct ScrollCase {
 };
 
 TEST_F(WindowsTest, ScrollingStopsAtTheFurthestForwardPosition) {
+    // clang-format off
     const ScrollCase cases[] = {
         // The full listing window: inner rows 3..22, V = 19.
         {"listing of 50, pages", 2, 23, 50,
@@ -102,6 +103,7 @@ TEST_F(WindowsTest, ScrollingStopsAtTheFurthestForwardPosition) {
         {"10 lines, V = 3, End", 10, 15, 10, {{END, 7}, {PAGE_UP, 4}, {HOME, 0}}},
         {"one inner row, End", 10, 12, 3, {{END, 2}, {ARROW_DOWN, 2}, {HOME, 0}}},
     };
+    // clang-format on
     for (const ScrollCase& c : cases) {
         SCOPED_TRACE(c.name);
         windows_reset();
@@ -125,6 +127,7 @@ TEST_F(WindowsTest, ScrollingThatCannotActRedrawsNothing) {
         int count;
         Key key;
     };
+    // clang-format off
     const Case cases[] = {
         {50, ARROW_UP},   // at offset 0
         {50, PAGE_UP},
@@ -134,6 +137,7 @@ TEST_F(WindowsTest, ScrollingThatCannotActRedrawsNothing) {
         {19, END},        // at the furthest position already
         {3, END},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.count) + " lines, " + key_name(c.key));
         windows_reset();

@@ -1,6 +1,6 @@
-#include "data/folder_access.h"
+#include "store/folder_access.h"
 
-#include "data/run_files.h"
+#include "store/run_files.h"
 
 #include <set>
 

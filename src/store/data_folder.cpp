@@ -1,5 +1,5 @@
 // The data folder chosen and entered (see data_folder.h).
-#include "data/data_folder.h"
+#include "store/data_folder.h"
 
 #include <cerrno>
 #include <cstdlib>

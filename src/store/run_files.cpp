@@ -1,9 +1,7 @@
-#include "data/run_files.h"
+#include "store/run_files.h"
 
-#include "data/builders.h"
-#include "data/details_line.h"
+#include "store/file_set.h"
 #include "files/file_io.h"
-#include "index/index.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,7 +18,7 @@ constexpr size_t JOURNAL_MAX = 4096;  // far more than the names of a run
 // Every file a run may replace: a journal naming anything else is not ours.
 const std::vector<const char*> RUN_OUTPUTS = [] {
     std::vector<const char*> names = {AIRPORT_FILE, STATE_FILE};
-    for (const IndexFormat& index : INDEX_FORMATS) names.push_back(index.index_name);
+    names.insert(names.end(), INDEX_FILES.begin(), INDEX_FILES.end());
     // Written by an import, with the files built from them.
     names.insert(names.end(), {STATION_LIST_FILE, COUNTRY_FILE, DETAILS_FILE});
     return names;

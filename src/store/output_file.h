@@ -47,15 +47,3 @@ void output_write(OutputFile& out, const char* data, size_t length);
 int output_commit(OutputFile& out);
 // Drops the temporary file without touching the old one.
 void output_discard(OutputFile& out);
-
-// A file builder's start: removes a stray temporary file of name, opens the
-// source as a text file and creates the output. The source stream, or null
-// when either cannot be opened (nothing is then left open). A source that
-// cannot be opened is no disk error: only an output that cannot be created
-// marks the run failed.
-FILE* output_begin(const char* source_name, const char* name, OutputFile& out, CreationRun* run = nullptr);
-// A file builder's end: closes the source and commits the output, unless the
-// source had a read error (a read error is not the end of the source: the
-// file would be cut short), in which case the output is discarded. 1 when the
-// new file is in place.
-int output_finish(FILE* source, OutputFile& out);

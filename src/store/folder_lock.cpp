@@ -1,4 +1,4 @@
-#include "data/folder_lock.h"
+#include "store/folder_lock.h"
 
 #include "files/file_io.h"
 

@@ -9,7 +9,7 @@
 // cannot be done, rather than answer from a mix of old and new files.
 #pragma once
 
-#include "data/folder_lock.h"
+#include "store/folder_lock.h"
 
 #include <string>
 #include <vector>

@@ -4,6 +4,8 @@
 // file set and the checks for missing files all read them here.
 #pragma once
 
+#include <array>
+
 struct TextLine;
 
 // Fixed file names.
@@ -16,6 +18,8 @@ inline constexpr const char* AIRPORT_STATE_INDEX_FILE = "aeroportsStates.idx";
 inline constexpr const char* AIRPORT_COUNTRY_INDEX_FILE = "aeroportsPays.idx";
 inline constexpr const char* STATE_INDEX_FILE = "etats.idx";
 inline constexpr const char* COUNTRY_INDEX_FILE = "pays.idx";
+// Each airport's full name, city, IATA code and elevation, written by an import.
+inline constexpr const char* DETAILS_FILE = "aeroports_details.txt";
 
 // The key that an index holds for a line of its text file, NUL-terminated
 // (at most LINE_KEY_MAX characters).
@@ -51,3 +55,12 @@ inline constexpr IndexFormat INDEX_FORMATS[INDEX_KINDS] = {
     {STATE_INDEX_FILE, STATE_FILE, 4, state_line_key},
     {COUNTRY_INDEX_FILE, COUNTRY_FILE, 2, country_line_key},
 };
+
+// The index files alone, by kind, as INDEX_FORMATS names them. Taken from the
+// table at compile time, so that code that names the files only (the runs'
+// journal and recovery) does not link the key functions of the line formats.
+inline constexpr std::array<const char*, INDEX_KINDS> INDEX_FILES = [] {
+    std::array<const char*, INDEX_KINDS> names{};
+    for (int kind = 0; kind < INDEX_KINDS; ++kind) names[kind] = INDEX_FORMATS[kind].index_name;
+    return names;
+}();

@@ -1,7 +1,6 @@
-#include "data/output_file.h"
+#include "store/output_file.h"
 
-#include "data/run_files.h"
-#include "data/text_lines.h"
+#include "store/run_files.h"
 #include "files/file_io.h"
 
 #include <cerrno>
@@ -124,25 +123,3 @@ int output_commit(OutputFile& out) {
 }
 
 void output_discard(OutputFile& out) { drop_temporary(out); }
-
-FILE* output_begin(const char* source_name, const char* name, OutputFile& out, CreationRun* run) {
-    output_remove_stray(name);
-    FILE* source = text_file_open(source_name);
-    if (!source)
-        return nullptr;
-    if (!output_open(name, out, run)) {
-        std::fclose(source);
-        return nullptr;
-    }
-    return source;
-}
-
-int output_finish(FILE* source, OutputFile& out) {
-    const int read_failed = std::ferror(source);
-    std::fclose(source);
-    if (read_failed) {
-        output_discard(out);
-        return 0;
-    }
-    return output_commit(out);
-}

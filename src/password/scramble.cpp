@@ -1,5 +1,5 @@
 // The password scrambling step (see scramble.h).
-#include "shell/scramble.h"
+#include "password/scramble.h"
 
 void scramble_password(const char* text, int n, unsigned char* out) {
     const int h = n / 2;

@@ -1,8 +1,8 @@
 // The password setting file and its hash (see password_setting.h).
-#include "shell/password_setting.h"
+#include "password/password_setting.h"
 
 #include "files/file_io.h"
-#include "shell/scramble.h"
+#include "password/scramble.h"
 
 #include <sodium.h>
 
@@ -259,7 +259,7 @@ int password_setting_write(const char* path, const PasswordSetting& setting, std
     const std::string dir = file_io_folder_of(path);
     std::string temp = std::string(path) + ".XXXXXX";
     // mkstemp creates the file with mode 0600; fchmod makes sure of it.
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    const int fd = file_io_mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         set_problem(problem, "creation du fichier temporaire impossible dans " + dir + " (" + error_text(errno) + ")");
         return 0;

@@ -1,5 +1,5 @@
 // Opening data files by name (see input_open.h).
-#include "data/input_open.h"
+#include "store/input_open.h"
 
 #include "files/file_io.h"
 
