@@ -118,6 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The whole input as one name.
     const std::string name = clean_name(bytes);
     require(clean(name));
+    // The importer's own table folds as the transliteration does.
+    require(name == clean_name_by_transliteration(bytes));
     bool changed = false;
     const std::string heading = heading_name(name, "ETAT XY", changed);
     require(heading.size() >= 3 && capital(heading[0]) && capital(heading[2]));
