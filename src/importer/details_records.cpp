@@ -1,5 +1,5 @@
 // The details records of an import (importer.h): a byte of flags, the type,
-// the code, the IATA code, the two elevations, then the texts, each its
+// the elevation in feet, then the texts, each its
 // length (7 bits a byte, the lowest first, the high bit set while more
 // follow) and its bytes. The texts that can be made again from others are
 // left out, and a flag says so.
@@ -114,10 +114,7 @@ uint32_t import_details_add(ImportedDetails& details, const DetailsFields& f) {
     const auto write = [&](auto& record) {
         record += static_cast<char>(flags);
         record += static_cast<char>(type);
-        put_text(record, f.code);
-        put_text(record, f.iata);
         put_int(record, f.elevation_ft);
-        put_int(record, f.elevation_m);
         if (type == TYPE_AS_TEXT) put_text(record, f.type);
         if (!(flags & SHORT_IS_NAME_START)) put_text(record, f.short_name);
         if (!(flags & NAME_IS_PUBLISHED)) put_text(record, f.name);
@@ -156,14 +153,15 @@ void import_details_prefetch(const ImportedDetails& details, uint32_t at) {
     __builtin_prefetch(record_at(details, at));
 }
 
-void import_details_line(const ImportedDetails& details, uint32_t at, std::string& line, DetailsScratch& scratch) {
-    Reader r{record_at(details, at)};
+void import_details_line(const ImportedDetails& details, const ImportedStation& station, std::string& line,
+                         DetailsScratch& scratch) {
+    Reader r{record_at(details, station.details)};
     DetailsFields f;
     const unsigned char flags = r.byte(), type = r.byte();
-    f.code = r.text();
-    f.iata = r.text();
+    f.code = station.code;
+    f.iata = station.iata;
     f.elevation_ft = r.integer();
-    f.elevation_m = r.integer();
+    f.elevation_m = station.elevation_m;
     f.type = type == TYPE_AS_TEXT ? r.text() : std::string_view(IMPORT_TYPES[type]);
     const std::string_view short_name = flags & SHORT_IS_NAME_START ? std::string_view() : r.text();
     const std::string_view name = flags & NAME_IS_PUBLISHED ? std::string_view() : r.text();

@@ -17,6 +17,8 @@ const char* const IMPORT_TYPES[] = {"large_airport", "medium_airport", "small_ai
                                     "seaplane_base", "balloonport",    "closed"};
 const size_t IMPORT_TYPE_COUNT = sizeof IMPORT_TYPES / sizeof IMPORT_TYPES[0];
 
+static_assert(sizeof(ImportedStation) == 44, "a station is held without padding");
+
 namespace {
 
 constexpr const char* AIRPORTS_CSV = "airports.csv";
@@ -322,8 +324,8 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
             }
             codes.add(code);
             if (!code_of_length(f[A_IATA], 3, k.iata)) k.iata[0] = '\0';
-            k.latitude = whole_minutes(latitude);
-            k.longitude = whole_minutes(longitude);
+            k.latitude = static_cast<int16_t>(whole_minutes(latitude));  // within 90 * 60
+            k.longitude = static_cast<int16_t>(whole_minutes(longitude));  // within 180 * 60
             k.south = latitude < 0;
             k.west = longitude < 0;
             int32_t feet = 0;

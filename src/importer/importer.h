@@ -40,25 +40,28 @@ inline constexpr const char* IMPORT_DEFAULT_TYPES = "large_airport,medium_airpor
 bool import_parse_types(const std::string& list, std::vector<std::string>& types, std::string& error);
 
 // One airport kept, as its station line shows it. Its details record
-// stands in the lists' details, at details.
+// stands in the lists' details, at details. 44 bytes, laid out without
+// padding: the whole set is held until the lists are written.
 struct ImportedStation {
     uint32_t group;       // its country's code then its state's (zeros: none), 4 bytes big-endian
     char name[17];        // cleaned, at most 16 characters, never empty; zeros after it
     char code[5];         // the OACI code, 4 capitals or digits
     char iata[4];         // 3 capitals or digits, or empty
-    int32_t latitude;     // whole minutes, negative south
-    int32_t longitude;    // whole minutes, negative west
-    int32_t elevation_m;  // metres, DETAILS_NO_ELEVATION when unknown
     bool south;           // the published latitude was negative (even when it rounds to 0)
     bool west;            // the published longitude was negative
+    int16_t latitude;     // whole minutes, negative south
+    int16_t longitude;    // whole minutes, negative west
+    int32_t elevation_m;  // metres, DETAILS_NO_ELEVATION when unknown
     uint32_t details;     // where its record stands in ImportedLists::details
 };
 
 // The details of the stations in the order read, each a compact record
-// from which its details line is made again when written: what can be told
-// from the rest (the type among IMPORT_TYPES, a name or city in ASCII
-// capitals that is the published one in capitals, a short name that is the
-// start of the name) is not kept twice. The records stand in blocks never
+// from which its details line is made again when written, with its
+// station: what can be told from the rest (the code, the IATA code and the
+// elevation in metres, which the station holds; the type among
+// IMPORT_TYPES, a name or city in ASCII capitals that is the published one
+// in capitals, a short name that is the start of the name) is not kept
+// twice. The records stand in blocks never
 // moved once filled (no copy of the whole as it grows); a record never
 // straddles two blocks.
 struct ImportedDetails {
@@ -67,7 +70,9 @@ struct ImportedDetails {
     uint32_t size = 0;             // bytes held
 };
 
-// Appends the record of fields; where it stands, for import_details_line.
+// Appends the record of fields, but for the code, the IATA code and the
+// elevation in metres, which the station's line takes from the station;
+// where it stands, for import_details_line.
 uint32_t import_details_add(ImportedDetails& details, const DetailsFields& fields);
 
 // Asks for the record at at to be brought into the cache: the records are
@@ -80,9 +85,10 @@ struct DetailsScratch {
     std::string name, city;
 };
 
-// Appends to line the details line of the record at at, its newline
-// included, as format_details_line makes it.
-void import_details_line(const ImportedDetails& details, uint32_t at, std::string& line, DetailsScratch& scratch);
+// Appends to line the details line of station (its record in details),
+// its newline included, as format_details_line makes it.
+void import_details_line(const ImportedDetails& details, const ImportedStation& station, std::string& line,
+                         DetailsScratch& scratch);
 
 // The stations of one state, or of a country without state (state empty).
 struct ImportedGroup {

@@ -101,39 +101,38 @@ bool write_pieces(const char* name, Pieces pieces, CreationRun& run) {
     return output_commit(out) == 1;
 }
 
-// order by its high 32 bits (a code stands once): a radix sort, a byte a
-// pass from the lowest.
-void sort_by_code(std::vector<uint64_t>& order) {
-    std::vector<uint64_t> other(order.size());
-    for (int shift = 32; shift < 64; shift += 8) {
+// The stations' places in lists.stations, by code (a code stands once): a
+// radix sort of the places, a byte of the code a pass from the last.
+std::vector<uint32_t> by_code(const std::vector<ImportedStation>& stations) {
+    std::vector<uint32_t> order(stations.size()), other(stations.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (int byte = 3; byte >= 0; --byte) {
         size_t start[257] = {};
-        for (const uint64_t o : order) ++start[(o >> shift & 0xFF) + 1];
+        for (const ImportedStation& s : stations) ++start[static_cast<unsigned char>(s.code[byte]) + 1];
         for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
-        for (const uint64_t o : order) other[start[o >> shift & 0xFF]++] = o;
+        for (const uint32_t o : order) other[start[static_cast<unsigned char>(stations[o].code[byte])]++] = o;
         order.swap(other);
     }
+    return order;
 }
 
 // The details file's pieces in order, each handed to put: the header, then
 // the stations' lines by code.
 template <typename Put>
 void details_pieces(const ImportedLists& lists, Put&& put) {
-    std::vector<uint64_t> order;  // the code (4 bytes, big-endian), then where its line stands
-    order.reserve(lists.stations.size());
-    for (const ImportedStation& s : lists.stations) {
-        uint64_t code = 0;
-        for (int i = 0; i < 4; ++i) code = code << 8 | static_cast<unsigned char>(s.code[i]);
-        order.push_back(code << 32 | s.details);
-    }
-    sort_by_code(order);
+    const std::vector<uint32_t> order = by_code(lists.stations);
     put(std::string_view(DETAILS_HEADER));
     std::string line;
     DetailsScratch scratch;
     constexpr size_t AHEAD = 8;  // records asked for before they are read
     for (size_t i = 0; i < order.size(); ++i) {
-        if (i + AHEAD < order.size()) import_details_prefetch(lists.details, static_cast<uint32_t>(order[i + AHEAD]));
+        if (i + AHEAD < order.size()) {
+            const ImportedStation& ahead = lists.stations[order[i + AHEAD]];
+            __builtin_prefetch(&ahead);
+            import_details_prefetch(lists.details, ahead.details);
+        }
         line.clear();
-        import_details_line(lists.details, static_cast<uint32_t>(order[i]), line, scratch);
+        import_details_line(lists.details, lists.stations[order[i]], line, scratch);
         put(line);
     }
 }
