@@ -3,6 +3,8 @@
 // list lays them out.
 #include "importer/importer.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -292,7 +294,7 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
 
     ImportReport& report = lists.report;
     CodesSeen codes;
-    const KnownCodes known(countries, regions);
+    KnownCodes known(countries, regions);
     KeptChunks kept;
     const bool ok = read(
         names.airports, bytes ? bytes[0] : "", AIRPORT_COLUMNS,
@@ -349,10 +351,19 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
             kept.push(k);
         },
         error);
+    // The tables of the rows, given back before the stations are gathered.
+    codes.seen = std::vector<bool>();
+    known.states = std::vector<bool>();
     if (!ok) return false;
     report.written = static_cast<long>(kept.count);
     kept.gather(lists.stations);
     lay_out(countries, regions, lists);
+    countries.clear();
+    regions.clear();
+    // What the reading held and gave back (the names, the tables, the
+    // fields) lies between the blocks still held: handed back to the
+    // system, which counts it in the process's memory until then.
+    ::malloc_trim(0);
     return true;
 }
 
