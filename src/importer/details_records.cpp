@@ -166,6 +166,37 @@ const char* record_at(const ImportedDetails& details, uint32_t at) {
 
 }  // namespace
 
+size_t import_details_short_name(const ImportedDetails& details, uint32_t at, char (&name)[17]) {
+    Reader r{record_at(details, at)};
+    const unsigned char flags = r.byte(), type = r.byte();
+    if (flags & FEET_KEPT) r.integer();
+    if (type == TYPE_AS_TEXT) r.text();
+    std::string_view out;
+    if (!(flags & SHORT_IS_NAME_START)) {
+        out = r.text();
+    } else {
+        const std::string_view folded = flags & NAME_IS_PUBLISHED ? std::string_view() : r.text();
+        if (!(flags & NAME_IS_PUBLISHED)) {
+            out = cut(folded, STATION_NAME_COLUMN.width);
+        } else {
+            if (!(flags & CITY_IS_PUBLISHED)) r.text();
+            const std::string_view published = r.text();
+            // The published name in ASCII capitals, cut: the bytes are
+            // made capitals in place.
+            const std::string_view start = published.substr(0, STATION_NAME_COLUMN.width);
+            size_t length = start.size();
+            while (length > 0 && start[length - 1] == ' ') --length;
+            for (size_t i = 0; i < length; ++i) name[i] = upper(start[i]);
+            std::fill(name + length, name + sizeof name, '\0');
+            return length;
+        }
+    }
+    const size_t length = std::min(out.size(), sizeof name - 1);
+    std::copy(out.data(), out.data() + length, name);
+    std::fill(name + length, name + sizeof name, '\0');
+    return length;
+}
+
 void import_details_prefetch(const ImportedDetails& details, uint32_t at) {
     __builtin_prefetch(record_at(details, at));
 }
@@ -175,8 +206,8 @@ void import_details_line(const ImportedDetails& details, const ImportedStation& 
     Reader r{record_at(details, station.details)};
     DetailsFields f;
     const unsigned char flags = r.byte(), type = r.byte();
-    f.code = station.code;
-    f.iata = station.iata;
+    f.code = station_code(station);
+    f.iata = station_iata(station);
     f.elevation_m = station.elevation_m;
     f.elevation_ft = flags & FEET_KEPT ? r.integer()
                                        : static_cast<int32_t>(feet_of_metres(f.elevation_m) + (flags >> FEET_SHIFT) -

@@ -55,13 +55,15 @@ std::string_view elevation_text(int32_t metres, char (&text)[16]) {
     return {text, width};
 }
 
-// The station line of s, in the group of state (empty without one) of
-// country, into line (STATION_LINE_LENGTH characters and the newline).
-void station_line(char* line, std::string_view state, std::string_view country, const ImportedStation& s) {
+// The station line of s, named name, in the group of state (empty without
+// one) of country, into line (STATION_LINE_LENGTH characters and the
+// newline).
+void station_line(char* line, std::string_view state, std::string_view country, const ImportedStation& s,
+                  std::string_view name) {
     char latitude[16], longitude[16], elevation[16];
-    const char* lat_end = put_position(latitude, s.latitude, 2, s.south ? 'S' : 'N');
-    const char* lon_end = put_position(longitude, s.longitude, 3, s.west ? 'W' : 'E');
-    format_station_line({state, s.name, s.code, s.iata, std::string_view(latitude, lat_end - latitude),
+    const char* lat_end = put_position(latitude, s.latitude, 2, s.sides & STATION_SOUTH ? 'S' : 'N');
+    const char* lon_end = put_position(longitude, s.longitude, 3, s.sides & STATION_WEST ? 'W' : 'E');
+    format_station_line({state, name, station_code(s), station_iata(s), std::string_view(latitude, lat_end - latitude),
                          std::string_view(longitude, lon_end - longitude), country,
                          elevation_text(s.elevation_m, elevation)},
                         line);
@@ -82,8 +84,13 @@ void station_list_pieces(const ImportedLists& lists, Put&& put) {
             format_station_heading(g.heading, g.state.empty() ? c.code : c.code + "-" + g.state, text);
             text += STATION_COLUMN_HEADING;
             put(text);
-            for (const ImportedStation& s : import_group_stations(lists, g)) {
-                station_line(line, g.state, c.code, s);
+            const std::span<const ImportedStation> stations = import_group_stations(lists, g);
+            constexpr size_t AHEAD = 8;  // records asked for before they are read
+            for (size_t i = 0; i < stations.size(); ++i) {
+                if (i + AHEAD < stations.size()) import_details_prefetch(lists.details, stations[i + AHEAD].details);
+                char name[17];
+                const size_t length = import_details_short_name(lists.details, stations[i].details, name);
+                station_line(line, g.state, c.code, stations[i], std::string_view(name, length));
                 put(std::string_view(line, sizeof line));
             }
             put("\n");
