@@ -108,18 +108,19 @@ bool write_pieces(const char* name, Pieces pieces, CreationRun& run) {
     return output_commit(out) == 1;
 }
 
-// The stations' places in lists.stations, by code (a code stands once): a
-// radix sort of the places, a byte of the code a pass from the last.
+// The stations' places in lists.stations, by code (a code stands once),
+// sorted in their one array: the details are written while the stations
+// and their records are all held.
 std::vector<uint32_t> by_code(const std::vector<ImportedStation>& stations) {
-    std::vector<uint32_t> order(stations.size()), other(stations.size());
+    std::vector<uint32_t> order(stations.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    for (int byte = 3; byte >= 0; --byte) {
-        size_t start[257] = {};
-        for (const ImportedStation& s : stations) ++start[static_cast<unsigned char>(s.code[byte]) + 1];
-        for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
-        for (const uint32_t o : order) other[start[static_cast<unsigned char>(stations[o].code[byte])]++] = o;
-        order.swap(other);
-    }
+    const auto key = [&](uint32_t i) {
+        const char* c = stations[i].code;
+        return static_cast<uint32_t>(static_cast<unsigned char>(c[0])) << 24 |
+               static_cast<uint32_t>(static_cast<unsigned char>(c[1])) << 16 |
+               static_cast<uint32_t>(static_cast<unsigned char>(c[2])) << 8 | static_cast<unsigned char>(c[3]);
+    };
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
     return order;
 }
 
