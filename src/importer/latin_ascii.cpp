@@ -11,7 +11,7 @@ namespace {
 
 #include "importer/latin_ascii_table.inc"
 
-constexpr const char* const* LATIN_ASCII_TEXTS[] = {LATIN_ASCII_00A0, LATIN_ASCII_1E00, LATIN_ASCII_2000};
+constexpr const char* const* LATIN_ASCII_TEXTS[] = {LATIN_ASCII_0080, LATIN_ASCII_1E00, LATIN_ASCII_2000};
 static_assert(sizeof LATIN_ASCII_TEXTS / sizeof LATIN_ASCII_TEXTS[0] ==
               sizeof LATIN_ASCII_RANGES / sizeof LATIN_ASCII_RANGES[0]);
 

@@ -10,7 +10,7 @@ struct LatinAsciiRange {
 };
 
 inline constexpr LatinAsciiRange LATIN_ASCII_RANGES[] = {
-    {0x00A0, 0x02FF},  // Latin-1 Supplement, Latin Extended-A and B, IPA, spacing modifiers
+    {0x0080, 0x02FF},  // Latin-1 Supplement (its controls too), Latin Extended-A and B, IPA, spacing modifiers
     {0x1E00, 0x1EFF},  // Latin Extended Additional
     {0x2000, 0x206F},  // General Punctuation
 };
