@@ -21,10 +21,12 @@ using TranslitFunction = long (*)(const char*, size_t, char*, size_t);
 // The running program's folder, or empty.
 std::string own_folder() {
     char path[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return "";
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || static_cast<size_t>(length) == sizeof path) return "";  // unreadable, or cut
     const std::string program(path, static_cast<size_t>(length));
-    return program.substr(0, program.rfind('/'));
+    const size_t slash = program.rfind('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : program.substr(0, slash);
 }
 
 [[noreturn]] void object_missing(const std::string& object, const char* why) {
@@ -36,7 +38,9 @@ std::string own_folder() {
 }
 
 TranslitFunction opened() {
-    const std::string object = own_folder() + "/" + TRANSLIT_OBJECT;
+    const std::string folder = own_folder();
+    if (folder.empty()) object_missing(TRANSLIT_OBJECT, "dossier du programme inconnu : /proc/self/exe illisible");
+    const std::string object = folder + "/" + TRANSLIT_OBJECT;
     void* handle = ::dlopen(object.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) object_missing(object, ::dlerror());
     void* function = ::dlsym(handle, TRANSLIT_FUNCTION);
