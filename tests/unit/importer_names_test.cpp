@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -106,8 +109,11 @@ TEST(ImporterNames, EveryCharacterOfTheTableAsTheTransliteration) {
     for (const LatinAsciiRange& range : LATIN_ASCII_RANGES)
         for (char32_t c = range.first; c <= range.last; ++c) {
             if (u_charType(static_cast<UChar32>(c)) == U_UNASSIGNED) continue;
+            UErrorCode status = U_ZERO_ERROR;
+            const UScriptCode script = uscript_getScript(static_cast<UChar32>(c), &status);
+            const bool held = script == USCRIPT_LATIN || script == USCRIPT_COMMON || script == USCRIPT_INHERITED;
             std::string latin;
-            EXPECT_TRUE(latin_ascii(utf8_of(static_cast<UChar32>(c)), latin)) << "U+" << std::hex << unsigned(c);
+            EXPECT_EQ(latin_ascii(utf8_of(static_cast<UChar32>(c)), latin), held) << "U+" << std::hex << unsigned(c);
             compare(c);
             ++characters;
         }
@@ -121,6 +127,39 @@ TEST(ImporterNames, EveryCharacterOfTheTableAsTheTransliteration) {
     }
     EXPECT_GT(characters, 1000);
     EXPECT_GT(by_table, characters * 5);  // most of the names above take the table
+}
+
+// Names made of the table's characters, ASCII letters, digits, blanks,
+// marks and punctuation in any order (a fixed seed): the table and the
+// transliteration agree on their sequences too.
+TEST(ImporterNames, MixedNamesOfTheTableAsTheTransliteration) {
+    std::vector<char32_t> pool;
+    for (const LatinAsciiRange& range : LATIN_ASCII_RANGES)
+        for (char32_t c = range.first; c <= range.last; ++c)
+            if (u_charType(static_cast<UChar32>(c)) != U_UNASSIGNED) pool.push_back(c);
+    for (char32_t c = LATIN_ASCII_MARKS.first; c <= LATIN_ASCII_MARKS.last; ++c)
+        if (u_charType(static_cast<UChar32>(c)) != U_UNASSIGNED) pool.push_back(c);
+    for (const char c : std::string("aeiouAEIOUzZ09 -'.(")) pool.push_back(static_cast<char32_t>(c));
+    uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    long by_table = 0;
+    for (int n = 0; n < 20000; ++n) {
+        std::string name;
+        const int length = 1 + static_cast<int>(next() >> 28);
+        for (int i = 0; i < length; ++i) name += utf8_of(static_cast<UChar32>(pool[(next() >> 8) % pool.size()]));
+        std::string latin;
+        by_table += latin_ascii(name, latin);
+        std::string codes;
+        for (size_t i = 0; i < name.size();) {
+            char32_t c = 0;
+            U8_NEXT(name.data(), i, name.size(), c);
+            char hex[16];
+            std::snprintf(hex, sizeof hex, " U+%04X", static_cast<unsigned>(c));
+            codes += hex;
+        }
+        EXPECT_EQ(clean_name(name), clean_name_by_transliteration(name)) << name << codes;
+    }
+    EXPECT_GT(by_table, 5000);
 }
 
 // Bytes that are not UTF-8, and characters of four bytes, are left to the
