@@ -1,5 +1,7 @@
-// The details records of an import (importer.h): a byte of flags, the type,
-// the code, the IATA code, the two elevations, then the texts, each its
+// The details records of an import (importer.h): a byte of flags (with the
+// elevation in feet as its difference from the feet of the station's
+// metres, where it fits), the type, the elevation in feet where it does
+// not, then the texts, each its
 // length (7 bits a byte, the lowest first, the high bit set while more
 // follow) and its bytes. The texts that can be made again from others are
 // left out, and a flag says so.
@@ -16,7 +18,17 @@ enum : unsigned char {
     SHORT_IS_NAME_START = 1,  // the short name: the name cut to the station list's width
     NAME_IS_PUBLISHED = 2,    // the name: the published one in ASCII capitals
     CITY_IS_PUBLISHED = 4,    // the city: the published one in ASCII capitals
+    FEET_KEPT = 8,            // the feet stand in the record, not as a difference
+    FEET_SHIFT = 4,           // the difference, plus FEET_BIAS, in the high four bits
 };
+constexpr int FEET_BIAS = 8;
+
+// The feet that the metres tell within a few: the published feet, which
+// gave the metres (truncated toward zero), stand a few above or below.
+int64_t feet_of_metres(int32_t metres) {
+    if (metres == DETAILS_NO_ELEVATION) return DETAILS_NO_ELEVATION;
+    return static_cast<int64_t>(metres) * 10000 / 3048;
+}
 
 constexpr unsigned char TYPE_AS_TEXT = 255;  // a type not among IMPORT_TYPES, kept as a text
 
@@ -107,6 +119,11 @@ uint32_t import_details_add(ImportedDetails& details, const DetailsFields& f) {
     if (f.short_name == cut(f.name, STATION_NAME_COLUMN.width)) flags |= SHORT_IS_NAME_START;
     if (is_upper_of(f.name, f.name_utf8)) flags |= NAME_IS_PUBLISHED;
     if (is_upper_of(f.city, f.city_utf8)) flags |= CITY_IS_PUBLISHED;
+    const int64_t feet_difference = static_cast<int64_t>(f.elevation_ft) - feet_of_metres(f.elevation_m);
+    if (feet_difference >= -FEET_BIAS && feet_difference < 16 - FEET_BIAS)
+        flags |= static_cast<unsigned char>((feet_difference + FEET_BIAS) << FEET_SHIFT);
+    else
+        flags |= FEET_KEPT;
     unsigned char type = TYPE_AS_TEXT;
     for (size_t i = 0; i < IMPORT_TYPE_COUNT && type == TYPE_AS_TEXT; ++i)
         if (f.type == IMPORT_TYPES[i]) type = static_cast<unsigned char>(i);
@@ -114,10 +131,7 @@ uint32_t import_details_add(ImportedDetails& details, const DetailsFields& f) {
     const auto write = [&](auto& record) {
         record += static_cast<char>(flags);
         record += static_cast<char>(type);
-        put_text(record, f.code);
-        put_text(record, f.iata);
-        put_int(record, f.elevation_ft);
-        put_int(record, f.elevation_m);
+        if (flags & FEET_KEPT) put_int(record, f.elevation_ft);
         if (type == TYPE_AS_TEXT) put_text(record, f.type);
         if (!(flags & SHORT_IS_NAME_START)) put_text(record, f.short_name);
         if (!(flags & NAME_IS_PUBLISHED)) put_text(record, f.name);
@@ -152,18 +166,52 @@ const char* record_at(const ImportedDetails& details, uint32_t at) {
 
 }  // namespace
 
+size_t import_details_short_name(const ImportedDetails& details, uint32_t at, char (&name)[17]) {
+    Reader r{record_at(details, at)};
+    const unsigned char flags = r.byte(), type = r.byte();
+    if (flags & FEET_KEPT) r.integer();
+    if (type == TYPE_AS_TEXT) r.text();
+    std::string_view out;
+    if (!(flags & SHORT_IS_NAME_START)) {
+        out = r.text();
+    } else {
+        const std::string_view folded = flags & NAME_IS_PUBLISHED ? std::string_view() : r.text();
+        if (!(flags & NAME_IS_PUBLISHED)) {
+            out = cut(folded, STATION_NAME_COLUMN.width);
+        } else {
+            if (!(flags & CITY_IS_PUBLISHED)) r.text();
+            const std::string_view published = r.text();
+            // The published name in ASCII capitals, cut: the bytes are
+            // made capitals in place.
+            const std::string_view start = published.substr(0, STATION_NAME_COLUMN.width);
+            size_t length = start.size();
+            while (length > 0 && start[length - 1] == ' ') --length;
+            for (size_t i = 0; i < length; ++i) name[i] = upper(start[i]);
+            std::fill(name + length, name + sizeof name, '\0');
+            return length;
+        }
+    }
+    const size_t length = std::min(out.size(), sizeof name - 1);
+    std::copy(out.data(), out.data() + length, name);
+    std::fill(name + length, name + sizeof name, '\0');
+    return length;
+}
+
 void import_details_prefetch(const ImportedDetails& details, uint32_t at) {
     __builtin_prefetch(record_at(details, at));
 }
 
-void import_details_line(const ImportedDetails& details, uint32_t at, std::string& line, DetailsScratch& scratch) {
-    Reader r{record_at(details, at)};
+void import_details_line(const ImportedDetails& details, const ImportedStation& station, std::string& line,
+                         DetailsScratch& scratch) {
+    Reader r{record_at(details, station.details)};
     DetailsFields f;
     const unsigned char flags = r.byte(), type = r.byte();
-    f.code = r.text();
-    f.iata = r.text();
-    f.elevation_ft = r.integer();
-    f.elevation_m = r.integer();
+    f.code = station_code(station);
+    f.iata = station_iata(station);
+    f.elevation_m = station.elevation_m;
+    f.elevation_ft = flags & FEET_KEPT ? r.integer()
+                                       : static_cast<int32_t>(feet_of_metres(f.elevation_m) + (flags >> FEET_SHIFT) -
+                                                              FEET_BIAS);
     f.type = type == TYPE_AS_TEXT ? r.text() : std::string_view(IMPORT_TYPES[type]);
     const std::string_view short_name = flags & SHORT_IS_NAME_START ? std::string_view() : r.text();
     const std::string_view name = flags & NAME_IS_PUBLISHED ? std::string_view() : r.text();

@@ -3,6 +3,8 @@
 // list lays them out.
 #include "importer/importer.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -16,6 +18,8 @@
 const char* const IMPORT_TYPES[] = {"large_airport", "medium_airport", "small_airport", "heliport",
                                     "seaplane_base", "balloonport",    "closed"};
 const size_t IMPORT_TYPE_COUNT = sizeof IMPORT_TYPES / sizeof IMPORT_TYPES[0];
+
+static_assert(sizeof(ImportedStation) == 32, "a station is held without padding");
 
 namespace {
 
@@ -86,13 +90,6 @@ void elevation(const std::string& text, int32_t& feet, int32_t& metres) {
     if (m < -9999 || m > 99999) return;
     feet = static_cast<int32_t>(std::lround(value));
     metres = m;
-}
-
-// Copies text, at most size - 1 bytes, NUL-terminated.
-void copy_text(char* out, size_t size, std::string_view text) {
-    const size_t length = std::min(text.size(), size - 1);
-    text.copy(out, length);
-    out[length] = '\0';
 }
 
 // What cut_name gives, as a view into name.
@@ -168,15 +165,26 @@ uint64_t big_endian(const char* bytes, size_t count) {
 }
 
 // The station list's order: country, state (none first), name (zero-padded
-// to 16 bytes, so that whole words compare as the texts), code.
-bool listed_before(const ImportedStation& a, const ImportedStation& b) {
-    if (a.group != b.group) return a.group < b.group;
-    const uint64_t a0 = big_endian(a.name, 8), b0 = big_endian(b.name, 8);
-    if (a0 != b0) return a0 < b0;
-    const uint64_t a1 = big_endian(a.name + 8, 8), b1 = big_endian(b.name + 8, 8);
-    if (a1 != b1) return a1 < b1;
-    return code_key(a.code) < code_key(b.code);
-}
+// to 16 bytes, so that whole words compare as the texts), code. The name's
+// first 8 bytes stand in the stations; where they tie, the whole names
+// are made from the records.
+struct ListedBefore {
+    const ImportedDetails* details;
+
+    bool operator()(const ImportedStation& a, const ImportedStation& b) const {
+        if (a.group != b.group) return a.group < b.group;
+        const uint64_t a0 = big_endian(a.name_start, 8), b0 = big_endian(b.name_start, 8);
+        if (a0 != b0) return a0 < b0;
+        if (a.name_start[7]) {  // both names are longer than 8 bytes, or both are 8
+            char a_name[17], b_name[17];
+            import_details_short_name(*details, a.details, a_name);
+            import_details_short_name(*details, b.details, b_name);
+            const uint64_t a1 = big_endian(a_name + 8, 8), b1 = big_endian(b_name + 8, 8);
+            if (a1 != b1) return a1 < b1;
+        }
+        return code_key(a.code) < code_key(b.code);
+    }
+};
 
 std::string group_country(uint32_t group) {
     return {static_cast<char>(group >> 24), static_cast<char>(group >> 16 & 0xFF)};
@@ -243,7 +251,7 @@ void state_of(const std::string& region, const std::string& country, const Known
 void lay_out(const std::map<std::string, std::string>& countries, const std::map<std::string, std::string>& regions,
              ImportedLists& lists) {
     std::vector<ImportedStation>& stations = lists.stations;
-    std::sort(stations.begin(), stations.end(), listed_before);
+    std::sort(stations.begin(), stations.end(), ListedBefore{&lists.details});
     ImportReport& report = lists.report;
     for (size_t first = 0; first < stations.size();) {
         size_t end = first + 1;
@@ -290,7 +298,7 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
 
     ImportReport& report = lists.report;
     CodesSeen codes;
-    const KnownCodes known(countries, regions);
+    KnownCodes known(countries, regions);
     KeptChunks kept;
     const bool ok = read(
         names.airports, bytes ? bytes[0] : "", AIRPORT_COLUMNS,
@@ -301,7 +309,7 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
                 return;
             }
             ImportedStation k{};
-            char* const code = k.code;
+            char code[5], iata[4];
             if (!code_of_length(f[A_ICAO], 4, code) && !code_of_length(f[A_GPS], 4, code) &&
                 !code_of_length(f[A_IDENT], 4, code)) {
                 ++report.left_no_code;
@@ -321,11 +329,12 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
                 return;
             }
             codes.add(code);
-            if (!code_of_length(f[A_IATA], 3, k.iata)) k.iata[0] = '\0';
-            k.latitude = whole_minutes(latitude);
-            k.longitude = whole_minutes(longitude);
-            k.south = latitude < 0;
-            k.west = longitude < 0;
+            std::memcpy(k.code, code, sizeof k.code);
+            if (!code_of_length(f[A_IATA], 3, iata)) iata[0] = '\0';
+            std::memcpy(k.iata, iata, sizeof k.iata);  // zeros after an empty one
+            k.latitude = static_cast<int16_t>(whole_minutes(latitude));  // within 90 * 60
+            k.longitude = static_cast<int16_t>(whole_minutes(longitude));  // within 180 * 60
+            k.sides = static_cast<uint8_t>((latitude < 0 ? STATION_SOUTH : 0) | (longitude < 0 ? STATION_WEST : 0));
             int32_t feet = 0;
             elevation(f[A_ELEVATION], feet, k.elevation_m);
             // A name that folds to nothing (emoji, a script ICU cannot make
@@ -337,20 +346,29 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
                 ++report.names_replaced;
                 short_name = city.empty() ? std::string_view(code) : cut_view(city, STATION_NAME_COLUMN.width);
             }
-            copy_text(k.name, sizeof k.name, short_name);  // the rest of the name stays zeros
+            short_name.substr(0, sizeof k.name_start).copy(k.name_start, sizeof k.name_start);  // zeros after it
             char state[2];
             state_of(f[A_REGION], f[A_COUNTRY], known, state);
             const char group[4] = {f[A_COUNTRY][0], f[A_COUNTRY][1], state[0], state[1]};
             k.group = static_cast<uint32_t>(big_endian(group, 4));
-            k.details = import_details_add(lists.details, {code, k.iata, feet, k.elevation_m, f[A_TYPE], short_name,
+            k.details = import_details_add(lists.details, {code, iata, feet, k.elevation_m, f[A_TYPE], short_name,
                                                            name, city, f[A_NAME], f[A_CITY]});
             kept.push(k);
         },
         error);
+    // The tables of the rows, given back before the stations are gathered.
+    codes.seen = std::vector<bool>();
+    known.states = std::vector<bool>();
     if (!ok) return false;
     report.written = static_cast<long>(kept.count);
     kept.gather(lists.stations);
     lay_out(countries, regions, lists);
+    countries.clear();
+    regions.clear();
+    // What the reading held and gave back (the names, the tables, the
+    // fields) lies between the blocks still held: handed back to the
+    // system, which counts it in the process's memory until then.
+    ::malloc_trim(0);
     return true;
 }
 
@@ -358,6 +376,11 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
 
 std::span<const ImportedStation> import_group_stations(const ImportedLists& lists, const ImportedGroup& group) {
     return std::span<const ImportedStation>(lists.stations).subspan(group.first, group.count);
+}
+
+std::string import_station_name(const ImportedLists& lists, const ImportedStation& station) {
+    char name[17];
+    return std::string(name, import_details_short_name(lists.details, station.details, name));
 }
 
 bool import_parse_types(const std::string& list, std::vector<std::string>& types, std::string& error) {

@@ -39,26 +39,37 @@ inline constexpr const char* IMPORT_DEFAULT_TYPES = "large_airport,medium_airpor
 // (in French) for an empty list, an empty item or an unknown type.
 bool import_parse_types(const std::string& list, std::vector<std::string>& types, std::string& error);
 
-// One airport kept, as its station line shows it. Its details record
-// stands in the lists' details, at details.
+// One airport kept, as its station line shows it. Its name stands in its
+// details record (import_station_name), the first 8 bytes of it here too
+// for the station list's order. 32 bytes, laid out without padding: the
+// whole set is held until the lists are written.
 struct ImportedStation {
     uint32_t group;       // its country's code then its state's (zeros: none), 4 bytes big-endian
-    char name[17];        // cleaned, at most 16 characters, never empty; zeros after it
-    char code[5];         // the OACI code, 4 capitals or digits
-    char iata[4];         // 3 capitals or digits, or empty
-    int32_t latitude;     // whole minutes, negative south
-    int32_t longitude;    // whole minutes, negative west
+    char name_start[8];   // the name's first 8 bytes, zeros after a shorter one
+    char code[4];         // the OACI code, 4 capitals or digits
+    char iata[3];         // 3 capitals or digits, or zeros
+    uint8_t sides;        // STATION_SOUTH, STATION_WEST: the published values' signs
+    int16_t latitude;     // whole minutes, negative south
+    int16_t longitude;    // whole minutes, negative west
     int32_t elevation_m;  // metres, DETAILS_NO_ELEVATION when unknown
-    bool south;           // the published latitude was negative (even when it rounds to 0)
-    bool west;            // the published longitude was negative
     uint32_t details;     // where its record stands in ImportedLists::details
 };
 
+// The bits of ImportedStation::sides: the published latitude or longitude
+// was negative (even when it rounds to 0).
+inline constexpr uint8_t STATION_SOUTH = 1;
+inline constexpr uint8_t STATION_WEST = 2;
+
+inline std::string_view station_code(const ImportedStation& s) { return {s.code, 4}; }
+inline std::string_view station_iata(const ImportedStation& s) { return {s.iata, s.iata[0] ? 3u : 0u}; }
+
 // The details of the stations in the order read, each a compact record
-// from which its details line is made again when written: what can be told
-// from the rest (the type among IMPORT_TYPES, a name or city in ASCII
-// capitals that is the published one in capitals, a short name that is the
-// start of the name) is not kept twice. The records stand in blocks never
+// from which its details line is made again when written, with its
+// station: what can be told from the rest (the code, the IATA code and the
+// elevation in metres, which the station holds; the type among
+// IMPORT_TYPES, a name or city in ASCII capitals that is the published one
+// in capitals, a short name that is the start of the name) is not kept
+// twice. The records stand in blocks never
 // moved once filled (no copy of the whole as it grows); a record never
 // straddles two blocks.
 struct ImportedDetails {
@@ -67,8 +78,14 @@ struct ImportedDetails {
     uint32_t size = 0;             // bytes held
 };
 
-// Appends the record of fields; where it stands, for import_details_line.
+// Appends the record of fields, but for the code, the IATA code and the
+// elevation in metres, which the station's line takes from the station;
+// where it stands, for import_details_line.
 uint32_t import_details_add(ImportedDetails& details, const DetailsFields& fields);
+
+// The name of the station whose record is at at (cleaned, at most 16
+// characters, never empty) into name, zeros after it; its length.
+size_t import_details_short_name(const ImportedDetails& details, uint32_t at, char (&name)[17]);
 
 // Asks for the record at at to be brought into the cache: the records are
 // read in another order than they were written.
@@ -80,9 +97,10 @@ struct DetailsScratch {
     std::string name, city;
 };
 
-// Appends to line the details line of the record at at, its newline
-// included, as format_details_line makes it.
-void import_details_line(const ImportedDetails& details, uint32_t at, std::string& line, DetailsScratch& scratch);
+// Appends to line the details line of station (its record in details),
+// its newline included, as format_details_line makes it.
+void import_details_line(const ImportedDetails& details, const ImportedStation& station, std::string& line,
+                         DetailsScratch& scratch);
 
 // The stations of one state, or of a country without state (state empty).
 struct ImportedGroup {
@@ -133,6 +151,10 @@ struct ImportedLists {
 
 // The stations of group, one of lists' groups.
 std::span<const ImportedStation> import_group_stations(const ImportedLists& lists, const ImportedGroup& group);
+
+// The station's name as its station line shows it: cleaned, at most 16
+// characters, never empty.
+std::string import_station_name(const ImportedLists& lists, const ImportedStation& station);
 
 // The three files' names.
 struct ImportSources {

@@ -9,9 +9,8 @@
 // Latin; Latin-ASCII") and put in capitals, every character but A-Z, 0-9,
 // blank and - / . ' ( ) & made a blank, runs of blanks made one, trimmed.
 // A name that is ASCII already does not go through the transliteration,
-// nor one that is ASCII letters with accents (canonically decomposed, its
-// accents dropped: the same result). Bytes that are not UTF-8 count as
-// characters to blank.
+// nor one whose characters the importer's own table holds (latin_ascii.h:
+// the same result). Bytes that are not UTF-8 count as characters to blank.
 std::string clean_name(std::string_view utf8);
 
 // What clean_name gives, always through the transliteration.
@@ -22,7 +21,7 @@ std::string clean_name_by_transliteration(std::string_view utf8);
 std::string clean_ascii_name(std::string_view text);
 
 // How many names have gone through the transliteration so far (the ASCII
-// ones and those of accented ASCII letters never do through clean_name).
+// ones and those of the table never do through clean_name).
 long clean_name_transliterated();
 
 // The first width characters of a cleaned name, trailing blanks dropped.

@@ -55,13 +55,15 @@ std::string_view elevation_text(int32_t metres, char (&text)[16]) {
     return {text, width};
 }
 
-// The station line of s, in the group of state (empty without one) of
-// country, into line (STATION_LINE_LENGTH characters and the newline).
-void station_line(char* line, std::string_view state, std::string_view country, const ImportedStation& s) {
+// The station line of s, named name, in the group of state (empty without
+// one) of country, into line (STATION_LINE_LENGTH characters and the
+// newline).
+void station_line(char* line, std::string_view state, std::string_view country, const ImportedStation& s,
+                  std::string_view name) {
     char latitude[16], longitude[16], elevation[16];
-    const char* lat_end = put_position(latitude, s.latitude, 2, s.south ? 'S' : 'N');
-    const char* lon_end = put_position(longitude, s.longitude, 3, s.west ? 'W' : 'E');
-    format_station_line({state, s.name, s.code, s.iata, std::string_view(latitude, lat_end - latitude),
+    const char* lat_end = put_position(latitude, s.latitude, 2, s.sides & STATION_SOUTH ? 'S' : 'N');
+    const char* lon_end = put_position(longitude, s.longitude, 3, s.sides & STATION_WEST ? 'W' : 'E');
+    format_station_line({state, name, station_code(s), station_iata(s), std::string_view(latitude, lat_end - latitude),
                          std::string_view(longitude, lon_end - longitude), country,
                          elevation_text(s.elevation_m, elevation)},
                         line);
@@ -82,8 +84,13 @@ void station_list_pieces(const ImportedLists& lists, Put&& put) {
             format_station_heading(g.heading, g.state.empty() ? c.code : c.code + "-" + g.state, text);
             text += STATION_COLUMN_HEADING;
             put(text);
-            for (const ImportedStation& s : import_group_stations(lists, g)) {
-                station_line(line, g.state, c.code, s);
+            const std::span<const ImportedStation> stations = import_group_stations(lists, g);
+            constexpr size_t AHEAD = 8;  // records asked for before they are read
+            for (size_t i = 0; i < stations.size(); ++i) {
+                if (i + AHEAD < stations.size()) import_details_prefetch(lists.details, stations[i + AHEAD].details);
+                char name[17];
+                const size_t length = import_details_short_name(lists.details, stations[i].details, name);
+                station_line(line, g.state, c.code, stations[i], std::string_view(name, length));
                 put(std::string_view(line, sizeof line));
             }
             put("\n");
@@ -101,39 +108,39 @@ bool write_pieces(const char* name, Pieces pieces, CreationRun& run) {
     return output_commit(out) == 1;
 }
 
-// order by its high 32 bits (a code stands once): a radix sort, a byte a
-// pass from the lowest.
-void sort_by_code(std::vector<uint64_t>& order) {
-    std::vector<uint64_t> other(order.size());
-    for (int shift = 32; shift < 64; shift += 8) {
-        size_t start[257] = {};
-        for (const uint64_t o : order) ++start[(o >> shift & 0xFF) + 1];
-        for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
-        for (const uint64_t o : order) other[start[o >> shift & 0xFF]++] = o;
-        order.swap(other);
-    }
+// The stations' places in lists.stations, by code (a code stands once),
+// sorted in their one array: the details are written while the stations
+// and their records are all held.
+std::vector<uint32_t> by_code(const std::vector<ImportedStation>& stations) {
+    std::vector<uint32_t> order(stations.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto key = [&](uint32_t i) {
+        const char* c = stations[i].code;
+        return static_cast<uint32_t>(static_cast<unsigned char>(c[0])) << 24 |
+               static_cast<uint32_t>(static_cast<unsigned char>(c[1])) << 16 |
+               static_cast<uint32_t>(static_cast<unsigned char>(c[2])) << 8 | static_cast<unsigned char>(c[3]);
+    };
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+    return order;
 }
 
 // The details file's pieces in order, each handed to put: the header, then
 // the stations' lines by code.
 template <typename Put>
 void details_pieces(const ImportedLists& lists, Put&& put) {
-    std::vector<uint64_t> order;  // the code (4 bytes, big-endian), then where its line stands
-    order.reserve(lists.stations.size());
-    for (const ImportedStation& s : lists.stations) {
-        uint64_t code = 0;
-        for (int i = 0; i < 4; ++i) code = code << 8 | static_cast<unsigned char>(s.code[i]);
-        order.push_back(code << 32 | s.details);
-    }
-    sort_by_code(order);
+    const std::vector<uint32_t> order = by_code(lists.stations);
     put(std::string_view(DETAILS_HEADER));
     std::string line;
     DetailsScratch scratch;
     constexpr size_t AHEAD = 8;  // records asked for before they are read
     for (size_t i = 0; i < order.size(); ++i) {
-        if (i + AHEAD < order.size()) import_details_prefetch(lists.details, static_cast<uint32_t>(order[i + AHEAD]));
+        if (i + AHEAD < order.size()) {
+            const ImportedStation& ahead = lists.stations[order[i + AHEAD]];
+            __builtin_prefetch(&ahead);
+            import_details_prefetch(lists.details, ahead.details);
+        }
         line.clear();
-        import_details_line(lists.details, static_cast<uint32_t>(order[i]), line, scratch);
+        import_details_line(lists.details, lists.stations[order[i]], line, scratch);
         put(line);
     }
 }

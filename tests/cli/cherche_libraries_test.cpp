@@ -2,7 +2,8 @@
 // test traces it and reads /proc/PID/maps at its exit stop, after every
 // library it opened on the way): the searches of aeroports-cherche map
 // neither ICU nor libcsv; a command line that needs them runs in the
-// importer's program, handed over in the same process, which maps both.
+// importer's program, handed over in the same process, which maps libcsv,
+// and ICU (through its own object) only for a name its table cannot fold.
 #include "cherche_test_support.h"
 
 #include "cherche/cherche_importer.h"
@@ -97,19 +98,60 @@ TEST_F(ChercheLibraries, SearchesMapNeitherIcuNorLibcsv) {
     }
 }
 
-TEST_F(ChercheLibraries, TheImportRunsInTheImportersProgramWithBoth) {
+std::vector<std::string> import_args(const fs::path& csv_folder) {
+    return {"importer", "--sans-creer", (csv_folder / "airports.csv").string(), (csv_folder / "countries.csv").string(),
+            (csv_folder / "regions.csv").string()};
+}
+
+// The open data set's names beyond ASCII are all Latin letters, marks and
+// dashes, which the importer's table folds: ICU stays out. The fixtures'
+// Cyrillic, Chinese and Greek names open it.
+TEST_F(ChercheLibraries, TheImportRunsInTheImportersProgramWithIcuOnlyWhenANameNeedsIt) {
     TempFolder work;
-    const fs::path opendata = fs::path(AEROPORTS_SOURCE_DIR) / "data" / "opendata";
-    const Mapped got = maps_at_exit(work.path(), {"importer", "--sans-creer", (opendata / "airports.csv").string(),
-                                                  (opendata / "countries.csv").string(),
-                                                  (opendata / "regions.csv").string()});
-    EXPECT_EQ(got.status, 0);
+    const Mapped latin = maps_at_exit(work.path(), import_args(fs::path(AEROPORTS_SOURCE_DIR) / "data" / "opendata"));
+    EXPECT_EQ(latin.status, 0);
     EXPECT_TRUE(fs::exists(work.path() / "aeroports_base.txt"));
-    EXPECT_TRUE(runs_program(got.maps, CHERCHE_IMPORTER_PROGRAM)) << got.maps;
-    EXPECT_TRUE(maps_library(got.maps, "libicuuc")) << got.maps;
-    EXPECT_TRUE(maps_library(got.maps, "libcsv")) << got.maps;
+    EXPECT_TRUE(runs_program(latin.maps, CHERCHE_IMPORTER_PROGRAM)) << latin.maps;
+    EXPECT_TRUE(maps_library(latin.maps, "libcsv")) << latin.maps;
+    EXPECT_FALSE(maps_library(latin.maps, "libicu")) << latin.maps;
+    EXPECT_FALSE(maps_library(latin.maps, "aeroports-translit")) << latin.maps;
+
+    TempFolder other;
+    const Mapped scripts =
+        maps_at_exit(other.path(), import_args(fs::path(AEROPORTS_SOURCE_DIR) / "tests" / "data" / "import"));
+    EXPECT_EQ(scripts.status, 0);
+    EXPECT_TRUE(maps_library(scripts.maps, "aeroports-translit.so")) << scripts.maps;
+    EXPECT_TRUE(maps_library(scripts.maps, "libicuuc")) << scripts.maps;
+    EXPECT_TRUE(maps_library(scripts.maps, "libicui18n")) << scripts.maps;
+
     // A text beyond ASCII is folded as the importer folds names: there too.
     EXPECT_TRUE(runs_program(maps_at_exit(folder(), {"nom", "zürich"}).maps, CHERCHE_IMPORTER_PROGRAM));
+}
+
+// The importer's program without its object beside it (a build or install
+// tree that lacks it): a name that needs ICU ends the import with a message
+// that names the object, status 4 and nothing written; names that the
+// table folds still import.
+TEST(ChercheTranslitObject, MissingObjectFailsOnTheFirstNameThatNeedsIt) {
+    TempFolder bin, work, latin_work;
+    const fs::path program = bin.path() / CHERCHE_IMPORTER_PROGRAM;
+    fs::copy_file(fs::path(AEROPORTS_BINARY_DIR) / CHERCHE_IMPORTER_PROGRAM, program);
+    const fs::path fixtures = fs::path(AEROPORTS_SOURCE_DIR) / "tests" / "data" / "import";
+    ChildRun run;
+    run.binary = program.string();
+    run.args = import_args(fixtures);
+    run.folder = work.path();
+    const Outcome failed = run_child(run);
+    EXPECT_EQ(failed.status, 4) << failed.err;
+    EXPECT_NE(failed.err.find("aeroports-translit.so"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find((bin.path() / "aeroports-translit.so").string()), std::string::npos) << failed.err;
+    EXPECT_TRUE(fs::is_empty(work.path()));
+
+    run.args = import_args(fs::path(AEROPORTS_SOURCE_DIR) / "data" / "opendata");
+    run.folder = latin_work.path();
+    const Outcome latin = run_child(run);
+    EXPECT_EQ(latin.status, 0) << latin.err;
+    EXPECT_TRUE(fs::exists(latin_work.path() / "aeroports_base.txt"));
 }
 
 }  // namespace

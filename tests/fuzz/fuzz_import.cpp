@@ -59,9 +59,8 @@ void check_lists(const ImportedLists& lists) {
             require(group.count > 0);
             for (const ImportedStation& s : import_group_stations(lists, group)) {
                 ++stations;
-                const std::string_view name(s.name);
+                const std::string name = import_station_name(lists, s);
                 require(!name.empty() && name.size() <= STATION_NAME_COLUMN.width && clean(name));
-                require(std::string_view(s.code).size() == 4);
                 for (int i = 0; i < 4; ++i) require(capital(s.code[i]) || (s.code[i] >= '0' && s.code[i] <= '9'));
                 require(s.latitude >= -90 * 60 && s.latitude <= 90 * 60);
                 require(s.longitude >= -180 * 60 && s.longitude <= 180 * 60);
@@ -118,6 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The whole input as one name.
     const std::string name = clean_name(bytes);
     require(clean(name));
+    // The importer's own table folds as the transliteration does.
+    require(name == clean_name_by_transliteration(bytes));
     bool changed = false;
     const std::string heading = heading_name(name, "ETAT XY", changed);
     require(heading.size() >= 3 && capital(heading[0]) && capital(heading[2]));

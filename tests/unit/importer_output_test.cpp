@@ -72,7 +72,7 @@ TEST(ImporterOutput, StationsStandByCountryStateNameThenCode) {
     ASSERT_EQ(lists.countries.size(), 2u);
     ASSERT_EQ(lists.countries[0].groups.size(), 3u);
     EXPECT_EQ(lists.countries[0].groups[1].state, "EQ");
-    EXPECT_STREQ(import_group_stations(lists, lists.countries[0].groups[0])[1].name, "ALPHA BETA GAMMA");
+    EXPECT_EQ(import_station_name(lists, import_group_stations(lists, lists.countries[0].groups[0])[1]), "ALPHA BETA GAMMA");
 }
 
 TEST(ImporterOutput, ManyRowsAndAHugeNameKeepEveryByteInFileAndText) {
