@@ -2,8 +2,11 @@
 // "aeroports-cherche code CODE" processes against a thousand "sqlite3 DB
 // SELECT" point queries of the same codes on a table of the airport lines
 // (its code column indexed), each started with posix_spawn and waited for,
-// the three kinds alternated by fifty; beside them, as the floor that no
-// program goes under, a program that does nothing (/bin/true).
+// the kinds alternated by fifty; beside them, as the floors that no program
+// goes under, two programs that do nothing: /bin/true, linked dynamically
+// as every program of the package is, and one linked statically, built
+// with the benchmarks (table/empty_program.c), which shows what the dynamic
+// loader costs a start here.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -116,7 +119,8 @@ void process_rows(const Workplace& w, std::vector<Row>& rows) {
         std::exit(2);
     }
     const int processes = w.quick ? 2 * RUN : PROCESSES;
-    double ours_ms = 0, theirs_ms = 0, floor_ms = 0;
+    const std::string empty_static = std::string(AEROPORTS_BINARY_DIR) + "/bench/bench_empty_static";
+    double ours_ms = 0, theirs_ms = 0, floor_ms = 0, static_ms = 0;
     for (int first = 0; first < processes; first += RUN) {
         auto start = Clock::now();
         for (int i = first; i < first + RUN; ++i)
@@ -130,6 +134,10 @@ void process_rows(const Workplace& w, std::vector<Row>& rows) {
         for (int i = first; i < first + RUN; ++i)
             if (!run(folder, {"true"})) std::exit(2);
         floor_ms += ms_since(start);
+        start = Clock::now();
+        for (int i = first; i < first + RUN; ++i)
+            if (!run(folder, {empty_static})) std::exit(2);
+        static_ms += ms_since(start);
     }
     std::filesystem::remove(db);
     std::filesystem::remove(answer);
@@ -138,9 +146,11 @@ void process_rows(const Workplace& w, std::vector<Row>& rows) {
     row.peer = format("%.0f ms", theirs_ms);
     row.ratio = ours_ms / theirs_ms;
     row.met = row.ratio <= 0.25;
-    row.note = format("%d processes a side, alternated by %d; an empty program (/bin/true) takes %.0f ms, %.3f x "
-                      "the peer's; above that floor, %.3f x",
-                      processes, RUN, floor_ms, floor_ms / theirs_ms, (ours_ms - floor_ms) / (theirs_ms - floor_ms));
+    row.note = format("%d processes a side, alternated by %d; an empty program takes %.0f ms linked dynamically "
+                      "(/bin/true), %.3f x the peer's, and %.0f ms linked statically, %.3f x; above the dynamic "
+                      "floor, %.3f x",
+                      processes, RUN, floor_ms, floor_ms / theirs_ms, static_ms, static_ms / theirs_ms,
+                      (ours_ms - floor_ms) / (theirs_ms - floor_ms));
     rows.push_back(row);
 }
 

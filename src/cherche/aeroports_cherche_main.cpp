@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 
 #include "index/index.h"
 
@@ -36,21 +35,23 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     index_set_fatal_hook(index_failed);
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // Held until the answer is whole (or some 64 KiB of it), then written:
+    // a short answer is one write. Static, so that exit() flushes them too.
+    static ChercheFdStream out(1, false), err(2, true);
 #ifndef AEROPORTS_CHERCHE_WITH_IMPORTER
     // Built without the importer's part: its program runs what needs it.
-    if (cherche_needs_importer(args)) return cherche_hand_to_importer(argv, std::cerr);
+    if (cherche_needs_importer(args)) return cherche_hand_to_importer(argv, err);
 #endif
     int status;
     try {
-        status = cherche_run(args, std::cout, std::cerr);
+        status = cherche_run(args, out, err);
     } catch (const std::exception& e) {
-        std::cout.flush();
-        std::cerr << "aeroports-cherche : erreur interne : " << e.what() << '\n';
+        out.flush();
+        err << "aeroports-cherche : erreur interne : " << e.what() << '\n';
         return CHERCHE_NOT_WRITTEN;
     }
-    std::cout.flush();
-    if (!std::cout) {
-        std::cerr << "aeroports-cherche : impossible d'ecrire la reponse\n";
+    if (!out.flush()) {
+        err << "aeroports-cherche : impossible d'ecrire la reponse\n";
         return CHERCHE_NOT_WRITTEN;
     }
     return status;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cherche/cherche_stream.h"
+
 // Exit statuses.
 constexpr int CHERCHE_FOUND = 0;         // the answer was printed
 constexpr int CHERCHE_NOT_FOUND = 1;     // no airport, country or state answers
@@ -18,6 +20,8 @@ constexpr int CHERCHE_NOT_WRITTEN = 4;   // a file could not be written or an in
 // out, the messages on err. Returns the exit status. A search checks that
 // every file it reads is there before it opens any index; nothing but creer
 // writes a file.
+int cherche_run(const std::vector<std::string>& args, ChercheStream& out, ChercheStream& err);
+// The same onto ostreams (each piece written as it comes).
 int cherche_run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // The text of --help.

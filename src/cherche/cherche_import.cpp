@@ -3,8 +3,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <sstream>
-
 #include "cherche/cherche.h"
 #include "store/file_set.h"
 #include "store/input_open.h"
@@ -63,7 +61,7 @@ bool cherche_parse_import(const std::vector<std::string>& files, const std::vect
     return true;
 }
 
-int cherche_import_read(const ChercheRequest& request, ChercheLists& lists, std::ostream& err) {
+int cherche_import_read(const ChercheRequest& request, ChercheLists& lists, ChercheStream& err) {
     lists.build = !request.no_build;
     // A file that is not there is named before anything is read, the first
     // of the line first.
@@ -84,7 +82,7 @@ bool cherche_import_shrinks(long had, long has) { return had > 0 && has * 2 < ha
 
 int cherche_import_write(const ChercheLists& lists, CreationRun& run) { return import_write_lists(lists.lists, &run); }
 
-void cherche_import_report(std::ostream& out, const ChercheRequest& request, const ChercheLists& lists,
+void cherche_import_report(ChercheStream& out, const ChercheRequest& request, const ChercheLists& lists,
                            const ChercheCreation* creation, long had) {
     const ImportReport& report = lists.lists.report;
     if (request.json) {
@@ -96,7 +94,7 @@ void cherche_import_report(std::ostream& out, const ChercheRequest& request, con
         j["importation"] = counts;
         if (creation) {
             // The creation's own document, as "creer --json" prints it.
-            std::ostringstream text;
+            ChercheStringStream text;
             json_creation(text, *creation);
             j["creation"] = nlohmann::ordered_json::parse(text.str());
         }

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <functional>
-#include <ostream>
+#include "cherche/cherche_stream.h"
 
 #include "cherche/cherche_args.h"
 #include "cherche/cherche_output.h"
@@ -20,7 +20,7 @@ struct ChercheLists {
 // Reads the request's three files into lists. CHERCHE_FOUND, or the status
 // of a file that is missing (the first of the line that is) or not CSV as
 // described (said on err).
-int cherche_import_read(const ChercheRequest& request, ChercheLists& lists, std::ostream& err);
+int cherche_import_read(const ChercheRequest& request, ChercheLists& lists, ChercheStream& err);
 
 // Writes the two lists into run, open (their temporary files, enrolled).
 // 1 done, 0 when either cannot be written.
@@ -33,5 +33,5 @@ bool cherche_import_shrinks(long had, long has);
 // The import's report, with the creation's counts (creation null under
 // --sans-creer) and the airports the folder had before (-1: no airport
 // file): text, or one JSON document with --json.
-void cherche_import_report(std::ostream& out, const ChercheRequest& request, const ChercheLists& lists,
+void cherche_import_report(ChercheStream& out, const ChercheRequest& request, const ChercheLists& lists,
                            const ChercheCreation* creation, long had);

@@ -38,7 +38,7 @@ std::string cherche_importer_path(std::string& error) {
     return "";
 }
 
-int cherche_hand_to_importer(char** argv, std::ostream& err) {
+int cherche_hand_to_importer(char** argv, ChercheStream& err) {
     std::string error;
     const std::string path = cherche_importer_path(error);
     if (!path.empty()) {

@@ -7,7 +7,7 @@
 // standard streams and exit status).
 #pragma once
 
-#include <ostream>
+#include "cherche/cherche_stream.h"
 #include <string>
 #include <vector>
 
@@ -27,4 +27,4 @@ std::string cherche_importer_path(std::string& error);
 
 // Runs the importer's program in this process's place with argv (argv[0]
 // kept). Returns only when it cannot, said on err: CHERCHE_NOT_WRITTEN.
-int cherche_hand_to_importer(char** argv, std::ostream& err);
+int cherche_hand_to_importer(char** argv, ChercheStream& err);

@@ -125,20 +125,20 @@ Json position_value(Position p) {
 
 Json count_or_null(bool shown, int count) { return shown ? Json(count) : Json(nullptr); }
 
-void write(std::ostream& out, const Json& j) { out << json_text(j) << '\n'; }
+void write(ChercheStream& out, const Json& j) { out << json_text(j) << '\n'; }
 
 }  // namespace
 
-void json_airport(std::ostream& out, const ChercheAirport& airport) { write(out, named_airport(airport)); }
+void json_airport(ChercheStream& out, const ChercheAirport& airport) { write(out, named_airport(airport)); }
 
-void json_airport_none(std::ostream& out) { write(out, Json(nullptr)); }
+void json_airport_none(ChercheStream& out) { write(out, Json(nullptr)); }
 
-void json_country(std::ostream& out, ListingReader& reader, ListingStep& step, const DetailsFile& details) {
+void json_country(ChercheStream& out, ListingReader& reader, ListingStep& step, const DetailsFile& details) {
     JsonStream json = json_stream(out);
     country_object(json, reader, step, details);
 }
 
-void json_country_none(std::ostream& out, const std::string& country, QueryStatus country_status,
+void json_country_none(ChercheStream& out, const std::string& country, QueryStatus country_status,
                        const std::string& country_name) {
     Json j;
     j["code"] = country;
@@ -148,7 +148,7 @@ void json_country_none(std::ostream& out, const std::string& country, QueryStatu
     write(out, j);
 }
 
-void json_state(std::ostream& out, const StateGroup& state, QueryStatus country_status,
+void json_state(ChercheStream& out, const StateGroup& state, QueryStatus country_status,
                 const std::string& country_name, const DetailsFile& details) {
     const Json country = code_and_name(state.country, country_status, country_name);
     const Json state_value = code_and_name(state.state, state.name_status, state.name);
@@ -164,7 +164,7 @@ void json_state(std::ostream& out, const StateGroup& state, QueryStatus country_
     write(out, j);
 }
 
-void json_nearest(std::ostream& out, Position position, const std::vector<ChercheAirport>& nearest) {
+void json_nearest(ChercheStream& out, Position position, const std::vector<ChercheAirport>& nearest) {
     Json j;
     j["position"] = position_value(position);
     Json list = Json::array();
@@ -181,7 +181,7 @@ void json_nearest(std::ostream& out, Position position, const std::vector<Cherch
     write(out, j);
 }
 
-void json_listing(std::ostream& out, ListingReader& reader, ListingStep& step, const DetailsFile& details) {
+void json_listing(ChercheStream& out, ListingReader& reader, ListingStep& step, const DetailsFile& details) {
     JsonStream json = json_stream(out);
     json_open_object(json);
     json_open_array(json, "pays");
@@ -191,7 +191,7 @@ void json_listing(std::ostream& out, ListingReader& reader, ListingStep& step, c
     json_close(json);
 }
 
-void json_names(std::ostream& out, const std::string& text, const std::vector<ChercheAirport>& airports) {
+void json_names(ChercheStream& out, const std::string& text, const std::vector<ChercheAirport>& airports) {
     Json j;
     j["texte"] = text;
     j["aeroports"] = airport_list(airports);
@@ -199,7 +199,7 @@ void json_names(std::ostream& out, const std::string& text, const std::vector<Ch
     write(out, j);
 }
 
-void json_creation(std::ostream& out, const ChercheCreation& c) {
+void json_creation(ChercheStream& out, const ChercheCreation& c) {
     Json airports;
     airports["fichier_cree"] = c.airport_file != 0;
     airports["index_oaci"] = count_or_null(c.airport_file, c.code_keys);
@@ -218,7 +218,7 @@ void json_creation(std::ostream& out, const ChercheCreation& c) {
     write(out, j);
 }
 
-void json_iata(std::ostream& out, const std::string& iata, const std::vector<ChercheAirport>& airports) {
+void json_iata(ChercheStream& out, const std::string& iata, const std::vector<ChercheAirport>& airports) {
     Json j;
     j["iata"] = iata;
     j["aeroports"] = airport_list(airports);
@@ -226,7 +226,7 @@ void json_iata(std::ostream& out, const std::string& iata, const std::vector<Che
     write(out, j);
 }
 
-void json_route(std::ostream& out, const ChercheRoute& route) {
+void json_route(ChercheStream& out, const ChercheRoute& route) {
     Json j;
     j["de"] = named_airport(route.from);
     j["a"] = named_airport(route.to);
@@ -237,7 +237,7 @@ void json_route(std::ostream& out, const ChercheRoute& route) {
     write(out, j);
 }
 
-void json_route_none(std::ostream& out, const ChercheAirport* from, const ChercheAirport* to) {
+void json_route_none(ChercheStream& out, const ChercheAirport* from, const ChercheAirport* to) {
     Json j;
     j["de"] = from ? named_airport(*from) : Json(nullptr);
     j["a"] = to ? named_airport(*to) : Json(nullptr);

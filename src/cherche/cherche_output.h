@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
+#include "cherche/cherche_stream.h"
 #include <string>
 #include <vector>
 
@@ -57,19 +57,19 @@ std::string cherche_name_text(QueryStatus status, const std::string& name);
 
 // Plain text. cherche_run writes it through a PrintableBuffer
 // (cherche_printable.h), which shows the data's control bytes as glyphs.
-void text_airport(std::ostream& out, const ChercheAirport& airport);
-void text_country(std::ostream& out, ListingReader& reader, ListingStep& step);
+void text_airport(ChercheStream& out, const ChercheAirport& airport);
+void text_country(ChercheStream& out, ListingReader& reader, ListingStep& step);
 // "Distance: 5836 km (3151 NM)".
 std::string cherche_distance_text(uint32_t km, uint32_t nm);
-void text_state(std::ostream& out, const StateGroup& state, QueryStatus country_status,
+void text_state(ChercheStream& out, const StateGroup& state, QueryStatus country_status,
                 const std::string& country_name);
-void text_nearest(std::ostream& out, Position position, const std::vector<ChercheAirport>& nearest);
-void text_listing(std::ostream& out, ListingReader& reader, ListingStep& step);
-void text_names(std::ostream& out, const std::vector<ChercheAirport>& airports);
-void text_creation(std::ostream& out, const ChercheCreation& creation);
+void text_nearest(ChercheStream& out, Position position, const std::vector<ChercheAirport>& nearest);
+void text_listing(ChercheStream& out, ListingReader& reader, ListingStep& step);
+void text_names(ChercheStream& out, const std::vector<ChercheAirport>& airports);
+void text_creation(ChercheStream& out, const ChercheCreation& creation);
 // Each airport as text_airport writes it, a blank line between two.
-void text_airports(std::ostream& out, const std::vector<ChercheAirport>& airports);
-void text_route(std::ostream& out, const ChercheRoute& route);
+void text_airports(ChercheStream& out, const std::vector<ChercheAirport>& airports);
+void text_route(ChercheStream& out, const ChercheRoute& route);
 
 // One JSON document each, indented, ending with a newline. Every airport is
 // the same object (json_airport's): its code, name, full name, city, IATA
@@ -77,20 +77,20 @@ void text_route(std::ostream& out, const ChercheRoute& route);
 // list of airports comes with its "total". A search that finds nothing
 // gives its document with an empty list and a total of 0 (json_airport_none
 // for a code: null).
-void json_airport(std::ostream& out, const ChercheAirport& airport);
-void json_airport_none(std::ostream& out);
-void json_country(std::ostream& out, ListingReader& reader, ListingStep& step, const DetailsFile& details);
+void json_airport(ChercheStream& out, const ChercheAirport& airport);
+void json_airport_none(ChercheStream& out);
+void json_country(ChercheStream& out, ListingReader& reader, ListingStep& step, const DetailsFile& details);
 // The country asked for that has no airport.
-void json_country_none(std::ostream& out, const std::string& country, QueryStatus country_status,
+void json_country_none(ChercheStream& out, const std::string& country, QueryStatus country_status,
                        const std::string& country_name);
-void json_state(std::ostream& out, const StateGroup& state, QueryStatus country_status,
+void json_state(ChercheStream& out, const StateGroup& state, QueryStatus country_status,
                 const std::string& country_name, const DetailsFile& details);
-void json_nearest(std::ostream& out, Position position, const std::vector<ChercheAirport>& nearest);
-void json_listing(std::ostream& out, ListingReader& reader, ListingStep& step, const DetailsFile& details);
-void json_names(std::ostream& out, const std::string& text, const std::vector<ChercheAirport>& airports);
-void json_creation(std::ostream& out, const ChercheCreation& creation);
+void json_nearest(ChercheStream& out, Position position, const std::vector<ChercheAirport>& nearest);
+void json_listing(ChercheStream& out, ListingReader& reader, ListingStep& step, const DetailsFile& details);
+void json_names(ChercheStream& out, const std::string& text, const std::vector<ChercheAirport>& airports);
+void json_creation(ChercheStream& out, const ChercheCreation& creation);
 // The IATA code asked and its airports, each as json_airport gives it.
-void json_iata(std::ostream& out, const std::string& iata, const std::vector<ChercheAirport>& airports);
-void json_route(std::ostream& out, const ChercheRoute& route);
+void json_iata(ChercheStream& out, const std::string& iata, const std::vector<ChercheAirport>& airports);
+void json_route(ChercheStream& out, const ChercheRoute& route);
 // A way with an end that is not found: null for it and for the measures.
-void json_route_none(std::ostream& out, const ChercheAirport* from, const ChercheAirport* to);
+void json_route_none(ChercheStream& out, const ChercheAirport* from, const ChercheAirport* to);

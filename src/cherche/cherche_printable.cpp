@@ -101,51 +101,55 @@ int printable_utf8(std::string_view text) {
     return 1;
 }
 
-PrintableBuffer::PrintableBuffer(std::ostream& target, PrintableForm form, const std::vector<std::string>& own)
-    : target_(target), form_(form) {
-    if (form != PRINTABLE_GLYPHS) return;
+std::vector<std::string> printable_own_texts(PrintableForm form, const std::vector<std::string>& own) {
+    std::vector<std::string> kept;
+    if (form != PRINTABLE_GLYPHS) return kept;
     for (const std::string& text : own) {
         bool beyond_ascii = false;
         for (unsigned char c : text) beyond_ascii = beyond_ascii || c >= 0x80;
-        if (beyond_ascii && printable_utf8(text)) own_.push_back(text);
+        if (beyond_ascii && printable_utf8(text)) kept.push_back(text);
     }
+    return kept;
 }
 
-PrintableBuffer::int_type PrintableBuffer::overflow(int_type c) {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    const char byte = traits_type::to_char_type(c);
-    xsputn(&byte, 1);
-    return target_ ? c : traits_type::eof();
-}
-
-std::streamsize PrintableBuffer::xsputn(const char* s, std::streamsize n) {
+void printable_pieces(std::string_view piece, PrintableForm form, const std::vector<std::string>& own,
+                      const std::function<void(std::string_view)>& write) {
     // Where the piece holds the user's own texts: those spans go as they are.
-    std::vector<std::pair<std::streamsize, std::streamsize>> own;
-    const std::string_view piece(s, static_cast<size_t>(n));
-    for (const std::string& text : own_)
+    std::vector<std::pair<size_t, size_t>> spans;
+    for (const std::string& text : own)
         for (size_t at = piece.find(text); at != std::string_view::npos; at = piece.find(text, at + 1))
-            own.emplace_back(static_cast<std::streamsize>(at), static_cast<std::streamsize>(at + text.size()));
+            spans.emplace_back(at, at + text.size());
     // Runs of printable ASCII and line feeds go through as they are; each
     // other byte in its form.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(s);
-    std::streamsize from = 0;
-    for (std::streamsize i = 0; i < n; ++i) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+    const size_t n = piece.size();
+    size_t from = 0;
+    for (size_t i = 0; i < n; ++i) {
         if (printable_ascii(bytes[i]) || bytes[i] == '\n') continue;
         bool typed = false;
-        for (const auto& [begin, end] : own)
+        for (const auto& [begin, end] : spans)
             if (begin <= i && i < end) {
                 typed = true;
                 i = end - 1;  // the rest of the text as typed
                 break;
             }
         if (typed) continue;
-        if (i > from) target_.write(s + from, i - from);
-        const std::string shown = printable_text(std::string_view(s + i, 1), form_);
-        target_.write(shown.data(), static_cast<std::streamsize>(shown.size()));
+        if (i > from) write(piece.substr(from, i - from));
+        write(printable_text(piece.substr(i, 1), form));
         from = i + 1;
     }
-    if (n > from) target_.write(s + from, n - from);
-    return target_ ? n : 0;
+    if (n > from) write(piece.substr(from));
 }
 
-int PrintableBuffer::sync() { return target_.flush() ? 0 : -1; }
+PrintableStream::PrintableStream(ChercheStream& target, PrintableForm form, const std::vector<std::string>& own)
+    : target_(target), form_(form), own_(printable_own_texts(form, own)) {}
+
+void PrintableStream::take(std::string_view piece) {
+    printable_pieces(piece, form_, own_, [this](std::string_view shown) { target_.write(shown.data(), shown.size()); });
+    good_ = static_cast<bool>(target_);
+}
+
+bool PrintableStream::flush() {
+    good_ = target_.flush();
+    return good_;
+}

@@ -29,20 +29,46 @@ std::string printable_text(std::string_view text, PrintableForm form);
 // U+0080-U+009F.
 int printable_utf8(std::string_view text);
 
+#include <functional>
 #include <ostream>
 #include <streambuf>
 #include <vector>
 
-// A stream buffer that writes everything it is given to target through
-// printable_text, but for the line feeds, which end the lines: an answer or
-// a message written to an ostream over it reaches the terminal with no raw
-// control byte, whatever its pieces hold.
-//
-// The user's own texts (the command line's arguments, own) are the one
-// exception: in the glyph form (a UTF-8 terminal), where a piece written
-// holds one of them that is printable UTF-8 (printable_utf8), that text goes
-// as typed, so that "zürich" is echoed "zürich". Bytes from the files, and
-// an argument that holds a control character or is not UTF-8, keep the rule.
+#include "cherche/cherche_stream.h"
+
+// Of the user's own texts (the command line's arguments, own), those that go
+// as typed in form: in the glyph form (a UTF-8 terminal), the printable
+// UTF-8 (printable_utf8) beyond ASCII; in the escape form, none.
+std::vector<std::string> printable_own_texts(PrintableForm form, const std::vector<std::string>& own);
+
+// piece as it reaches the terminal, handed to write a run at a time: the
+// printable ASCII and the line feeds, which end the lines, as they are; the
+// spans that are one of own (printable_own_texts) as typed; every other byte
+// through printable_text. So a text from the files never holds a raw control
+// byte, whereas "zürich" typed by the user is echoed "zürich". Bytes from
+// the files, and an argument that holds a control character or is not
+// UTF-8, keep the rule.
+void printable_pieces(std::string_view piece, PrintableForm form, const std::vector<std::string>& own,
+                      const std::function<void(std::string_view)>& write);
+
+// A stream that writes everything it is given to target by printable_pieces,
+// each piece (a <<) on its own: an answer or a message written to it reaches
+// the terminal with no raw control byte, whatever its pieces hold.
+class PrintableStream : public ChercheStream {
+public:
+    PrintableStream(ChercheStream& target, PrintableForm form, const std::vector<std::string>& own = {});
+    bool flush() override;
+
+protected:
+    void take(std::string_view piece) override;
+
+private:
+    ChercheStream& target_;
+    PrintableForm form_;
+    std::vector<std::string> own_;  // printable_own_texts of the arguments
+};
+
+// The same rule as a stream buffer over an ostream.
 class PrintableBuffer : public std::streambuf {
 public:
     PrintableBuffer(std::ostream& target, PrintableForm form, const std::vector<std::string>& own = {});
@@ -55,5 +81,5 @@ protected:
 private:
     std::ostream& target_;
     PrintableForm form_;
-    std::vector<std::string> own_;  // the arguments that go as typed: printable UTF-8 beyond ASCII
+    std::vector<std::string> own_;  // printable_own_texts of the arguments
 };

@@ -82,14 +82,14 @@ const char USAGE[] =
 // The data folder as messages name it: "" when it is the current folder.
 std::string shown_folder;
 
-void say(std::ostream& err, const std::string& message) {
+void say(ChercheStream& err, const std::string& message) {
     err << PROGRAM << " : " << (shown_folder.empty() ? "" : shown_folder + " : ") << message << '\n';
 }
 
 // A usage error: its own line, then where the whole usage is, as GNU tools
 // do. The guillemets go out as they are on a UTF-8 terminal, past the
 // printable form; any other terminal gets plain quotes.
-int usage_error(std::ostream& err, std::ostream& raw_err, const std::string& message) {
+int usage_error(ChercheStream& err, ChercheStream& raw_err, const std::string& message) {
     say(err, message);
     err.flush();
     if (printable_form_of_locale() == PRINTABLE_GLYPHS)
@@ -138,14 +138,14 @@ std::vector<std::string> files_missing(ChercheCommand command) {
 
 // For each of names that is there but refused (a pipe, a folder, a link
 // that another user could have planted), why; the others are just missing.
-void say_refusals(std::ostream& err, const std::vector<std::string>& names) {
+void say_refusals(ChercheStream& err, const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         const InputRefusal why = input_check(name.c_str());
         if (why != INPUT_MISSING && why != INPUT_OPENED) say(err, name + " refuse : " + input_refusal_text(why));
     }
 }
 
-int files_missing_error(std::ostream& err, const std::vector<std::string>& missing) {
+int files_missing_error(ChercheStream& err, const std::vector<std::string>& missing) {
     say(err, files_not_found(missing));
     say_refusals(err, missing);
     const std::vector<std::string> lists = cherche_lists_missing();
@@ -160,7 +160,7 @@ int files_missing_error(std::ostream& err, const std::vector<std::string>& missi
     return CHERCHE_FILE_MISSING;
 }
 
-int not_found(std::ostream& err, const std::string& message) {
+int not_found(ChercheStream& err, const std::string& message) {
     say(err, message);
     return CHERCHE_NOT_FOUND;
 }
@@ -213,7 +213,7 @@ ChercheAirport named(const AirportLine& airport, NameCache& cache, bool with_sta
     return a;
 }
 
-int run_code(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+int run_code(const ChercheRequest& r, ChercheStream& out, ChercheStream& err) {
     AirportLine airport;
     std::string line;
     const QueryStatus status = query_airport(r.code.c_str(), airport, line);
@@ -234,7 +234,7 @@ int run_code(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
 // The airports of the station lines that carry the IATA code, each as code
 // answers it; a station whose OACI code the airport file does not hold (a
 // list changed since the files were made) is left out.
-int run_iata(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+int run_iata(const ChercheRequest& r, ChercheStream& out, ChercheStream& err) {
     std::vector<std::string> codes;
     const QueryStatus listed = query_iata_codes(r.code.c_str(), codes);
     if (listed == QUERY_FILE_MISSING) return files_missing_error(err, {STATION_LIST_FILE});
@@ -258,7 +258,7 @@ int run_iata(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
     return CHERCHE_FOUND;
 }
 
-int run_distance(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+int run_distance(const ChercheRequest& r, ChercheStream& out, ChercheStream& err) {
     AirportLine ends[2];
     std::vector<std::string> unknown;
     for (int i = 0; i < 2; ++i) {
@@ -298,7 +298,7 @@ int run_distance(const ChercheRequest& r, std::ostream& out, std::ostream& err) 
     return CHERCHE_FOUND;
 }
 
-int run_country(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+int run_country(const ChercheRequest& r, ChercheStream& out, ChercheStream& err) {
     ListingReader reader;
     const QueryStatus status = listing_open_country(reader, r.country.c_str());
     if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
@@ -321,7 +321,7 @@ int run_country(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
     return CHERCHE_FOUND;
 }
 
-int run_state(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+int run_state(const ChercheRequest& r, ChercheStream& out, ChercheStream& err) {
     std::string country_name;
     const QueryStatus country_status = query_country_name(r.country.c_str(), country_name);
     // As the state search screen: a country without any state in
@@ -353,7 +353,7 @@ int run_state(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
     return CHERCHE_FOUND;
 }
 
-int run_position(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+int run_position(const ChercheRequest& r, ChercheStream& out, ChercheStream& err) {
     std::vector<NearAirport> nearest;
     const QueryStatus status = query_nearest(r.position, r.count, nearest);
     if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
@@ -378,7 +378,7 @@ int run_position(const ChercheRequest& r, std::ostream& out, std::ostream& err) 
     return CHERCHE_FOUND;
 }
 
-int run_listing(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+int run_listing(const ChercheRequest& r, ChercheStream& out, ChercheStream& err) {
     ListingReader reader;
     const QueryStatus status = listing_open_every_country(reader);
     if (status == QUERY_FILE_MISSING) return files_missing_error(err, {AIRPORT_FILE});
@@ -397,7 +397,7 @@ int run_listing(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
     return CHERCHE_FOUND;
 }
 
-int run_name(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+int run_name(const ChercheRequest& r, ChercheStream& out, ChercheStream& err) {
     // The text folded as the names were; one that folds to nothing (only
     // marks or symbols) is in no name.
     const std::string folded = fold_search_text(r.text);
@@ -466,7 +466,7 @@ std::string lock_said(FolderLockStatus status, int error) {
 // import's lists, they are written first into the same run and the builders
 // read them there; then any failure leaves every file of the folder as it
 // was.
-int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, const ChercheLists* import = nullptr) {
+int run_creation(const ChercheRequest& r, ChercheStream& out, ChercheStream& err, const ChercheLists* import = nullptr) {
     // Without both lists the runs could only fail: one message, nothing
     // replaced. An import writes its own.
     const std::vector<std::string> lists = import ? std::vector<std::string>{} : cherche_lists_missing();
@@ -570,7 +570,7 @@ int run_creation(const ChercheRequest& r, std::ostream& out, std::ostream& err, 
 
 // A search's start: the folder's shared lock for the whole query, the files
 // whole. 0 when the query may go on, else the status of its refusal.
-int read_refused(FolderLock& lock, std::ostream& err) {
+int read_refused(FolderLock& lock, ChercheStream& err) {
     const FolderAccess access = folder_read_begin(lock);
     // Files that recovery left in place as another user's: told, and the
     // query answers from the files there are.
@@ -589,7 +589,7 @@ int read_refused(FolderLock& lock, std::ostream& err) {
     return CHERCHE_NOT_WRITTEN;
 }
 
-int run_import(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
+int run_import(const ChercheRequest& r, ChercheStream& out, ChercheStream& err) {
     ChercheLists lists;
     if (const int status = cherche_import_read(r, lists, err); status != CHERCHE_FOUND) return status;
     // An empty or cut download would empty the folder: nothing is written.
@@ -604,21 +604,20 @@ int run_import(const ChercheRequest& r, std::ostream& out, std::ostream& err) {
 
 const char* cherche_usage() { return USAGE; }
 
-int cherche_run(const std::vector<std::string>& args, std::ostream& answer_out, std::ostream& err_out) {
-    // Text answers and messages reach the terminal through a buffer that
+int cherche_run(const std::vector<std::string>& args, ChercheStream& answer_out, ChercheStream& err_out) {
+    // Text answers and messages reach the terminal through a stream that
     // shows the data's control bytes as glyphs; a JSON answer escapes its
     // own and is written as it is.
     const PrintableForm form = printable_form_of_locale();
     // The user's own arguments are echoed as typed where they are printable.
-    PrintableBuffer printable_out(answer_out, form, args), printable_err(err_out, form, args);
-    std::ostream text_out(&printable_out), err(&printable_err);
+    PrintableStream text_out(answer_out, form, args), err(err_out, form, args);
     ChercheRequest request;
     std::string error;
     shown_folder.clear();
     if (!cherche_parse_arguments(args, request, error)) return usage_error(err, err_out, error);
     // -q: a null stream, which drops what it is given.
-    std::ostream quiet_out(nullptr);
-    std::ostream& out = request.quiet ? quiet_out : request.json ? answer_out : text_out;
+    ChercheNullStream quiet_out;
+    ChercheStream& out = request.quiet ? quiet_out : request.json ? answer_out : text_out;
     if (request.help) {
         out << USAGE;
         return CHERCHE_FOUND;

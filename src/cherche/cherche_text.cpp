@@ -35,7 +35,7 @@ std::string heading_text(int bearing) {
 
 // The lines of an airport; those of its details only where they are known
 // (the city in the capitals of the names, as every text answer writes).
-void airport_block(std::ostream& out, const ChercheAirport& a, bool with_distance) {
+void airport_block(ChercheStream& out, const ChercheAirport& a, bool with_distance) {
     const DetailsFields* d = a.has_details ? &a.details : nullptr;
     out << label("Code") << a.airport.code << '\n';
     if (d && !d->iata.empty()) out << label("IATA") << d->iata << '\n';
@@ -59,7 +59,7 @@ void airport_block(std::ostream& out, const ChercheAirport& a, bool with_distanc
 // The groups of one country, from the step after its heading to its end
 // (left in step): headed and totalled states, and the airports of no state
 // listed alone; a blank line after each group.
-void country_groups(std::ostream& out, ListingReader& reader, ListingStep& step) {
+void country_groups(ChercheStream& out, ListingReader& reader, ListingStep& step) {
     bool in_state = false;
     for (listing_next(reader, step); step.kind != LISTING_COUNTRY_END && step.kind != LISTING_END;
          listing_next(reader, step)) {
@@ -95,16 +95,16 @@ std::string cherche_name_text(QueryStatus status, const std::string& name) {
     return status == QUERY_FOUND ? cherche_name(name) : std::string("non trouve");
 }
 
-void text_airport(std::ostream& out, const ChercheAirport& airport) { airport_block(out, airport, false); }
+void text_airport(ChercheStream& out, const ChercheAirport& airport) { airport_block(out, airport, false); }
 
-void text_country(std::ostream& out, ListingReader& reader, ListingStep& step) {
+void text_country(ChercheStream& out, ListingReader& reader, ListingStep& step) {
     const std::string name = cherche_name_text(step.name_status, step.name);
     out << COUNTRY_LABEL << with_code(name, step.country) << "\n\n";
     country_groups(out, reader, step);
     out << "Total pour " << name << ": " << step.count << '\n';
 }
 
-void text_state(std::ostream& out, const StateGroup& state, QueryStatus country_status,
+void text_state(ChercheStream& out, const StateGroup& state, QueryStatus country_status,
                 const std::string& country_name) {
     out << COUNTRY_LABEL << with_code(cherche_name_text(country_status, country_name), state.country) << '\n';
     out << state_heading(state.name_status, state.name, state.state) << '\n';
@@ -112,7 +112,7 @@ void text_state(std::ostream& out, const StateGroup& state, QueryStatus country_
     out << STATE_TOTAL_LABEL << state.airports.size() << '\n';
 }
 
-void text_nearest(std::ostream& out, Position position, const std::vector<ChercheAirport>& nearest) {
+void text_nearest(ChercheStream& out, Position position, const std::vector<ChercheAirport>& nearest) {
     out << "Resultats pour " << cherche_position_text(position) << '\n';
     for (const ChercheAirport& airport : nearest) {
         out << '\n';
@@ -120,7 +120,7 @@ void text_nearest(std::ostream& out, Position position, const std::vector<Cherch
     }
 }
 
-void text_listing(std::ostream& out, ListingReader& reader, ListingStep& step) {
+void text_listing(ChercheStream& out, ListingReader& reader, ListingStep& step) {
     for (; step.kind == LISTING_COUNTRY; listing_next(reader, step)) {
         out << COUNTRY_LABEL << with_code(cherche_name_text(step.name_status, step.name), step.country) << '\n';
         country_groups(out, reader, step);
@@ -129,7 +129,7 @@ void text_listing(std::ostream& out, ListingReader& reader, ListingStep& step) {
     out << "Total tous pays: " << step.count << '\n';
 }
 
-void text_names(std::ostream& out, const std::vector<ChercheAirport>& airports) {
+void text_names(ChercheStream& out, const std::vector<ChercheAirport>& airports) {
     for (const ChercheAirport& a : airports) {
         char line[160];
         std::snprintf(line, sizeof line, "%-4s  %-16s  %s  %s", a.airport.code, cherche_name(airport_name(a.airport)).c_str(),
@@ -140,7 +140,7 @@ void text_names(std::ostream& out, const std::vector<ChercheAirport>& airports) 
     out << "Total: " << airports.size() << '\n';
 }
 
-void text_creation(std::ostream& out, const ChercheCreation& c) {
+void text_creation(ChercheStream& out, const ChercheCreation& c) {
     out << "Creation du fichier aeroports\n";
     if (c.airport_file) {
         out << ENTRY_INDENT << "Fichier cree\n";
@@ -166,14 +166,14 @@ void text_creation(std::ostream& out, const ChercheCreation& c) {
     }
 }
 
-void text_airports(std::ostream& out, const std::vector<ChercheAirport>& airports) {
+void text_airports(ChercheStream& out, const std::vector<ChercheAirport>& airports) {
     for (size_t i = 0; i < airports.size(); ++i) {
         if (i > 0) out << '\n';
         text_airport(out, airports[i]);
     }
 }
 
-void text_route(std::ostream& out, const ChercheRoute& route) {
+void text_route(ChercheStream& out, const ChercheRoute& route) {
     out << "De " << route.from.airport.code << " a " << route.to.airport.code << "\n\n";
     text_airport(out, route.from);
     out << '\n';

@@ -33,7 +33,13 @@ std::string json_text(const OrderedJson& value) {
     return value.dump(INDENT, ' ', true, OrderedJson::error_handler_t::replace);
 }
 
-JsonStream json_stream(std::ostream& out) { return JsonStream{&out, {}, {}}; }
+JsonStream json_stream(ChercheStream& out) { return JsonStream{&out, {}, {}, nullptr}; }
+
+JsonStream json_stream(std::ostream& out) {
+    auto adapter = std::make_unique<ChercheOstream>(out);
+    ChercheStream* to = adapter.get();
+    return JsonStream{to, {}, {}, std::move(adapter)};
+}
 
 void json_open_object(JsonStream& json, const char* key) { open(json, key, '{', '}'); }
 
@@ -61,9 +67,9 @@ void json_put(JsonStream& json, const char* key, const OrderedJson& value) {
     const size_t depth = json.items.size();
     size_t from = 0;
     for (size_t feed = text.find('\n'); feed != std::string::npos; feed = text.find('\n', from)) {
-        json.out->write(text.data() + from, static_cast<std::streamsize>(feed + 1 - from));
+        json.out->write(text.data() + from, feed + 1 - from);
         indent(json, depth);
         from = feed + 1;
     }
-    json.out->write(text.data() + from, static_cast<std::streamsize>(text.size() - from));
+    json.out->write(text.data() + from, text.size() - from);
 }

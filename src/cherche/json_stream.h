@@ -5,21 +5,26 @@
 // is written in the memory of its largest single value.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "cherche/cherche_stream.h"
+
 using OrderedJson = nlohmann::ordered_json;
 
 struct JsonStream {
-    std::ostream* out;        // where the document goes
+    ChercheStream* out;       // where the document goes
     std::string closers;      // per open container, outermost first: its closing bracket
     std::vector<bool> items;  // per open container: whether it holds an item yet
+    std::unique_ptr<ChercheStream> adapter;  // out, when the document goes to an ostream
 };
 
 // A document on out.
+JsonStream json_stream(ChercheStream& out);
 JsonStream json_stream(std::ostream& out);
 // Opens an object or an array: the document itself, an element of the
 // array open last (key null), or a member of the object open last.

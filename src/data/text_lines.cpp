@@ -165,7 +165,9 @@ FILE* text_file_open(const char* name) {
     const int fd = open_regular_file(name);
     if (fd < 0)
         return nullptr;
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Blocking reads from here on. Of the flags that F_SETFL sets, input_open
+    // gives O_NONBLOCK alone: clearing them all needs no F_GETFL first.
+    ::fcntl(fd, F_SETFL, 0);
     TextSource* source = new TextSource;
     source->fd = fd;
     source->next_read = TEXT_FIRST_READ;

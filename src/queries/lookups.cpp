@@ -13,11 +13,11 @@
 namespace {
 
 // The offset lookups' common pattern: the text file only tested for its
-// existence, the index opened, the first key_length characters looked up,
-// both closed again.
-int32_t offset_lookup(IndexKind kind, const char* key) {
+// existence (unless the caller holds it open: text_open), the index opened,
+// the first key_length characters looked up, both closed again.
+int32_t offset_lookup(IndexKind kind, const char* key, bool text_open = false) {
     const IndexFormat& format = INDEX_FORMATS[kind];
-    if (!text_file_exists(format.text_name)) return -1;
+    if (!text_open && !text_file_exists(format.text_name)) return -1;
     auto handle = std::make_unique<IndexHandle>();  // about 5 KB: kept off the stack
     index_open_read(format.index_name, *handle, 0);
     IndexEntry entry;
@@ -68,7 +68,7 @@ int country_has_states(const char* country) {
 QueryStatus query_airport(const char* code, AirportLine& airport, std::string& line) {
     FILE* file = text_file_open(AIRPORT_FILE);
     if (!file) return QUERY_FILE_MISSING;
-    const int32_t offset = airport_line_offset(code);
+    const int32_t offset = offset_lookup(INDEX_CODE, code, true);
     QueryStatus status = QUERY_NOT_FOUND;
     TextLine text;
     if (offset >= 0 && std::fseek(file, offset, SEEK_SET) == 0 && text_line_read(file, text)) {
