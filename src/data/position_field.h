@@ -11,11 +11,12 @@
 constexpr int POSITION_FIELD_SIZE = 16;
 
 // The latitude field of minutes of arc (their absolute value) on the side
-// that south tells, NUL-terminated. The side is given apart, so that a value
-// rounded to zero minutes keeps the side of the value it came from.
-void latitude_field(int32_t minutes, bool south, char (&out)[POSITION_FIELD_SIZE]);
+// that south tells, NUL-terminated; its length. The side is given apart, so
+// that a value rounded to zero minutes keeps the side of the value it came
+// from.
+int latitude_field(int32_t minutes, bool south, char (&out)[POSITION_FIELD_SIZE]);
 // The longitude field, the same way, west or east.
-void longitude_field(int32_t minutes, bool west, char (&out)[POSITION_FIELD_SIZE]);
+int longitude_field(int32_t minutes, bool west, char (&out)[POSITION_FIELD_SIZE]);
 
 // A number read as atoi reads it: leading blanks, an optional sign, digits
 // up to the first other character (nine at most, so the value cannot

@@ -8,6 +8,7 @@
 #include "importer/importer.h"
 
 #include "data/station_line.h"
+#include "text/ascii.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,13 +33,11 @@ int64_t feet_of_metres(int32_t metres) {
 
 constexpr unsigned char TYPE_AS_TEXT = 255;  // a type not among IMPORT_TYPES, kept as a text
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // published in ASCII capitals, byte for byte.
 bool is_upper_of(std::string_view capitals, std::string_view published) {
     if (capitals.size() != published.size()) return false;
     for (size_t i = 0; i < capitals.size(); ++i)
-        if (capitals[i] != upper(published[i])) return false;
+        if (capitals[i] != ascii_upper(published[i])) return false;
     return true;
 }
 
@@ -108,7 +107,7 @@ struct Reader {
 // published in ASCII capitals, into out.
 std::string_view upper_of(std::string_view published, std::string& out) {
     out.assign(published);
-    for (char& c : out) c = upper(c);
+    for (char& c : out) c = ascii_upper(c);
     return out;
 }
 
@@ -186,7 +185,7 @@ size_t import_details_short_name(const ImportedDetails& details, uint32_t at, ch
             const std::string_view start = published.substr(0, STATION_NAME_COLUMN.width);
             size_t length = start.size();
             while (length > 0 && start[length - 1] == ' ') --length;
-            for (size_t i = 0; i < length; ++i) name[i] = upper(start[i]);
+            for (size_t i = 0; i < length; ++i) name[i] = ascii_upper(start[i]);
             std::fill(name + length, name + sizeof name, '\0');
             return length;
         }

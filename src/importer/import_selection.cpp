@@ -14,6 +14,7 @@
 #include "data/name_lines.h"
 #include "data/station_line.h"
 #include "importer/name_cleaning.h"
+#include "text/ascii.h"
 
 const char* const IMPORT_TYPES[] = {"large_airport", "medium_airport", "small_airport", "heliport",
                                     "seaplane_base", "balloonport",    "closed"};
@@ -41,13 +42,11 @@ const std::vector<CsvColumn> NAMED_COLUMNS = {{"code", true}, {"name", true}};
 
 bool capital(char c) { return c >= 'A' && c <= 'Z'; }
 bool digit(char c) { return c >= '0' && c <= '9'; }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // text in capitals when it is exactly length letters or digits.
 bool code_of_length(const std::string& text, size_t length, char* out) {
     if (text.size() != length) return false;
     for (size_t i = 0; i < length; ++i) {
-        const char c = upper(text[i]);
+        const char c = ascii_upper(text[i]);
         if (!capital(c) && !digit(c)) return false;
         out[i] = c;
     }

@@ -3,6 +3,7 @@
 // search folds an ASCII name as the importer does without the importer's
 // part).
 #include "importer/name_cleaning.h"
+#include "text/ascii.h"
 
 #include <array>
 
@@ -13,7 +14,7 @@ namespace {
 constexpr std::array<char, 256> kept_characters() {
     std::array<char, 256> kept{};
     for (int c = 'A'; c <= 'Z'; ++c) kept[c] = static_cast<char>(c);
-    for (int c = 'a'; c <= 'z'; ++c) kept[c] = static_cast<char>(c - 'a' + 'A');
+    for (int c = 'a'; c <= 'z'; ++c) kept[c] = ascii_upper(static_cast<char>(c));
     for (int c = '0'; c <= '9'; ++c) kept[c] = static_cast<char>(c);
     for (char c : {'-', '/', '.', '\'', '(', ')', '&'}) kept[static_cast<unsigned char>(c)] = c;
     return kept;

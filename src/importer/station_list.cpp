@@ -10,6 +10,7 @@
 
 #include "store/file_set.h"
 #include "data/name_lines.h"
+#include "data/position_field.h"
 #include "store/output_file.h"
 #include "store/run_files.h"
 #include "data/station_line.h"
@@ -26,18 +27,6 @@ char* put_digits(char* out, int32_t value, int width) {
     } while (value > 0);
     while (n < width) digits[n++] = '0';
     while (n > 0) *out++ = digits[--n];
-    return out;
-}
-
-// "DD MMh" of whole minutes (degree_width digits of degrees), the side
-// from the published value's sign, which a value rounding to zero minutes
-// keeps; the end.
-char* put_position(char* out, int32_t minutes, int degree_width, char side) {
-    const int32_t whole = minutes < 0 ? -minutes : minutes;
-    out = put_digits(out, whole / 60, degree_width);
-    *out++ = ' ';
-    out = put_digits(out, whole % 60, 2);
-    *out++ = side;
     return out;
 }
 
@@ -60,11 +49,14 @@ std::string_view elevation_text(int32_t metres, char (&text)[16]) {
 // newline).
 void station_line(char* line, std::string_view state, std::string_view country, const ImportedStation& s,
                   std::string_view name) {
-    char latitude[16], longitude[16], elevation[16];
-    const char* lat_end = put_position(latitude, s.latitude, 2, s.sides & STATION_SOUTH ? 'S' : 'N');
-    const char* lon_end = put_position(longitude, s.longitude, 3, s.sides & STATION_WEST ? 'W' : 'E');
-    format_station_line({state, name, station_code(s), station_iata(s), std::string_view(latitude, lat_end - latitude),
-                         std::string_view(longitude, lon_end - longitude), country,
+    // The sides come from the published values' signs, which a value
+    // rounding to zero minutes keeps.
+    char latitude[POSITION_FIELD_SIZE], longitude[POSITION_FIELD_SIZE], elevation[16];
+    const int lat_length = latitude_field(s.latitude, s.sides & STATION_SOUTH, latitude);
+    const int lon_length = longitude_field(s.longitude, s.sides & STATION_WEST, longitude);
+    format_station_line({state, name, station_code(s), station_iata(s),
+                         std::string_view(latitude, static_cast<size_t>(lat_length)),
+                         std::string_view(longitude, static_cast<size_t>(lon_length)), country,
                          elevation_text(s.elevation_m, elevation)},
                         line);
 }

@@ -2,6 +2,8 @@
 // back to the same seconds of arc, the side kept apart from the value.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "data/position_field.h"
@@ -21,17 +23,19 @@ TEST(PositionField, WrittenAndReadBack) {
         {5400, false, "90 00N", "090 00E"},
         {10800, true, "180 00S", "180 00W"},  // past the latitude's two digits: widened, not cut
         {-59, false, "00 59N", "000 59E"},  // the absolute value; the side is given apart
+        {-2147483647, true, "35791394 07S", "35791394 07W"},  // a damaged value's digits fit the field
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.minutes);
         char latitude[POSITION_FIELD_SIZE], longitude[POSITION_FIELD_SIZE];
-        latitude_field(c.minutes, c.negative, latitude);
-        longitude_field(c.minutes, c.negative, longitude);
+        EXPECT_EQ(latitude_field(c.minutes, c.negative, latitude), static_cast<int>(std::strlen(c.latitude)));
+        EXPECT_EQ(longitude_field(c.minutes, c.negative, longitude), static_cast<int>(std::strlen(c.longitude)));
         EXPECT_STREQ(latitude, c.latitude);
         EXPECT_STREQ(longitude, c.longitude);
         const std::string lat(latitude), lon(longitude);
-        const int32_t seconds = (c.minutes < 0 ? -c.minutes : c.minutes) * 60;
-        const int32_t expected = c.negative && seconds ? -seconds : seconds;
+        // Read back modulo 2^32, as a damaged line's digits are.
+        const int64_t seconds = (c.minutes < 0 ? -int64_t{c.minutes} : int64_t{c.minutes}) * 60;
+        const auto expected = static_cast<int32_t>(static_cast<uint32_t>(c.negative && seconds ? -seconds : seconds));
         const size_t lat_blank = lat.find(' '), lon_blank = lon.find(' ');
         EXPECT_EQ(position_part_seconds(lat.c_str(), lat.c_str() + lat_blank + 1, lat.back(), 'S'), expected);
         EXPECT_EQ(position_part_seconds(lon.c_str(), lon.c_str() + lon_blank + 1, lon.back(), 'W'), expected);
