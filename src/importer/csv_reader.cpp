@@ -5,6 +5,7 @@
 // breaks of its quoted fields are counted as they are handed over.
 #include "importer/csv_reader.h"
 
+#include "files/file_io.h"
 #include "store/input_open.h"
 
 #include <csv.h>
@@ -245,7 +246,7 @@ bool csv_read_file(const char* name, const std::vector<CsvColumn>& columns, cons
     std::string block(BLOCK_SIZE, '\0');
     bool ok = true;
     for (;;) {
-        const ssize_t n = ::read(fd, block.data(), block.size());
+        const ssize_t n = file_io_read(fd, block.data(), block.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             const int e = errno;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <set>
 
+#include "files/file_io.h"
 #include "store/folder_lock.h"
 #include "importer/csv_reader.h"
 #include "importer/name_cleaning.h"
@@ -279,6 +280,30 @@ TEST_F(ChercheImportErrors, EachFailureHasItsStatusAndChangesNoFile) {
         EXPECT_NE(got.err.find(f.message), std::string::npos) << got.err;
         EXPECT_TRUE(folder_snapshot(folder()) == before) << "a file of the folder changed";
     }
+}
+
+// Each CSV file's read failing once (through the file layer, in this
+// process): the import names the file and the cause, and no file of the
+// folder changes; without the fault the same import goes through.
+TEST_F(ChercheImportErrors, ACsvFileThatCannotBeReadIsToldAndChangesNoFile) {
+    const std::vector<std::string> args = import_args(fixture("airports.csv"), fixture("countries.csv"),
+                                                      fixture("regions.csv"));
+    for (const char* name : {"airports.csv", "countries.csv", "regions.csv"}) {
+        SCOPED_TRACE(name);
+        const auto before = folder_snapshot(folder());
+        file_io_inject_named(FileIoCall::read, fixture(name).string(), 1, FileIoFault::fail_once);
+        const Outcome got = run_here(folder(), args);
+        const long struck = file_io_calls();
+        file_io_reset();
+        EXPECT_GE(struck, 1) << "the fault was never reached";
+        EXPECT_EQ(got.status, 3) << got.err;
+        EXPECT_NE(got.err.find(fixture(name).string() + " : lecture impossible"), std::string::npos) << got.err;
+        EXPECT_TRUE(folder_snapshot(folder()) == before) << "a file of the folder changed";
+    }
+    std::vector<std::string> forced = args;
+    forced.insert(forced.begin() + 1, "--force");
+    const Outcome again = run_here(folder(), forced);
+    EXPECT_EQ(again.status, 0) << again.err;
 }
 
 TEST_F(ChercheImportErrors, AFolderThatCannotBeWrittenIsStatusFour) {
