@@ -255,13 +255,15 @@ bool lock_taken(const fs::path& folder) {
 
 // Starts creer in folder and stops it (SIGSTOP) while it holds the lock with
 // a file of its own written, into run (which kills and reaps it if the test
-// ends first); its standard error goes to err_path. The run's files, or
-// none when no run could be caught in 50 tries.
+// ends first); its standard error goes to err_path. The run has a process
+// group of its own, so that only the test stops and continues it. The run's
+// files, or none when no run could be caught in 50 tries.
 std::map<std::string, uintmax_t> stop_a_run(const fs::path& folder, ChildGuard& run, const std::string& err_path) {
     std::map<std::string, uintmax_t> its_files;
     for (int attempt = 0; attempt < 50 && its_files.empty(); ++attempt) {
         ChildRun child = program_child(folder, {"creer"});
         child.stderr_path = err_path;
+        child.before_chdir = own_process_group;
         run.pid = start_child(child);
         if (run.pid <= 0) break;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HANG_BOUND_MS);

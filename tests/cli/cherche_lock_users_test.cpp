@@ -113,7 +113,10 @@ TEST(ChercheLockUsers, ACoUserHoldingTheLockFileIsToldAsSuch) {
         const bool taken = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0;
         if (fd >= 0) ::close(fd);
         if (taken) break;
-        ASSERT_NE(::waitpid(held.pid, nullptr, WNOHANG), held.pid) << "flock ended";
+        if (::waitpid(held.pid, nullptr, WNOHANG) == held.pid) {
+            held.release();  // reaped: its pid is free, and may be another process's already
+            FAIL() << "flock ended";
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // A search and a creation at once: each waits its bound, then names the holder.

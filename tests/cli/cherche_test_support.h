@@ -252,6 +252,16 @@ struct ChildGuard {
     }
 };
 
+// A step (ChildRun::before_chdir) for a child that the test stops (SIGSTOP):
+// a process group of its own. In the test's group, a stopped child dies when
+// that group is orphaned: once the last of its processes whose parent is
+// outside it ends (such as the shell job that started the test run in the
+// background and returned), the kernel sends SIGHUP, then SIGCONT, to a group
+// with a stopped member. The child's own group stays joined to the session
+// through the test, its parent, for as long as the test lives; when the test
+// is gone, a child still stopped is hung up rather than left stopped.
+inline int own_process_group() { return ::setpgid(0, 0) == 0 ? 0 : NO_START; }
+
 // The built program as a child in folder, with its arguments.
 inline ChildRun program_child(const fs::path& folder, const std::vector<std::string>& args,
                               const char* program = "aeroports-cherche") {
