@@ -251,6 +251,7 @@ void cache_ready_for_builds() {
         cache[i].dirty = 0;
         cache[i].owner = 0;
         cache[i].entry_stride = 0;
+        cache[i].packed.count = -1;
         cache[i].image.address = -1;
     }
     cache_slot_count = BUILD_CACHE_SLOTS;
@@ -262,6 +263,7 @@ void cache_init() {
         s.dirty = 0;
         s.owner = 0;
         s.entry_stride = 0;
+        s.packed.count = -1;
         s.image.address = -1;
     }
     cache_ready = 1;
@@ -417,6 +419,7 @@ void handle_reset(IndexHandle& handle, int duplicates) {
     handle.modified = 0;
     handle.read_only = 0;
     handle.root_stride = 0;
+    handle.root_keys.count = -1;
     handle.name[0] = '\0';
     handle.duplicates = duplicates;
     handle.length = 0;
@@ -594,10 +597,13 @@ int cache_take_slot() {
     s.dirty = 0;
     s.owner = current_handle->fd;
     s.entry_stride = 0;
+    s.packed.count = -1;
     return victim;
 }
 
 IndexBlock* cache_image(int slot) { return &cache[slot].image; }
+
+bool cache_keeps_build_blocks() { return slots_in_use() == BUILD_CACHE_SLOTS; }
 
 int block_stride(const IndexBlock* block) {
     if (block == &current_handle->header.root) return current_handle->root_stride;
@@ -612,6 +618,12 @@ void block_set_stride(const IndexBlock* block, int stride) {
     }
     int slot = slot_of(block);
     if (slot >= 0) cache[slot].entry_stride = stride;
+}
+
+PackedKeys* block_packed(const IndexBlock* block) {
+    if (block == &current_handle->header.root) return &current_handle->root_keys;
+    int slot = slot_of(block);
+    return slot < 0 ? nullptr : &cache[slot].packed;
 }
 
 void cache_fetch(int32_t address) {
