@@ -628,6 +628,20 @@ void block_set_stride(const IndexBlock* block, int stride) {
     if (slot >= 0) cache[slot].entry_stride = stride;
 }
 
+int block_layout(const IndexBlock* block, PackedKeys*& packed) {
+    if (block == &current_handle->header.root) {
+        packed = &current_handle->root_keys;
+        return current_handle->root_stride;
+    }
+    const int slot = slot_of(block);
+    if (slot < 0) {
+        packed = nullptr;
+        return 0;
+    }
+    packed = &cache[slot].packed;
+    return cache[slot].entry_stride;
+}
+
 PackedKeys* block_packed(const IndexBlock* block) {
     if (block == &current_handle->header.root) return &current_handle->root_keys;
     int slot = slot_of(block);

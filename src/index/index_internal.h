@@ -101,6 +101,9 @@ void block_set_stride(const IndexBlock* block, int stride);
 // for its root, a cache slot's for its image), nullptr for any other image.
 // Whoever changes an image keeps them in step or sets their count to -1.
 PackedKeys* block_packed(const IndexBlock* block);
+// block_stride and block_packed in one look-up: the stride, and in packed
+// the packed keys (nullptr as block_packed gives it).
+int block_layout(const IndexBlock* block, PackedKeys*& packed);
 int32_t block_allocate();
 void index_load_level(int level, int32_t address);
 void index_rewind(IndexHandle& handle);

@@ -130,16 +130,30 @@ void pack_keys(const IndexBlock& b, PackedKeys& packed) {
     packed.count = count;
 }
 
+// The key a descent looks for, with what the search of packed keys needs
+// of it, taken once for every level.
+struct Sought {
+    const unsigned char* key;  // NUL-terminated
+    uint32_t word;             // its first four bytes as one word (key_word)
+    bool longer;               // it goes on past four bytes
+    // A stored four-byte key sorts before it when the stored key's word is
+    // below bound: below its word, or equal to it while it goes on past four
+    // bytes (counted in 64 bits, so that it cannot wrap).
+    uint64_t bound;
+};
+
+Sought sought_key(const char* key) {
+    const unsigned char* k = reinterpret_cast<const unsigned char*>(key);
+    Sought s{k, key_word(k), k[0] && k[1] && k[2] && k[3] && k[4], 0};
+    s.bound = uint64_t(s.word) + uint64_t(s.longer);
+    return s;
+}
+
 // block_search_strided for a block of four-byte keys, on its packed keys:
 // the same position and result, from words side by side in a few cache
 // lines instead of entries across the whole block.
-SearchResult block_search_packed(const PackedKeys& packed, const unsigned char* wanted) {
-    // A stored key sorts before the sought one when its word is below the
-    // sought key's word, or equal to it while the sought key goes on past
-    // four bytes: below bound, counted in 64 bits so that it cannot wrap.
-    const bool longer = wanted[0] && wanted[1] && wanted[2] && wanted[3] && wanted[4];
-    const uint32_t word = key_word(wanted);
-    const uint64_t bound = uint64_t(word) + uint64_t(longer);
+SearchResult block_search_packed(const PackedKeys& packed, const Sought& sought) {
+    const uint64_t bound = sought.bound;
     const uint32_t* keys = packed.keys;
     const int count = packed.count;
     int low = 0, n = count;
@@ -156,7 +170,7 @@ SearchResult block_search_packed(const PackedKeys& packed, const unsigned char* 
     const int last = low;
     for (int j = 0; j < n; ++j) low += int(uint64_t(keys[last + j]) < bound);
     SearchResult s{1, -1};
-    if (low < count && keys[low] == word && !longer) {
+    if (low < count && keys[low] == sought.word && !sought.longer) {
         s.r = 0;
         s.p = low * FOUR_KEY_STRIDE;
     } else {
@@ -168,19 +182,18 @@ SearchResult block_search_packed(const PackedKeys& packed, const unsigned char* 
 
 // Scans current_block for key in strcmp order (unsigned bytes, a prefix
 // first) and records the position in the path step of the handle's level.
-SearchResult block_search(const char* key) {
+SearchResult block_search(const Sought& sought) {
     const IndexBlock& b = *current_block;
-    const unsigned char* wanted = reinterpret_cast<const unsigned char*>(key);
-    if (int stride = block_stride(current_block); stride > 0) {
+    const unsigned char* wanted = sought.key;
+    PackedKeys* packed = nullptr;
+    if (int stride = block_layout(current_block, packed); stride > 0) {
         // A file under construction keeps its blocks' keys packed: a build
         // searches each of its blocks again and again.
-        if (stride == FOUR_KEY_STRIDE && current_handle->creating) {
-            if (PackedKeys* packed = block_packed(current_block)) {
-                if (packed->count < 0) pack_keys(b, *packed);
-                SearchResult s = block_search_packed(*packed, wanted);
-                current_handle->path[current_handle->level].pos = s.p;
-                return s;
-            }
+        if (stride == FOUR_KEY_STRIDE && current_handle->creating && packed) {
+            if (packed->count < 0) pack_keys(b, *packed);
+            SearchResult s = block_search_packed(*packed, sought);
+            current_handle->path[current_handle->level].pos = s.p;
+            return s;
         }
         SearchResult s = block_search_strided(b, wanted, stride);
         current_handle->path[current_handle->level].pos = s.p;
@@ -217,6 +230,7 @@ SearchResult block_search(const char* key) {
 // the first equal entry (handle level and that level's pos designate it);
 // otherwise it always runs to a leaf. Returns 1 when an equal key was met.
 int index_descend(const char* key, bool stop_at_match) {
+    const Sought sought = sought_key(key);
     int found = 0;
     int level = 0;
     int32_t next = 0;
@@ -226,7 +240,7 @@ int index_descend(const char* key, bool stop_at_match) {
         if (level >= INDEX_MAX_LEVELS) index_fatal(INDEX_ERR_READ, next);
         current_handle->level = level;
         index_load_level(level, next);
-        SearchResult s = block_search(key);
+        SearchResult s = block_search(sought);
         if (s.r == 0) found = 1;
         if (found && stop_at_match) return found;
         next = s.p == -1 ? current_block->leftmost : stored_child(*current_block, s.p);
@@ -242,14 +256,21 @@ void block_insert_entry(IndexBlock& block, const IndexEntry& entry, int position
     int s = entry_size(entry);
     // The keys stay in order (the position is where the entry sorts); an
     // entry of another size ends the single stride.
-    if (block.used > 0 && s != block_stride(&block)) block_set_stride(&block, 0);
-    if (block.used == 0) block_set_stride(&block, s);
+    PackedKeys* packed = nullptr;
+    int stride = block_layout(&block, packed);
+    if (block.used == 0) {
+        stride = s;
+        block_set_stride(&block, s);
+    } else if (s != stride) {
+        stride = 0;
+        block_set_stride(&block, 0);
+    }
     // The packed keys follow, while the block holds four-byte keys alone.
-    if (PackedKeys* packed = block_packed(&block)) {
+    if (packed) {
         if (block.used == 0) packed->count = 0;
-        if (packed->count >= 0 && block_stride(&block) == FOUR_KEY_STRIDE && packed->count < INDEX_PACKED_KEYS) {
+        if (packed->count >= 0 && stride == FOUR_KEY_STRIDE && packed->count < INDEX_PACKED_KEYS) {
             const int at = position / FOUR_KEY_STRIDE;
-            std::memmove(packed->keys + at + 1, packed->keys + at, size_t(packed->count - at) * sizeof(uint32_t));
+            for (int i = packed->count; i > at; --i) packed->keys[i] = packed->keys[i - 1];
             packed->keys[at] = key_word(reinterpret_cast<const unsigned char*>(entry.key));
             ++packed->count;
         } else {
@@ -261,7 +282,11 @@ void block_insert_entry(IndexBlock& block, const IndexEntry& entry, int position
     unsigned char* at = block.entries + position;
     put_i32(at, entry.child);
     put_i32(at + 4, entry.value);
-    std::memcpy(at + 8, entry.key, static_cast<size_t>(s - 8));
+    // A four-byte key and its NUL, copied as a fixed size (no call).
+    if (s == FOUR_KEY_STRIDE)
+        std::memcpy(at + 8, entry.key, FOUR_KEY_STRIDE - 8);
+    else
+        std::memcpy(at + 8, entry.key, static_cast<size_t>(s - 8));
     block.used += s;
 }
 
