@@ -56,8 +56,10 @@ struct IndexHeader {
 // entry stride of 13), each as one big-endian word, side by side: the search
 // of a build's descent reads these few cache lines instead of the entries.
 constexpr int INDEX_PACKED_KEYS = INDEX_BLOCK_CAPACITY / 13;
+constexpr int INDEX_PACKED_NOT_MADE = -1;   // PackedKeys::count: not made for the image
+constexpr int INDEX_PACKED_ON_NEXT = -2;    // not made, the image searched once: made at its next search
 struct PackedKeys {
-    int count;                          // the block's entries; -1 when not made (or not kept) for its image
+    int count;                          // the block's entries, or one of the two above
     uint32_t keys[INDEX_PACKED_KEYS];   // their keys, in the block's order
 };
 

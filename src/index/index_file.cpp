@@ -255,7 +255,7 @@ void cache_ready_up_to(int slot) {
         cache[i].dirty = 0;
         cache[i].owner = 0;
         cache[i].entry_stride = 0;
-        cache[i].packed.count = -1;
+        cache[i].packed.count = INDEX_PACKED_NOT_MADE;
         cache[i].image.address = -1;
     }
     cache_slot_count = end;
@@ -270,7 +270,7 @@ void cache_init() {
         s.dirty = 0;
         s.owner = 0;
         s.entry_stride = 0;
-        s.packed.count = -1;
+        s.packed.count = INDEX_PACKED_NOT_MADE;
         s.image.address = -1;
     }
     cache_ready = 1;
@@ -426,7 +426,7 @@ void handle_reset(IndexHandle& handle, int duplicates) {
     handle.modified = 0;
     handle.read_only = 0;
     handle.root_stride = 0;
-    handle.root_keys.count = -1;
+    handle.root_keys.count = INDEX_PACKED_NOT_MADE;
     handle.name[0] = '\0';
     handle.duplicates = duplicates;
     handle.length = 0;
@@ -605,7 +605,7 @@ int cache_take_slot() {
     s.dirty = 0;
     s.owner = current_handle->fd;
     s.entry_stride = 0;
-    s.packed.count = -1;
+    s.packed.count = INDEX_PACKED_NOT_MADE;
     return victim;
 }
 

@@ -188,12 +188,18 @@ SearchResult block_search(const Sought& sought) {
     PackedKeys* packed = nullptr;
     if (int stride = block_layout(current_block, packed); stride > 0) {
         // A file under construction keeps its blocks' keys packed: a build
-        // searches each of its blocks again and again.
+        // searches most of its blocks again and again. Packed from the
+        // second search of a block since its slot took it: a block that a
+        // larger build fetches, searches once and lets go is not worth it.
         if (stride == FOUR_KEY_STRIDE && current_handle->creating && packed) {
-            if (packed->count < 0) pack_keys(b, *packed);
-            SearchResult s = block_search_packed(*packed, sought);
-            current_handle->path[current_handle->level].pos = s.p;
-            return s;
+            if (packed->count == INDEX_PACKED_NOT_MADE) {
+                packed->count = INDEX_PACKED_ON_NEXT;
+            } else {
+                if (packed->count == INDEX_PACKED_ON_NEXT) pack_keys(b, *packed);
+                SearchResult s = block_search_packed(*packed, sought);
+                current_handle->path[current_handle->level].pos = s.p;
+                return s;
+            }
         }
         SearchResult s = block_search_strided(b, wanted, stride);
         current_handle->path[current_handle->level].pos = s.p;
@@ -273,8 +279,8 @@ void block_insert_entry(IndexBlock& block, const IndexEntry& entry, int position
             for (int i = packed->count; i > at; --i) packed->keys[i] = packed->keys[i - 1];
             packed->keys[at] = key_word(reinterpret_cast<const unsigned char*>(entry.key));
             ++packed->count;
-        } else {
-            packed->count = -1;
+        } else if (packed->count >= 0) {
+            packed->count = INDEX_PACKED_NOT_MADE;  // no longer what the block holds
         }
     }
     std::memmove(block.entries + position + s, block.entries + position,
@@ -326,7 +332,7 @@ IndexEntry block_split(int level, const IndexEntry& w) {
     std::memcpy(r.entries, b.entries + split, static_cast<size_t>(b.used - split));
     block_set_stride(&r, block_stride(&b));  // a part of the block, in the same order
     if (PackedKeys* right = block_packed(&r)) {
-        right->count = -1;
+        right->count = INDEX_PACKED_NOT_MADE;
         if (packed) {
             right->count = packed->count - moved;
             std::memcpy(right->keys, packed->keys + moved, size_t(right->count) * sizeof(uint32_t));
