@@ -151,8 +151,8 @@ void index_keys_build(IndexKeys& keys, const IndexFormat& format, CreationRun* r
     index_keys_drop(keys);
     if (run_files_failed(run))
         return;
-    // As index_build_from_keys makes it (index_create removes a stray
-    // temporary file first).
+    // As index_build_from_keys makes it: a stray temporary file goes first.
+    output_remove_stray(format.index_name);
     keys.index = std::make_unique<IndexHandle>();
     keys.index_name = format.index_name;
     keys.has_last = false;
