@@ -1,6 +1,7 @@
 // The airport file builder: station list -> "aeroports.txt".
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <string>
 
 #include "data/airport_line.h"
@@ -15,9 +16,6 @@
 namespace {
 
 constexpr int AIRPORT_INDEX_COUNT = 3;  // the indexes of the airport file
-// Their kinds, in the order of the keys airport_keys_take hands out.
-constexpr IndexKind AIRPORT_INDEX_KINDS[AIRPORT_INDEX_COUNT] = {INDEX_CODE, INDEX_AIRPORT_STATE,
-                                                                INDEX_AIRPORT_COUNTRY};
 
 // Writes the airport line of one station line: state code (the country code
 // for a station without state), name, OACI code, latitude, longitude and
@@ -71,23 +69,8 @@ enum class SourceRead {
 
 void follow_states(const TextLine& line, void* states) { state_scan_line(*static_cast<StateScan*>(states), line); }
 
-// The station list and the airport file of a pass that an index's fatal
-// error cut short (an exception through the pass): the list closed, the
-// temporary file removed.
-struct PassGuard {
-    FILE* source;      // nullptr once the pass has come to its end
-    OutputFile& out;
-    ~PassGuard() {
-        if (!source) return;
-        std::fclose(source);
-        output_discard(out);
-    }
-};
-
-// build_airport_file, the airport indexes' keys taken in keys and the
-// sections' state lines in states when they are not null. In an open run,
-// the three indexes are built as the lines are written (index_keys_build):
-// no key is kept.
+// build_airport_file, the airport indexes' keys gathered in keys and the
+// sections' state lines in states when they are not null.
 int write_airport_file(const char* source_name, CreationRun* run, IndexKeys* keys, StateScan* states = nullptr,
                        SourceRead* read = nullptr) {
     OutputFile out;
@@ -95,13 +78,15 @@ int write_airport_file(const char* source_name, CreationRun* run, IndexKeys* key
     if (read) *read = SourceRead::not_opened;
     if (!source)
         return 0;
-    PassGuard guard{source, out};
 
     // One airport line per station line, the lines taken as the scan
-    // finds them, each index taking its key from each line in turn.
-    if (keys && run_files_open(run))
-        for (int i = 0; i < AIRPORT_INDEX_COUNT; ++i)
-            index_keys_build(keys[i], INDEX_FORMATS[AIRPORT_INDEX_KINDS[i]], run);
+    // finds them.
+    // The code index takes a key from nearly every line: room for as many
+    // as the list has lines at the most, so the keys are not copied again
+    // and again as they come.
+    struct stat info;
+    if (keys && ::stat(source_name, &info) == 0 && info.st_size > 0)
+        keys[0].keys.reserve(static_cast<size_t>(info.st_size) / (STATION_LINE_LENGTH + 1) + 1);
     StationScan scan;
     if (states) {
         scan.each_line = follow_states;
@@ -115,26 +100,19 @@ int write_airport_file(const char* source_name, CreationRun* run, IndexKeys* key
     }
     if (states) state_scan_end(*states);
     if (read) *read = std::ferror(source) ? SourceRead::read_failed : SourceRead::whole;
-    guard.source = nullptr;
     return output_finish(source, out);
 }
 
 // The three airport indexes: from keys when the run has the new airport file,
 // else from the file that stays (the new one outside a run, the previous one
 // when none could be written), as their builders make them.
-void airport_indexes(AirportBuild& b, IndexKeys* keys, CreationRun* run) {
+void airport_indexes(AirportBuild& b, const IndexKeys* keys, CreationRun* run) {
     if (keys && b.airport_file && run_files_open(run) && !run_files_failed(run)) {
-        // Built during the pass: closed now, after the airport file, in the
-        // order of their builders.
-        int* const counts[AIRPORT_INDEX_COUNT] = {&b.code_keys, &b.state_keys, &b.country_keys};
-        for (int i = 0; i < AIRPORT_INDEX_COUNT; ++i)
-            *counts[i] = keys[i].index ? index_keys_finish(keys[i], run)
-                                       : index_build_from_keys(keys[i], INDEX_FORMATS[AIRPORT_INDEX_KINDS[i]], run);
+        b.code_keys = index_build_from_keys(keys[0], INDEX_FORMATS[INDEX_CODE], run);
+        b.state_keys = index_build_from_keys(keys[1], INDEX_FORMATS[INDEX_AIRPORT_STATE], run);
+        b.country_keys = index_build_from_keys(keys[2], INDEX_FORMATS[INDEX_AIRPORT_COUNTRY], run);
         return;
     }
-    // No new airport file: what the pass built goes.
-    if (keys)
-        for (int i = 0; i < AIRPORT_INDEX_COUNT; ++i) index_keys_drop(keys[i]);
     const std::string text = output_written_name(b.airport_file && run_files_open(run), AIRPORT_FILE);
     b.code_keys = build_code_index(text.c_str(), run);
     b.state_keys = build_airport_state_index(text.c_str(), run);

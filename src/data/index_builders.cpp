@@ -109,70 +109,15 @@ int build_index(const char* text_name, const IndexFormat& format, int missing_re
 
 namespace {
 
-// Adds k to the index under construction of to, as index_build_from_keys
-// adds a key of its list.
-void add_key(IndexKeys& to, const IndexKey& k) {
-    IndexEntry entry;
-    std::memcpy(entry.key, k.key, sizeof k.key);
-    entry.key[sizeof k.key] = '\0';
-    entry.value = k.value;
-    if (index_add(entry, *to.index) == 1)
-        ++to.accepted;
-}
-
 // Keeps k unless its key is the one taken last: that one is in the index
 // already (added or refused as present), so the index would refuse k.
 void keep_key(IndexKeys& to, const IndexKey& k) {
-    if (to.index) {
-        if (to.has_last && std::memcmp(to.last.key, k.key, sizeof k.key) == 0)
-            return;
-        to.last = k;
-        to.has_last = true;
-        add_key(to, k);
-        return;
-    }
     if (!to.keys.empty() && std::memcmp(to.keys.back().key, k.key, sizeof k.key) == 0)
         return;
     to.keys.push_back(k);
 }
 
 }  // namespace
-
-IndexKeys::~IndexKeys() { index_keys_drop(*this); }
-
-void index_keys_drop(IndexKeys& keys) {
-    if (!keys.index)
-        return;
-    index_abandon(*keys.index);
-    keys.index.reset();
-}
-
-void index_keys_build(IndexKeys& keys, const IndexFormat& format, CreationRun* run) {
-    index_keys_drop(keys);
-    if (run_files_failed(run))
-        return;
-    // As index_build_from_keys makes it: a stray temporary file goes first.
-    output_remove_stray(format.index_name);
-    keys.index = std::make_unique<IndexHandle>();
-    keys.index_name = format.index_name;
-    keys.has_last = false;
-    keys.accepted = 0;
-    index_create(format.index_name, *keys.index, 0, run_files_open(run));
-}
-
-int index_keys_finish(IndexKeys& keys, CreationRun* run) {
-    if (!keys.index)
-        return 0;
-    if (run_files_failed(run)) {
-        index_keys_drop(keys);
-        return 0;
-    }
-    index_close(*keys.index);
-    keys.index.reset();
-    if (run_files_open(run))
-        run_files_enrol(*run, keys.index_name);
-    return keys.accepted;
-}
 
 void index_keys_take(IndexKeys* keys, const IndexKind* kinds, int count, const char* text, int length,
                      long long position) {

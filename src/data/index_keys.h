@@ -6,33 +6,17 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "data/builders.h"
-#include "index/index.h"
 
 struct IndexKey {
     int32_t value;           // the line's position in the text file
     char key[LINE_KEY_MAX];  // the key's characters (none of them a NUL), NULs after a shorter key
 };
 
-// The keys of one index: gathered in keys, or, once index_keys_build has
-// opened the index, added to it as they come (in the same order, so with the
-// same result), none kept.
 struct IndexKeys {
-    std::vector<IndexKey> keys;          // in the order of the lines; the last one is the key last taken
-    std::unique_ptr<IndexHandle> index;  // the index under construction that takes the keys, if any
-    const char* index_name = nullptr;    // with index: its file's name
-    IndexKey last{};                     // with index: the key taken last
-    bool has_last = false;               // with index: a key was taken
-    int accepted = 0;                    // with index: the keys it accepted
-    IndexKeys() = default;
-    IndexKeys(const IndexKeys&) = delete;
-    IndexKeys& operator=(const IndexKeys&) = delete;
-    // An index still open is dropped (index_abandon): its temporary file
-    // goes, the file in place stays.
-    ~IndexKeys();
+    std::vector<IndexKey> keys;  // in the order of the lines; the last one is the key last taken
 };
 
 // Takes the key of a line just written at position of the text file for
@@ -53,15 +37,3 @@ void airport_keys_take(IndexKeys keys[3], const char* text, long long position);
 // text file (one that this run has just written): the number of keys the
 // index accepted; 0 when the run has failed (nothing is built then).
 int index_build_from_keys(const IndexKeys& keys, const IndexFormat& format, CreationRun* run = nullptr);
-
-// Opens the index of format in keys, under its temporary name, so that the
-// keys taken from now on go into it as they come: the index that
-// index_build_from_keys would build from the same keys. Nothing is opened
-// when the run has failed (the keys are then gathered as ever).
-void index_keys_build(IndexKeys& keys, const IndexFormat& format, CreationRun* run);
-// The end of an index opened by index_keys_build: closed, synced and left
-// under its temporary name, enrolled in the run; the number of keys it
-// accepted. When the run has failed, the index is dropped and 0 returned.
-int index_keys_finish(IndexKeys& keys, CreationRun* run);
-// Drops an index opened by index_keys_build, if one is open.
-void index_keys_drop(IndexKeys& keys);

@@ -106,10 +106,6 @@ int index_open_read(const char* file_name, IndexHandle& handle, int duplicates);
 // A handle that only found keys has nothing to write back: its header, the
 // same bytes as the file holds, is not written again.
 int index_close(IndexHandle& handle);
-// Drops a file that index_create is building: closes it, forgets its cache
-// slots and removes its temporary file; the file it would have replaced
-// stays as it is. For a handle whose file is closed already, nothing.
-void index_abandon(IndexHandle& handle);
 // Inserts entry (key and value); sets entry.child to -1. 1 when inserted,
 // 0 when the key is present and duplicates are refused.
 int index_add(IndexEntry& entry, IndexHandle& handle);

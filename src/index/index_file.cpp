@@ -806,13 +806,6 @@ int index_open_read(const char* file_name, IndexHandle& handle, int duplicates) 
     return 1;
 }
 
-void index_abandon(IndexHandle& handle) {
-    IndexHandle* const previous = current_handle;
-    current_handle = &handle;
-    abandon_current();
-    current_handle = previous == &handle ? nullptr : previous;
-}
-
 int index_close(IndexHandle& handle) {
     current_handle = &handle;
     if (handle.creating || handle.modified) header_write();

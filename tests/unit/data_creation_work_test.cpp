@@ -154,48 +154,6 @@ TEST_F(CreationWork, AnIndexFatalErrorStopsTheRunAndIsItsError) {
     }
 }
 
-// The descriptors this process holds open.
-int open_descriptors() {
-    int n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        ++n;
-    }
-    return n;
-}
-
-// The airport indexes are built during the pass over the station list: an
-// index's fatal error there (written block by block, its header and each
-// split meet the full disk at once) ends the pass with the list closed and
-// every file of the run dropped, whichever write it meets.
-TEST_F(CreationWork, AnIndexFatalErrorDuringThePassDropsEveryFileOfThePass) {
-    ASSERT_EQ(run(CreationSet::all).outcome, CreationOutcome::replaced);
-    const Files before = snapshot(FOLDER_FILES);
-    const int descriptors = open_descriptors();
-    file_io_use_mapping(false);
-    for (const CreationSet set : {CreationSet::airports, CreationSet::all}) {
-        bool went_through = false;
-        for (long nth = 1; nth <= 60 && !went_through; ++nth) {
-            SCOPED_TRACE("set " + std::to_string(int(set)) + ", full disk at write " + std::to_string(nth));
-            file_io_inject_call(FileIoCall::pwrite, nth, FileIoFault::no_space);
-            const CreationResult r = run(set);
-            file_io_reset();
-            EXPECT_EQ(open_descriptors(), descriptors);
-            EXPECT_TRUE(leftovers().empty());
-            if (r.outcome == CreationOutcome::replaced) {
-                went_through = true;  // every write of the run came before the fault
-                continue;
-            }
-            EXPECT_EQ(r.outcome, CreationOutcome::unchanged);
-            EXPECT_EQ(r.error, ENOSPC);
-            EXPECT_TRUE(snapshot(FOLDER_FILES) == before);
-        }
-        EXPECT_TRUE(went_through);
-    }
-    file_io_use_mapping(true);
-    EXPECT_EQ(index_set_fatal_hook(nullptr), nullptr);
-}
-
 TEST_F(CreationWork, ARunThatCannotStartChangesNothing) {
     ASSERT_EQ(run(CreationSet::all).outcome, CreationOutcome::replaced);
     const Files before = snapshot(FOLDER_FILES);
