@@ -167,7 +167,8 @@ void airport_keys_take(IndexKeys keys[3], const char* text, long long position) 
         char bytes[LINE_KEY_MAX] = {first[0], first[1], second ? second[0] : '\0', second ? second[1] : '\0'};
         uint32_t word;
         std::memcpy(&word, bytes, sizeof word);
-        IndexKey k;
+        static_assert(sizeof word == LINE_KEY_MAX);
+        IndexKey k{};
         k.value = value;
         std::memcpy(k.key, &word, sizeof word);
         return k;
