@@ -160,9 +160,22 @@ void airport_keys_take(IndexKeys keys[3], const char* text, long long position) 
     const char* code = text + AIRPORT_CODE_COLUMN.offset;
     const char* country = text + AIRPORT_LINE_LENGTH - 2;
     const int32_t value = static_cast<int32_t>(position);
-    keep_key(keys[0], {value, {code[0], code[1], code[2], code[3]}});
-    keep_key(keys[1], {value, {country[0], country[1], text[0], text[1]}});
-    keep_key(keys[2], {value, {country[0], country[1], '\0', '\0'}});
+    // Each key's four bytes put together first and stored at once: a key
+    // stored byte by byte and read back whole a moment later (the comparison
+    // with the one before) waits for the four stores.
+    auto key_of = [value](const char* first, const char* second) {
+        char bytes[LINE_KEY_MAX] = {first[0], first[1], second ? second[0] : '\0', second ? second[1] : '\0'};
+        uint32_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        static_assert(sizeof word == LINE_KEY_MAX);
+        IndexKey k{};
+        k.value = value;
+        std::memcpy(k.key, &word, sizeof word);
+        return k;
+    };
+    keep_key(keys[0], key_of(code, code + 2));
+    keep_key(keys[1], key_of(country, text));
+    keep_key(keys[2], key_of(country, nullptr));
 }
 
 int index_build_from_keys(const IndexKeys& keys, const IndexFormat& format, CreationRun* run) {

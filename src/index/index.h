@@ -52,6 +52,17 @@ struct IndexHeader {
     int32_t height;     // levels of the tree
 };
 
+// The keys of a block whose entries all hold four-byte keys in order (an
+// entry stride of 13), each as one big-endian word, side by side: the search
+// of a build's descent reads these few cache lines instead of the entries.
+constexpr int INDEX_PACKED_KEYS = INDEX_BLOCK_CAPACITY / 13;
+constexpr int INDEX_PACKED_NOT_MADE = -1;   // PackedKeys::count: not made for the image
+constexpr int INDEX_PACKED_ON_NEXT = -2;    // not made, the image searched once: made at its next search
+struct PackedKeys {
+    int count;                          // the block's entries, or one of the two above
+    uint32_t keys[INDEX_PACKED_KEYS];   // their keys, in the block's order
+};
+
 struct PathStep {
     int32_t block;  // address of the block visited at this level (0 for the root)
     int32_t pos;    // position of the entry where the visit stopped; -1 before the first
@@ -72,6 +83,7 @@ struct IndexHandle {
     int modified;                       // 1 once index_add has inserted: the header goes back at close
     int read_only;                      // 1: opened by index_open_read, for lookups alone
     int root_stride;                    // the root's entry stride (see the block cache), 0 when unknown
+    PackedKeys root_keys;               // the root's packed keys, kept while the file is built
     char name[INDEX_NAME_MAX];          // with creating: the name the file takes at close
 };
 

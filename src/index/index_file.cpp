@@ -44,11 +44,14 @@ namespace {
 // are found by address through the file's table (MappedFile::slots), and a
 // block that a slot lets go is written to the file's pages as ever, so the
 // file's bytes are the same whatever the number of slots.
-// The build's slots are made ready at the first build only, so that a
-// process that only looks keys up never touches their memory.
+// The build's slots are made ready as builds first take them, a run of
+// BUILD_SLOTS_READIED at a time, so that a process that only looks keys up
+// never touches their memory, and a build touches only what it uses.
 constexpr int BUILD_CACHE_SLOTS = 1024;
+constexpr int BUILD_SLOTS_READIED = 64;
 CacheSlot cache[BUILD_CACHE_SLOTS];
-int cache_slot_count = INDEX_CACHE_SLOTS;  // slots made ready: the lookups', or all
+int cache_slot_count = INDEX_CACHE_SLOTS;  // slots made ready, from the first: the lookups' at least
+int cache_builds = 0;                      // 1 once a build has had the build's slots
 int cache_ready = 0;
 void (*fatal_hook)(int, long) = nullptr;
 
@@ -235,28 +238,33 @@ unsigned char mapped_kept_stride(const MappedFile& m, int32_t address) {
 
 // The slots that the current handle's blocks may take.
 int slots_in_use() {
-    return current_handle->creating && cache_slot_count == BUILD_CACHE_SLOTS && mapped_file(current_handle->fd)
+    return current_handle->creating && cache_builds && mapped_file(current_handle->fd)
                ? BUILD_CACHE_SLOTS
                : INDEX_CACHE_SLOTS;
 }
 
-// Makes the build's slots ready (empty), once: their pages asked for in one
-// call rather than by a fault each as the build first uses them.
-void cache_ready_for_builds() {
-    if (cache_slot_count == BUILD_CACHE_SLOTS) return;
-    // Whole pages, as the call wants them (the lookups' slots share the first).
+// Makes the build's slots up to slot ready (empty), with the rest of their
+// run: their pages asked for in one call rather than by a fault each.
+void cache_ready_up_to(int slot) {
+    if (slot < cache_slot_count) return;
+    const int end = std::min(BUILD_CACHE_SLOTS, (slot / BUILD_SLOTS_READIED + 1) * BUILD_SLOTS_READIED);
+    // Whole pages, as the call wants them (a page may hold slots made ready before).
     const uintptr_t page = uintptr_t(page_round(1));
-    const uintptr_t from = reinterpret_cast<uintptr_t>(cache + INDEX_CACHE_SLOTS) & ~(page - 1);
-    const uintptr_t to = reinterpret_cast<uintptr_t>(cache + BUILD_CACHE_SLOTS);
+    const uintptr_t from = reinterpret_cast<uintptr_t>(cache + cache_slot_count) & ~(page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(cache + end);
     ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-    for (int i = INDEX_CACHE_SLOTS; i < BUILD_CACHE_SLOTS; ++i) {
+    for (int i = cache_slot_count; i < end; ++i) {
         cache[i].dirty = 0;
         cache[i].owner = 0;
         cache[i].entry_stride = 0;
+        cache[i].packed.count = INDEX_PACKED_NOT_MADE;
         cache[i].image.address = -1;
     }
-    cache_slot_count = BUILD_CACHE_SLOTS;
+    cache_slot_count = end;
 }
+
+// From the first build on, builds take the build's slots.
+void cache_ready_for_builds() { cache_builds = 1; }
 
 void cache_init() {
     for (int i = 0; i < INDEX_CACHE_SLOTS; ++i) {
@@ -264,6 +272,7 @@ void cache_init() {
         s.dirty = 0;
         s.owner = 0;
         s.entry_stride = 0;
+        s.packed.count = INDEX_PACKED_NOT_MADE;
         s.image.address = -1;
     }
     cache_ready = 1;
@@ -419,6 +428,7 @@ void handle_reset(IndexHandle& handle, int duplicates) {
     handle.modified = 0;
     handle.read_only = 0;
     handle.root_stride = 0;
+    handle.root_keys.count = INDEX_PACKED_NOT_MADE;
     handle.name[0] = '\0';
     handle.duplicates = duplicates;
     handle.length = 0;
@@ -581,6 +591,7 @@ int cache_take_slot() {
         victim = build_next;
         if (victim == last_slot) victim = (victim + 1) % BUILD_CACHE_SLOTS;
         build_next = (victim + 1) % BUILD_CACHE_SLOTS;
+        cache_ready_up_to(victim);
     } else {
         victim = (last_slot + 1) % INDEX_CACHE_SLOTS;
     }
@@ -596,10 +607,13 @@ int cache_take_slot() {
     s.dirty = 0;
     s.owner = current_handle->fd;
     s.entry_stride = 0;
+    s.packed.count = INDEX_PACKED_NOT_MADE;
     return victim;
 }
 
 IndexBlock* cache_image(int slot) { return &cache[slot].image; }
+
+bool cache_keeps_build_blocks() { return slots_in_use() == BUILD_CACHE_SLOTS; }
 
 int block_stride(const IndexBlock* block) {
     if (block == &current_handle->header.root) return current_handle->root_stride;
@@ -614,6 +628,26 @@ void block_set_stride(const IndexBlock* block, int stride) {
     }
     int slot = slot_of(block);
     if (slot >= 0) cache[slot].entry_stride = stride;
+}
+
+int block_layout(const IndexBlock* block, PackedKeys*& packed) {
+    if (block == &current_handle->header.root) {
+        packed = &current_handle->root_keys;
+        return current_handle->root_stride;
+    }
+    const int slot = slot_of(block);
+    if (slot < 0) {
+        packed = nullptr;
+        return 0;
+    }
+    packed = &cache[slot].packed;
+    return cache[slot].entry_stride;
+}
+
+PackedKeys* block_packed(const IndexBlock* block) {
+    if (block == &current_handle->header.root) return &current_handle->root_keys;
+    int slot = slot_of(block);
+    return slot < 0 ? nullptr : &cache[slot].packed;
 }
 
 void cache_fetch(int32_t address) {

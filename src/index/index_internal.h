@@ -60,6 +60,7 @@ struct CacheSlot {
     int dirty;          // the image differs from the file
     int owner;          // descriptor of the file the block belongs to
     int entry_stride;   // > 0: every entry of the image has this size and the keys are in order; 0: unknown
+    PackedKeys packed;  // the image's keys packed, for a file under construction (count -1: not made)
     IndexBlock image;   // the block; address -1 when the slot is empty
 };
 
@@ -85,6 +86,9 @@ void index_write_block(int descriptor, const IndexBlock& block);
 void block_write_now(const IndexBlock* block);
 void cache_fetch(int32_t address);
 int cache_take_slot();
+// True when the current handle's blocks take the slots of a build (a mapped
+// file under construction), which keep its blocks while they last.
+bool cache_keeps_build_blocks();
 // The image of a cache slot.
 IndexBlock* cache_image(int slot);
 void block_mark_dirty();
@@ -93,6 +97,13 @@ void block_mark_dirty();
 int block_stride(const IndexBlock* block);
 // Sets it, for an image in the cache (ignored for any other).
 void block_set_stride(const IndexBlock* block, int stride);
+// The packed keys kept beside a block image (the current handle's root_keys
+// for its root, a cache slot's for its image), nullptr for any other image.
+// Whoever changes an image keeps them in step or sets their count to -1.
+PackedKeys* block_packed(const IndexBlock* block);
+// block_stride and block_packed in one look-up: the stride, and in packed
+// the packed keys (nullptr as block_packed gives it).
+int block_layout(const IndexBlock* block, PackedKeys*& packed);
 int32_t block_allocate();
 void index_load_level(int level, int32_t address);
 void index_rewind(IndexHandle& handle);

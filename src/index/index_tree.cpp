@@ -116,12 +116,91 @@ SearchResult block_search_strided(const IndexBlock& b, const unsigned char* want
     return s;
 }
 
+constexpr int FOUR_KEY_STRIDE = 13;  // four key bytes, their NUL, child and value
+
+// A four-byte key as one word whose order is the bytes' order.
+uint32_t key_word(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// Makes the packed keys of block b, whose entries all hold four-byte keys.
+void pack_keys(const IndexBlock& b, PackedKeys& packed) {
+    const int count = b.used / FOUR_KEY_STRIDE;
+    for (int i = 0; i < count; ++i) packed.keys[i] = key_word(b.entries + i * FOUR_KEY_STRIDE + 8);
+    packed.count = count;
+}
+
+// The key a descent looks for, with what the search of packed keys needs
+// of it, taken once for every level.
+struct Sought {
+    const unsigned char* key;  // NUL-terminated
+    uint32_t word;             // its first four bytes as one word (key_word)
+    bool longer;               // it goes on past four bytes
+    // A stored four-byte key sorts before it when the stored key's word is
+    // below bound: below its word, or equal to it while it goes on past four
+    // bytes (counted in 64 bits, so that it cannot wrap).
+    uint64_t bound;
+};
+
+Sought sought_key(const char* key) {
+    const unsigned char* k = reinterpret_cast<const unsigned char*>(key);
+    Sought s{k, key_word(k), k[0] && k[1] && k[2] && k[3] && k[4], 0};
+    s.bound = uint64_t(s.word) + uint64_t(s.longer);
+    return s;
+}
+
+// block_search_strided for a block of four-byte keys, on its packed keys:
+// the same position and result, from words side by side in a few cache
+// lines instead of entries across the whole block.
+SearchResult block_search_packed(const PackedKeys& packed, const Sought& sought) {
+    const uint64_t bound = sought.bound;
+    const uint32_t* keys = packed.keys;
+    const int count = packed.count;
+    int low = 0, n = count;
+    // The rounds of block_search_strided: seven independent probes a round.
+    while (n >= 8) {
+        const int h = n / 8;
+        const uint32_t* probe = keys + low + h - 1;
+        auto below = [&](int j) { return int(uint64_t(probe[j * h]) < bound); };
+        const int c = below(0) + below(1) + below(2) + below(3) + below(4) + below(5) + below(6);
+        low += c * h;
+        n -= 7 * h;
+    }
+    // The last fewer than eight, each probe on its own.
+    const int last = low;
+    for (int j = 0; j < n; ++j) low += int(uint64_t(keys[last + j]) < bound);
+    SearchResult s{1, -1};
+    if (low < count && keys[low] == sought.word && !sought.longer) {
+        s.r = 0;
+        s.p = low * FOUR_KEY_STRIDE;
+    } else {
+        s.p = low > 0 ? (low - 1) * FOUR_KEY_STRIDE : -1;
+        s.r = low < count ? -1 : 1;
+    }
+    return s;
+}
+
 // Scans current_block for key in strcmp order (unsigned bytes, a prefix
 // first) and records the position in the path step of the handle's level.
-SearchResult block_search(const char* key) {
+SearchResult block_search(const Sought& sought) {
     const IndexBlock& b = *current_block;
-    const unsigned char* wanted = reinterpret_cast<const unsigned char*>(key);
-    if (int stride = block_stride(current_block); stride > 0) {
+    const unsigned char* wanted = sought.key;
+    PackedKeys* packed = nullptr;
+    if (int stride = block_layout(current_block, packed); stride > 0) {
+        // A file under construction keeps its blocks' keys packed: a build
+        // searches most of its blocks again and again. Packed from the
+        // second search of a block since its slot took it: a block that a
+        // larger build fetches, searches once and lets go is not worth it.
+        if (stride == FOUR_KEY_STRIDE && current_handle->creating && packed) {
+            if (packed->count == INDEX_PACKED_NOT_MADE) {
+                packed->count = INDEX_PACKED_ON_NEXT;
+            } else {
+                if (packed->count == INDEX_PACKED_ON_NEXT) pack_keys(b, *packed);
+                SearchResult s = block_search_packed(*packed, sought);
+                current_handle->path[current_handle->level].pos = s.p;
+                return s;
+            }
+        }
         SearchResult s = block_search_strided(b, wanted, stride);
         current_handle->path[current_handle->level].pos = s.p;
         return s;
@@ -157,6 +236,7 @@ SearchResult block_search(const char* key) {
 // the first equal entry (handle level and that level's pos designate it);
 // otherwise it always runs to a leaf. Returns 1 when an equal key was met.
 int index_descend(const char* key, bool stop_at_match) {
+    const Sought sought = sought_key(key);
     int found = 0;
     int level = 0;
     int32_t next = 0;
@@ -166,7 +246,7 @@ int index_descend(const char* key, bool stop_at_match) {
         if (level >= INDEX_MAX_LEVELS) index_fatal(INDEX_ERR_READ, next);
         current_handle->level = level;
         index_load_level(level, next);
-        SearchResult s = block_search(key);
+        SearchResult s = block_search(sought);
         if (s.r == 0) found = 1;
         if (found && stop_at_match) return found;
         next = s.p == -1 ? current_block->leftmost : stored_child(*current_block, s.p);
@@ -182,14 +262,37 @@ void block_insert_entry(IndexBlock& block, const IndexEntry& entry, int position
     int s = entry_size(entry);
     // The keys stay in order (the position is where the entry sorts); an
     // entry of another size ends the single stride.
-    if (block.used > 0 && s != block_stride(&block)) block_set_stride(&block, 0);
-    if (block.used == 0) block_set_stride(&block, s);
+    PackedKeys* packed = nullptr;
+    int stride = block_layout(&block, packed);
+    if (block.used == 0) {
+        stride = s;
+        block_set_stride(&block, s);
+    } else if (s != stride) {
+        stride = 0;
+        block_set_stride(&block, 0);
+    }
+    // The packed keys follow, while the block holds four-byte keys alone.
+    if (packed) {
+        if (block.used == 0) packed->count = 0;
+        if (packed->count >= 0 && stride == FOUR_KEY_STRIDE && packed->count < INDEX_PACKED_KEYS) {
+            const int at = position / FOUR_KEY_STRIDE;
+            for (int i = packed->count; i > at; --i) packed->keys[i] = packed->keys[i - 1];
+            packed->keys[at] = key_word(reinterpret_cast<const unsigned char*>(entry.key));
+            ++packed->count;
+        } else if (packed->count >= 0) {
+            packed->count = INDEX_PACKED_NOT_MADE;  // no longer what the block holds
+        }
+    }
     std::memmove(block.entries + position + s, block.entries + position,
                  static_cast<size_t>(block.used - position));
     unsigned char* at = block.entries + position;
     put_i32(at, entry.child);
     put_i32(at + 4, entry.value);
-    std::memcpy(at + 8, entry.key, static_cast<size_t>(s - 8));
+    // A four-byte key and its NUL, copied as a fixed size (no call).
+    if (s == FOUR_KEY_STRIDE)
+        std::memcpy(at + 8, entry.key, FOUR_KEY_STRIDE - 8);
+    else
+        std::memcpy(at + 8, entry.key, static_cast<size_t>(s - 8));
     block.used += s;
 }
 
@@ -207,6 +310,11 @@ IndexEntry block_split(int level, const IndexEntry& w) {
     int split = 0;
     for (int pos = 0; pos < b.used && pos < threshold; pos += stored_size(b, pos)) split = pos;
 
+    // The packed keys of a block of four-byte keys are split as its entries.
+    PackedKeys* packed = block_packed(&b);
+    if (packed && (packed->count < 0 || block_stride(&b) != FOUR_KEY_STRIDE)) packed = nullptr;
+    int moved = packed ? split / FOUR_KEY_STRIDE : 0;  // the first packed key that goes right
+
     IndexEntry e;
     if (a == split) {
         e = w;
@@ -215,6 +323,7 @@ IndexEntry block_split(int level, const IndexEntry& w) {
         int s = stored_size(b, split);
         std::memmove(b.entries + split, b.entries + split + s, static_cast<size_t>(b.used - split - s));
         b.used -= s;
+        ++moved;  // the promoted one leaves the block
     }
 
     int slot = cache_take_slot();
@@ -222,6 +331,14 @@ IndexEntry block_split(int level, const IndexEntry& w) {
     split_block = &r;
     std::memcpy(r.entries, b.entries + split, static_cast<size_t>(b.used - split));
     block_set_stride(&r, block_stride(&b));  // a part of the block, in the same order
+    if (PackedKeys* right = block_packed(&r)) {
+        right->count = INDEX_PACKED_NOT_MADE;
+        if (packed) {
+            right->count = packed->count - moved;
+            std::memcpy(right->keys, packed->keys + moved, size_t(right->count) * sizeof(uint32_t));
+        }
+    }
+    if (packed) packed->count = split / FOUR_KEY_STRIDE;
     r.address = block_allocate();
     r.used = b.used - split;
     r.leftmost = e.child;
@@ -241,10 +358,14 @@ IndexEntry block_split(int level, const IndexEntry& w) {
 // image of split_block, and the root becomes the promoted entry alone.
 void index_grow_root(const IndexEntry& e) {
     IndexHeader& header = current_handle->header;
-    IndexBlock& left = *split_block;
-    block_write_now(split_block);  // the right half, in the file before its slot takes the left
+    // A build with slots to spare keeps both halves in slots of their own,
+    // so that neither goes to the file before the build lets it go.
+    const bool spare = cache_keeps_build_blocks();
+    IndexBlock& left = spare ? *cache_image(cache_take_slot()) : *split_block;
+    if (!spare) block_write_now(split_block);  // the right half, in the file before its slot takes the left
     left = header.root;
     block_set_stride(&left, block_stride(&header.root));  // the old root's entries, as they stood
+    if (PackedKeys* packed = block_packed(&left)) *packed = current_handle->root_keys;
     left.address = block_allocate();
     index_write_block(current_handle->fd, left);
 
