@@ -75,8 +75,9 @@ void print_table(const std::vector<bench::Row>& rows, bool verdicts) {
     for (const bench::Row& r : rows)
         if (!r.note.empty()) std::printf("  %s: %s\n", r.action.c_str(), r.note.c_str());
     if (!verdicts)
-        std::printf("\nQuick run: figures only, no target checked. The targets are for the large data set:\n"
-                    "bash scripts/bench measures them there.\n");
+        std::printf(
+            "\nQuick run: figures only, no target checked. The targets are for the large data set:\n"
+            "bash scripts/bench measures them there.\n");
 }
 
 // --- A creation's wait behind search loops -----------------------------------
@@ -109,7 +110,7 @@ int end_of(pid_t pid) {
 bool creation_holds(const std::string& folder) {
     const int fd = ::open((folder + "/" + FOLDER_LOCK_FILE).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    struct flock probe{};
+    struct flock probe {};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
     probe.l_len = 1;
@@ -200,9 +201,10 @@ void writer_wait_rows(const bench::Workplace& w, std::vector<bench::Row>& rows) 
     row.ratio = worst.ratio;
     row.target = "<= 2 x";
     row.met = row.ratio <= 2 && starved == 0;
-    row.note = bench::format("medians of %d runs, loops: wait, listing beside them: %s; a listing alone %.1f ms; "
-                             "creer to the lock alone %.1f ms; %d runs starved",
-                             rounds, waits.c_str(), bench::quantile(listings, 0.5), base, starved);
+    row.note = bench::format(
+        "medians of %d runs, loops: wait, listing beside them: %s; a listing alone %.1f ms; "
+        "creer to the lock alone %.1f ms; %d runs starved",
+        rounds, waits.c_str(), bench::quantile(listings, 0.5), base, starved);
     rows.push_back(row);
 }
 
@@ -233,8 +235,7 @@ int main(int argc, char** argv) {
     }
     w.data = std::filesystem::absolute(w.data).lexically_normal().string();
     if (!std::filesystem::exists(w.data + "/aeroports_base.txt") || !std::filesystem::exists(w.data + "/pays.txt")) {
-        std::printf("aeroports_bench: %s holds no aeroports_base.txt and pays.txt; nothing measured\n",
-                    w.data.c_str());
+        std::printf("aeroports_bench: %s holds no aeroports_base.txt and pays.txt; nothing measured\n", w.data.c_str());
         return 0;
     }
     char self[4096];
@@ -256,8 +257,9 @@ int main(int argc, char** argv) {
 
     utsname system{};
     ::uname(&system);
-    std::printf("aeroports_bench: %s (%d stations), %s%s\n", w.data.c_str(), count_lines(w.data + "/aeroports_base.txt"),
-                w.quick ? "quick run, " : "", "ratios against peers measured in this run");
+    std::printf("aeroports_bench: %s (%d stations), %s%s\n", w.data.c_str(),
+                count_lines(w.data + "/aeroports_base.txt"), w.quick ? "quick run, " : "",
+                "ratios against peers measured in this run");
     std::printf("machine: %s, %ld cores online, %s %s; this process on cores ", cpu_model().c_str(),
                 sysconf(_SC_NPROCESSORS_ONLN), system.sysname, system.release);
     cpu_set_t set;

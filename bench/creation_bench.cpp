@@ -53,11 +53,11 @@ Timings run_ours() {
     start = std::chrono::steady_clock::now();
     int pays = build_country_index(COUNTRY_FILE);
     t.countries = seconds_since(start);
-    if (!ok || !ok2 || codes <= 0 || pays <= 0)
-        std::fprintf(stderr, "our creation failed\n");
+    if (!ok || !ok2 || codes <= 0 || pays <= 0) std::fprintf(stderr, "our creation failed\n");
     if (verbose)
-        std::printf("  ours: %d OACI keys, %d airport state keys, %d airport country keys, %d state keys, %d country keys\n",
-                    codes, states, countries, state_lines, pays);
+        std::printf(
+            "  ours: %d OACI keys, %d airport state keys, %d airport country keys, %d state keys, %d country keys\n",
+            codes, states, countries, state_lines, pays);
     return t;
 }
 
@@ -81,8 +81,8 @@ Timings run_sqlite() {
     sqlite3_stmt* count = nullptr;
     sqlite3_prepare_v2(db, "SELECT count(*), count(DISTINCT code) FROM airport", -1, &count, nullptr);
     if (verbose && sqlite3_step(count) == SQLITE_ROW)
-        std::printf( "  sqlite: %d rows, %d distinct codes\n", sqlite3_column_int(count, 0),
-                     sqlite3_column_int(count, 1));
+        std::printf("  sqlite: %d rows, %d distinct codes\n", sqlite3_column_int(count, 0),
+                    sqlite3_column_int(count, 1));
     sqlite3_finalize(count);
     sqlite3_close(db);
     return t;
@@ -92,16 +92,14 @@ Timings run_sqlite() {
 // resident memory (KB) from the child's resource usage.
 Timings in_child(Timings (*side)(), long& peak_kb) {
     int fds[2];
-    if (::pipe(fds) != 0)
-        std::exit(2);
+    if (::pipe(fds) != 0) std::exit(2);
     std::fflush(stdout);
     pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
         Timings t = side();
         std::fflush(stdout);
-        if (::write(fds[1], &t, sizeof t) != static_cast<ssize_t>(sizeof t))
-            ::_exit(3);
+        if (::write(fds[1], &t, sizeof t) != static_cast<ssize_t>(sizeof t)) ::_exit(3);
         ::_exit(0);
     }
     ::close(fds[1]);
@@ -138,8 +136,7 @@ int main() {
         return 0;
     }
     char scratch[] = "/tmp/aeroports-bench-XXXXXX";
-    if (!::mkdtemp(scratch))
-        return 2;
+    if (!::mkdtemp(scratch)) return 2;
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(scratch);
     std::filesystem::copy_file(grand / "aeroports_base.txt", STATION_LIST_FILE);

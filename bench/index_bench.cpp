@@ -26,9 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 std::vector<std::string> station_codes(const std::string& path) {
     std::ifstream in(path);
@@ -100,8 +98,7 @@ Timing run_sqlite(const std::vector<std::string>& codes, const std::string& path
     auto start = Clock::now();
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return t;
-    sql_ok(sqlite3_exec(db, "CREATE TABLE oaci (code TEXT NOT NULL UNIQUE, offset INTEGER)", nullptr, nullptr,
-                        nullptr),
+    sql_ok(sqlite3_exec(db, "CREATE TABLE oaci (code TEXT NOT NULL UNIQUE, offset INTEGER)", nullptr, nullptr, nullptr),
            db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
@@ -215,10 +212,11 @@ int main() {
         last_map = map_heap;
         std::printf("%-10zu %14zu %14zu\n", count, index_heap, map_heap);
     }
-    std::printf("memory growth 8x keys: index %+zd B, map %+zd B; index module static state fixed: "
-                "cache %zu blocks of %d bytes\n",
-                ssize_t(last_index) - ssize_t(first_index), ssize_t(last_map) - ssize_t(first_map),
-                size_t(INDEX_CACHE_SLOTS), INDEX_BLOCK_SIZE);
+    std::printf(
+        "memory growth 8x keys: index %+zd B, map %+zd B; index module static state fixed: "
+        "cache %zu blocks of %d bytes\n",
+        ssize_t(last_index) - ssize_t(first_index), ssize_t(last_map) - ssize_t(first_map), size_t(INDEX_CACHE_SLOTS),
+        INDEX_BLOCK_SIZE);
 
     unlink(idx_path.c_str());
     unlink(db_path.c_str());

@@ -22,7 +22,7 @@ struct Row {
     double ratio = 0;       // ours against the peer, as the target reads it
     std::string target;     // such as "<= 0.4 x"
     bool met = false;
-    std::string note;       // printed under the table when not empty
+    std::string note;  // printed under the table when not empty
 };
 
 // Where a run works: a scratch folder holding copies of the data files.
@@ -55,17 +55,17 @@ double in_child(const std::function<double()>& work, long* peak_kb = nullptr);
 double whole_process(const Workplace& w, const std::vector<std::string>& args, long* peak_kb = nullptr);
 
 // The sections of the table.
-void creation_rows(const Workplace& w, std::vector<Row>& rows);      // creation run against SQLite
+void creation_rows(const Workplace& w, std::vector<Row>& rows);         // creation run against SQLite
 void creation_floor_rows(const Workplace& w, std::vector<Row>& rows);   // the whole creation run against its disk floor
 void creation_growth_rows(const Workplace& w, std::vector<Row>& rows);  // per station at 30 x against 1 x
-void lookup_rows(const Workplace& w, std::vector<Row>& rows);        // lookups by code against SQLite
-void scan_rows(const Workplace& w, std::vector<Row>& rows);          // nearest three against the limit
-void screen_rows(const Workplace& w, std::vector<Row>& rows);        // the program in a pseudo-terminal
-void frame_write_rows(const Workplace& w, std::vector<Row>& rows);   // writes to the terminal per settled frame
-void import_rows(const Workplace& w, std::vector<Row>& rows);        // the open data importer against sqlite3 .import
-void process_rows(const Workplace& w, std::vector<Row>& rows);       // point queries as whole processes
-void memory_rows(const Workplace& w, std::vector<Row>& rows);        // the listings' peak memory
-void name_rows(const Workplace& w, std::vector<Row>& rows);          // the name search against SQLite's LIKE
+void lookup_rows(const Workplace& w, std::vector<Row>& rows);           // lookups by code against SQLite
+void scan_rows(const Workplace& w, std::vector<Row>& rows);             // nearest three against the limit
+void screen_rows(const Workplace& w, std::vector<Row>& rows);           // the program in a pseudo-terminal
+void frame_write_rows(const Workplace& w, std::vector<Row>& rows);      // writes to the terminal per settled frame
+void import_rows(const Workplace& w, std::vector<Row>& rows);   // the open data importer against sqlite3 .import
+void process_rows(const Workplace& w, std::vector<Row>& rows);  // point queries as whole processes
+void memory_rows(const Workplace& w, std::vector<Row>& rows);   // the listings' peak memory
+void name_rows(const Workplace& w, std::vector<Row>& rows);     // the name search against SQLite's LIKE
 
 // The peak resident memory (KB, VmHWM) of the program in a pseudo-terminal
 // over its full listing, on a copy of folder's built files.
@@ -78,8 +78,8 @@ double sqlite_states(sqlite3* db);
 double sqlite_countries(sqlite3* db);
 
 // The SQLite sides, in this process (the current folder holds the data).
-double sqlite_airport_creation(const char* db_name);   // one durable transaction, ms
-double sqlite_all_creations(const char* db_name);      // the three runs' work, ms
+double sqlite_airport_creation(const char* db_name);  // one durable transaction, ms
+double sqlite_all_creations(const char* db_name);     // the three runs' work, ms
 // Fills db_name with the airports, states and countries for the listing.
 void sqlite_listing_setup(const char* db_name);
 // Produces the full listing's text from db_name; its line count in lines. ms.

@@ -104,8 +104,7 @@ sqlite3* sqlite_code_table(const std::vector<std::string>& codes) {
     std::filesystem::remove("codes.db");
     sqlite3* db = nullptr;
     if (sqlite3_open("codes.db", &db) != SQLITE_OK) std::exit(2);
-    sqlite3_exec(db, "CREATE TABLE oaci(code TEXT NOT NULL UNIQUE, offset INTEGER); BEGIN", nullptr, nullptr,
-                 nullptr);
+    sqlite3_exec(db, "CREATE TABLE oaci(code TEXT NOT NULL UNIQUE, offset INTEGER); BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO oaci VALUES(?, ?)", -1, &insert, nullptr);
     for (size_t i = 0; i < codes.size(); ++i) {

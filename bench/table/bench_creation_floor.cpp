@@ -59,9 +59,12 @@ struct Output {
 constexpr size_t TEXT_PIECE = 65532;
 
 std::vector<Output> run_outputs() {
-    std::vector<Output> out = {{AIRPORT_FILE, true, {}},           {CODE_INDEX_FILE, false, {}},
-                               {AIRPORT_STATE_INDEX_FILE, false, {}}, {AIRPORT_COUNTRY_INDEX_FILE, false, {}},
-                               {STATE_FILE, true, {}},             {STATE_INDEX_FILE, false, {}},
+    std::vector<Output> out = {{AIRPORT_FILE, true, {}},
+                               {CODE_INDEX_FILE, false, {}},
+                               {AIRPORT_STATE_INDEX_FILE, false, {}},
+                               {AIRPORT_COUNTRY_INDEX_FILE, false, {}},
+                               {STATE_FILE, true, {}},
+                               {STATE_INDEX_FILE, false, {}},
                                {COUNTRY_INDEX_FILE, false, {}}};
     for (Output& o : out) o.bytes = whole_file(o.name);
     return out;
@@ -208,8 +211,8 @@ void creation_growth_rows(const Workplace& w, std::vector<Row>& rows) {
     row.ratio = per_large / per_one;
     row.target = "<= 1.3 x";
     row.met = row.ratio <= 1.3;
-    row.note = format("best of %d and %d; %ld stations in %.1f ms, %ld in %.1f ms", rounds, rounds * 3,
-                      large_stations, large, one_stations, one);
+    row.note = format("best of %d and %d; %ld stations in %.1f ms, %ld in %.1f ms", rounds, rounds * 3, large_stations,
+                      large, one_stations, one);
     rows.push_back(row);
     std::filesystem::remove_all(large_dir);
 }

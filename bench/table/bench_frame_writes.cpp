@@ -148,32 +148,47 @@ int highlighted_row(const Terminal& t) {
 void drive(Terminal& t, int pages) {
     const std::string password = e2e::TEST_PASSWORD;
     for (size_t i = 0; i < password.size(); ++i)
-        key(t, password.substr(i, 1), [&] { return stars(t) == int(i) + 1; }, "a password star");
-    key(t, e2e::ENTER, [&] { return e2e::main_menu_shown(t); }, "the main menu");
-    key(t, e2e::key_bytes(Key::Down), [&] { return highlighted_row(t) == 11; }, "the search entry");
-    key(t, e2e::ENTER, [&] { return t.row_contains(2, "|Recherche|"); }, "the search menu");
-    key(t, e2e::ENTER, [&] { return t.row_contains(5, "Entrez le code OACI"); }, "the code field");
+        key(
+            t, password.substr(i, 1), [&] { return stars(t) == int(i) + 1; }, "a password star");
+    key(
+        t, e2e::ENTER, [&] { return e2e::main_menu_shown(t); }, "the main menu");
+    key(
+        t, e2e::key_bytes(Key::Down), [&] { return highlighted_row(t) == 11; }, "the search entry");
+    key(
+        t, e2e::ENTER, [&] { return t.row_contains(2, "|Recherche|"); }, "the search menu");
+    key(
+        t, e2e::ENTER, [&] { return t.row_contains(5, "Entrez le code OACI"); }, "the code field");
     const std::string code = "LFPG";
     for (size_t i = 0; i < code.size(); ++i)
-        key(t, code.substr(i, 1), [&] { return t.char_at(65 + int(i), 5) == uint32_t(code[i]); }, "a code letter");
-    key(t, e2e::ENTER, [&] { return t.row_contains(12, "Resultat pour LFPG") && t.text_at(65, 5, 4) == "    "; },
+        key(
+            t, code.substr(i, 1), [&] { return t.char_at(65 + int(i), 5) == uint32_t(code[i]); }, "a code letter");
+    key(
+        t, e2e::ENTER, [&] { return t.row_contains(12, "Resultat pour LFPG") && t.text_at(65, 5, 4) == "    "; },
         "the answer");
-    key(t, e2e::key_bytes(Key::F12), [&] { return e2e::main_menu_shown(t); }, "back to the main menu");
-    key(t, e2e::key_bytes(Key::Down), [&] { return highlighted_row(t) == 11; }, "the search entry");
-    key(t, e2e::ENTER, [&] { return t.row_contains(2, "|Recherche|"); }, "the search menu");
+    key(
+        t, e2e::key_bytes(Key::F12), [&] { return e2e::main_menu_shown(t); }, "back to the main menu");
+    key(
+        t, e2e::key_bytes(Key::Down), [&] { return highlighted_row(t) == 11; }, "the search entry");
+    key(
+        t, e2e::ENTER, [&] { return t.row_contains(2, "|Recherche|"); }, "the search menu");
     for (int row = 4; row <= 7; ++row)
-        key(t, e2e::key_bytes(Key::Down), [&] { return highlighted_row(t) == row; }, "a search entry");
-    key(t, e2e::ENTER, [&] { return t.row_contains(2, "Listing de tous les aeroports"); }, "the full listing");
+        key(
+            t, e2e::key_bytes(Key::Down), [&] { return highlighted_row(t) == row; }, "a search entry");
+    key(
+        t, e2e::ENTER, [&] { return t.row_contains(2, "Listing de tous les aeroports"); }, "the full listing");
     auto first_line = [&] { return t.row_text(3); };
     for (Key k : {Key::PageDown, Key::Down, Key::PageUp, Key::Up}) {
         for (int i = 0; i < pages; ++i) {
             const std::string before = first_line();
-            key(t, e2e::key_bytes(k), [&] { return first_line() != before; }, "a scroll step");
+            key(
+                t, e2e::key_bytes(k), [&] { return first_line() != before; }, "a scroll step");
         }
     }
     const std::string top = first_line();
-    key(t, e2e::key_bytes(Key::End), [&] { return first_line() != top; }, "End");
-    key(t, e2e::key_bytes(Key::Home), [&] { return first_line() == top; }, "Home");
+    key(
+        t, e2e::key_bytes(Key::End), [&] { return first_line() != top; }, "End");
+    key(
+        t, e2e::key_bytes(Key::Home), [&] { return first_line() == top; }, "Home");
 }
 
 }  // namespace
@@ -228,9 +243,10 @@ void frame_write_rows(const Workplace& w, std::vector<Row>& rows) {
     row.ours = format("max %d, mean %.2f", most, sum / keys);
     row.ratio = most;
     row.met = most <= 2;
-    row.note = format("over %.0f keys (password, menus, code field and answer, listing scrolled, Home, End); "
-                      "every write, the terminal's and the frame buffer's, mean %.2f a key",
-                      keys, sum_all / keys);
+    row.note = format(
+        "over %.0f keys (password, menus, code field and answer, listing scrolled, Home, End); "
+        "every write, the terminal's and the frame buffer's, mean %.2f a key",
+        keys, sum_all / keys);
     rows.push_back(row);
 }
 

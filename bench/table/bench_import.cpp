@@ -66,7 +66,8 @@ long write_csv(const std::string& data, const std::string& folder) {
     airports << "\"id\",\"ident\",\"type\",\"name\",\"latitude_deg\",\"longitude_deg\",\"elevation_ft\",\"continent\","
                 "\"iso_country\",\"iso_region\",\"municipality\",\"scheduled_service\",\"icao_code\",\"iata_code\","
                 "\"gps_code\",\"local_code\",\"home_link\",\"wikipedia_link\",\"keywords\"\n";
-    regions << "\"id\",\"code\",\"local_code\",\"name\",\"continent\",\"iso_country\",\"wikipedia_link\",\"keywords\"\n";
+    regions
+        << "\"id\",\"code\",\"local_code\",\"name\",\"continent\",\"iso_country\",\"wikipedia_link\",\"keywords\"\n";
     long rows = 0, region_rows = 0;
     std::string region = "";
     for (std::string line; std::getline(stations, line);) {
@@ -77,15 +78,16 @@ long write_csv(const std::string& data, const std::string& folder) {
             const std::string code = trimmed(line.substr(std::min(tag, line.size())));
             region = code.size() == 5 ? code : code + "-U-A";
             regions << ++region_rows << "," << quoted(region) << "," << quoted(region.substr(3)) << ","
-                    << quoted(trimmed(line.substr(0, STATION_HEADING_NAME_COLUMN.width))) << ",\"EU\"," << quoted(code.substr(0, 2))
-                    << ",\"https://en.wikipedia.org/wiki/X\",\n";
+                    << quoted(trimmed(line.substr(0, STATION_HEADING_NAME_COLUMN.width))) << ",\"EU\","
+                    << quoted(code.substr(0, 2)) << ",\"https://en.wikipedia.org/wiki/X\",\n";
             continue;
         }
         ++rows;
         std::string name = trimmed(column(line, STATION_NAME_COLUMN));
         // In mixed case as the data set writes names.
         for (size_t i = 1; i < name.size(); ++i)
-            if (name[i] >= 'A' && name[i] <= 'Z' && name[i - 1] != ' ') name[i] = static_cast<char>(name[i] - 'A' + 'a');
+            if (name[i] >= 'A' && name[i] <= 'Z' && name[i - 1] != ' ')
+                name[i] = static_cast<char>(name[i] - 'A' + 'a');
         if (rows % 10 == 0) {
             const size_t e = name.find('e');
             if (e != std::string::npos) name.replace(e, 1, "\xC3\xA9");  // e acute
@@ -94,9 +96,9 @@ long write_csv(const std::string& data, const std::string& folder) {
         airports << rows << "," << quoted(code) << ",\"small_airport\"," << quoted(name + " Airport") << ","
                  << decimal(trimmed(column(line, STATION_LATITUDE_COLUMN))) << ","
                  << decimal(trimmed(column(line, STATION_LONGITUDE_COLUMN))) << ","
-                 << trimmed(column(line, ELEVATION_COLUMN)) << ",\"EU\"," << quoted(column(line, STATION_COUNTRY_COLUMN))
-                 << "," << quoted(region)
-                 << ",\"Somewhere\",\"no\"," << quoted(code) << "," << quoted(iata) << "," << quoted(code)
+                 << trimmed(column(line, ELEVATION_COLUMN)) << ",\"EU\","
+                 << quoted(column(line, STATION_COUNTRY_COLUMN)) << "," << quoted(region) << ",\"Somewhere\",\"no\","
+                 << quoted(code) << "," << quoted(iata) << "," << quoted(code)
                  << ",,\"\",\"https://en.wikipedia.org/wiki/" << code << "\",\"\"\n";
     }
     std::ifstream countries_in(data + "/pays.txt");
@@ -165,8 +167,7 @@ long own_peak_kb(const Workplace& w, const std::string& folder, const std::vecto
     const int spawned = posix_spawn(&pid, w.self.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     std::ifstream in(answer);
     long kb = -1;
     in >> kb;
@@ -196,11 +197,11 @@ void import_rows(const Workplace& w, std::vector<Row>& rows) {
     for (const std::string& d : {csv, ours_dir, theirs_dir}) std::filesystem::create_directories(d);
     const long airport_rows = write_csv(w.data, csv);
     const std::string cherche = std::string(AEROPORTS_BINARY_DIR) + "/aeroports-cherche";
-    const std::vector<std::string> ours_args = {cherche, "importer", "--sans-creer", csv + "/airports.csv",
-                                                csv + "/countries.csv", csv + "/regions.csv"};
-    const std::vector<std::string> theirs_args = {sqlite3, "import.db", ".import --csv " + csv + "/airports.csv airports",
-                                                  ".import --csv " + csv + "/countries.csv countries",
-                                                  ".import --csv " + csv + "/regions.csv regions"};
+    const std::vector<std::string> ours_args = {
+        cherche, "importer", "--sans-creer", csv + "/airports.csv", csv + "/countries.csv", csv + "/regions.csv"};
+    const std::vector<std::string> theirs_args = {
+        sqlite3, "import.db", ".import --csv " + csv + "/airports.csv airports",
+        ".import --csv " + csv + "/countries.csv countries", ".import --csv " + csv + "/regions.csv regions"};
     const int rounds = w.quick ? 1 : 11;
     double ours = 1e18, theirs = 1e18;
     long ours_kb = 0, theirs_kb = 0;
@@ -235,7 +236,8 @@ void import_rows(const Workplace& w, std::vector<Row>& rows) {
     long stations = 0;
     {
         std::ifstream in(ours_dir + "/aeroports_base.txt");
-        for (std::string line; std::getline(in, line);) stations += line.size() == static_cast<size_t>(STATION_LINE_LENGTH);
+        for (std::string line; std::getline(in, line);)
+            stations += line.size() == static_cast<size_t>(STATION_LINE_LENGTH);
     }
     row.ours = format("%.2f ms", ours);
     row.peer = format("%.2f ms", theirs);
@@ -248,9 +250,10 @@ void import_rows(const Workplace& w, std::vector<Row>& rows) {
     memory.peer = format("%ld KB", theirs_kb);
     memory.ratio = double(ours_kb) / double(theirs_kb);
     memory.met = memory.ratio <= 1;
-    memory.note = format("the largest ru_maxrss of each side's %d processes, each spawned by a fresh small process "
-                         "(aeroports-cherche hands the import over to the importer's program in the same process)",
-                         w.quick ? 1 : 3);
+    memory.note = format(
+        "the largest ru_maxrss of each side's %d processes, each spawned by a fresh small process "
+        "(aeroports-cherche hands the import over to the importer's program in the same process)",
+        w.quick ? 1 : 3);
     rows.push_back(memory);
 }
 

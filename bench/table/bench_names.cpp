@@ -28,8 +28,8 @@ namespace bench {
 
 namespace {
 
-constexpr const char* QUERY = "lake";             // as typed
-constexpr const char* QUERY_LIKE = "%LAKE%";      // SQLite's LIKE ignores ASCII case
+constexpr const char* QUERY = "lake";         // as typed
+constexpr const char* QUERY_LIKE = "%LAKE%";  // SQLite's LIKE ignores ASCII case
 constexpr long MILLION = 1000000;
 
 void enter(const std::string& folder) {

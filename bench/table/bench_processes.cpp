@@ -107,13 +107,14 @@ void process_rows(const Workplace& w, std::vector<Row>& rows) {
     code_table(db, all);
     auto ours = [&](size_t i) { return std::vector<std::string>{cherche, "code", all[i % all.size()].code}; };
     auto theirs = [&](size_t i) {
-        return std::vector<std::string>{"sqlite3", db, "SELECT line FROM airports WHERE code = '" +
-                                                           all[i % all.size()].code + "'"};
+        return std::vector<std::string>{"sqlite3", db,
+                                        "SELECT line FROM airports WHERE code = '" + all[i % all.size()].code + "'"};
     };
     // Both answer, and with the airport asked for.
     const std::string answer = w.scratch + "/processes.out";
     const std::string& code = all[all.size() / 2].code;
-    if (!run(folder, ours(all.size() / 2), answer.c_str()) || read_all(answer).find("Code:     " + code) == std::string::npos ||
+    if (!run(folder, ours(all.size() / 2), answer.c_str()) ||
+        read_all(answer).find("Code:     " + code) == std::string::npos ||
         !run(folder, theirs(all.size() / 2), answer.c_str()) || read_all(answer).find(code) == std::string::npos) {
         std::fprintf(stderr, "aeroports_bench: a point query process did not answer %s\n", code.c_str());
         std::exit(2);
@@ -146,11 +147,12 @@ void process_rows(const Workplace& w, std::vector<Row>& rows) {
     row.peer = format("%.0f ms", theirs_ms);
     row.ratio = ours_ms / theirs_ms;
     row.met = row.ratio <= 0.25;
-    row.note = format("%d processes a side, alternated by %d; an empty program takes %.0f ms linked dynamically "
-                      "(/bin/true), %.3f x the peer's, and %.0f ms linked statically, %.3f x; above the dynamic "
-                      "floor, %.3f x",
-                      processes, RUN, floor_ms, floor_ms / theirs_ms, static_ms, static_ms / theirs_ms,
-                      (ours_ms - floor_ms) / (theirs_ms - floor_ms));
+    row.note = format(
+        "%d processes a side, alternated by %d; an empty program takes %.0f ms linked dynamically "
+        "(/bin/true), %.3f x the peer's, and %.0f ms linked statically, %.3f x; above the dynamic "
+        "floor, %.3f x",
+        processes, RUN, floor_ms, floor_ms / theirs_ms, static_ms, static_ms / theirs_ms,
+        (ours_ms - floor_ms) / (theirs_ms - floor_ms));
     rows.push_back(row);
 }
 

@@ -30,7 +30,7 @@ namespace {
 using e2e::Key;
 using e2e::Terminal;
 
-constexpr int QUIET_MS = 40;        // no output for this long: the screen has settled
+constexpr int QUIET_MS = 40;  // no output for this long: the screen has settled
 constexpr int STEP_TIMEOUT_MS = 20000;
 constexpr double FRAME_MS = 1000.0 / 60;
 
@@ -44,8 +44,8 @@ void check(const Terminal& t, const ::testing::AssertionResult& r, const std::st
 }
 
 struct Step {
-    double ms = 0;         // key to the last byte of the settled screen
-    long long bytes = 0;   // bytes the program wrote meanwhile
+    double ms = 0;        // key to the last byte of the settled screen
+    long long bytes = 0;  // bytes the program wrote meanwhile
 };
 
 // Writes bytes once the program waits for a key, then follows its output
@@ -116,8 +116,9 @@ void highlight(Terminal& t, int row) {
         const int now = highlighted_row(t);
         if (now == row) break;
         if (now == 0) fail(t, "no menu highlight");
-        untimed_key(t, e2e::key_bytes(now > row ? Key::Up : Key::Down),
-                    [&] { return highlighted_row(t) != 0 && highlighted_row(t) != now; }, "highlight move");
+        untimed_key(
+            t, e2e::key_bytes(now > row ? Key::Up : Key::Down),
+            [&] { return highlighted_row(t) != 0 && highlighted_row(t) != now; }, "highlight move");
         t.settle(5, 500);
     }
     check(t, t.wait_until([&] { return highlighted_row(t) == row; }, "highlight on row " + std::to_string(row)),
@@ -133,7 +134,8 @@ bool screen_has(const Terminal& t, const std::string& text) {
 // The main menu, from wherever F12 leads.
 void to_main_menu(Terminal& t) {
     if (e2e::main_menu_shown(t)) return;
-    untimed_key(t, e2e::key_bytes(Key::F12), [&] { return e2e::main_menu_shown(t); }, "F12 to the main menu");
+    untimed_key(
+        t, e2e::key_bytes(Key::F12), [&] { return e2e::main_menu_shown(t); }, "F12 to the main menu");
     t.settle(10, 500);
 }
 
@@ -141,7 +143,8 @@ void to_main_menu(Terminal& t) {
 void open_search_entry(Terminal& t, int row) {
     to_main_menu(t);
     highlight(t, 11);  // "Recherche d'aeroports"
-    untimed_key(t, e2e::ENTER, [&] { return t.row_contains(2, "Recherche"); }, "the search menu");
+    untimed_key(
+        t, e2e::ENTER, [&] { return t.row_contains(2, "Recherche"); }, "the search menu");
     t.settle(10, 500);
     highlight(t, row);
 }
@@ -173,9 +176,9 @@ long changed_cells(const std::vector<std::pair<uint32_t, int>>& a, const std::ve
 // their states, and positions typed as the mask takes them.
 struct Samples {
     std::vector<std::string> codes;
-    std::vector<std::string> countries;              // each with airports
+    std::vector<std::string> countries;                       // each with airports
     std::vector<std::pair<std::string, std::string>> states;  // country, state: real states
-    std::vector<std::string> positions;              // 12 keys each
+    std::vector<std::string> positions;                       // 12 keys each
 };
 
 Samples samples(const std::string& folder, size_t count) {
@@ -254,7 +257,8 @@ long screens_listing_peak_kb(const std::string& folder) {
     // peak before, and its memory is given back.
     t.settle(10, 500);
     reset_peak(t.pid());
-    timed_key(t, e2e::ENTER, [&] { return t.row_contains(2, "Listing de tous les aeroports"); }, "the full listing");
+    timed_key(
+        t, e2e::ENTER, [&] { return t.row_contains(2, "Listing de tous les aeroports"); }, "the full listing");
     return peak_kb_of(t.pid());
 }
 
@@ -290,7 +294,8 @@ void screen_rows(const Workplace& w, std::vector<Row>& rows) {
     check(t, e2e::start_at_main_menu(t, dir), "the main menu");
 
     // The three creation runs, key to the "Resultat" window.
-    untimed_key(t, e2e::ENTER, [&] { return t.row_contains(8, "Creation des index"); }, "the creation menu");
+    untimed_key(
+        t, e2e::ENTER, [&] { return t.row_contains(8, "Creation des index"); }, "the creation menu");
     double creation_best = 1e18;
     const int creation_rounds = w.quick ? 1 : 5;
     for (int round = 0; round < creation_rounds; ++round) {
@@ -307,12 +312,13 @@ void screen_rows(const Workplace& w, std::vector<Row>& rows) {
         for (const Run& r : runs) {
             highlight(t, r.row);
             const bool airport_run = r.row == 10;
-            Step s = timed_key(t, e2e::ENTER,
-                               [&] {
-                                   return t.row_contains(2, "Resultat") && screen_has(t, r.shows) &&
-                                          (airport_run || !screen_has(t, "OACI"));
-                               },
-                               "a creation run");
+            Step s = timed_key(
+                t, e2e::ENTER,
+                [&] {
+                    return t.row_contains(2, "Resultat") && screen_has(t, r.shows) &&
+                           (airport_run || !screen_has(t, "OACI"));
+                },
+                "a creation run");
             sum += s.ms;
         }
         creation_best = std::min(creation_best, sum);
@@ -336,22 +342,25 @@ void screen_rows(const Workplace& w, std::vector<Row>& rows) {
         rows.push_back(row);
     }
     highlight(t, 14);  // "Retour"
-    untimed_key(t, e2e::ENTER, [&] { return e2e::main_menu_shown(t); }, "back to the main menu");
+    untimed_key(
+        t, e2e::ENTER, [&] { return e2e::main_menu_shown(t); }, "back to the main menu");
 
     const Samples s = samples(dir.path(), size_t(repeats));
 
     // Search by code: a code, Enter, the answer and a fresh input window.
     Timings by_code;
     open_search_entry(t, 3);
-    untimed_key(t, e2e::ENTER, [&] { return screen_has(t, "Entrez le code OACI"); }, "the code search");
+    untimed_key(
+        t, e2e::ENTER, [&] { return screen_has(t, "Entrez le code OACI"); }, "the code search");
     for (const std::string& code : s.codes) {
         type_field(t, code, field_columns(65, 4), 5);
-        by_code.add(timed_key(t, e2e::ENTER,
-                              [&] {
-                                  return screen_has(t, "Resultat pour " + code) &&
-                                         screen_has(t, "Entrez le code OACI") && t.text_at(65, 5, 4) == "    ";
-                              },
-                              "a search by code"));
+        by_code.add(timed_key(
+            t, e2e::ENTER,
+            [&] {
+                return screen_has(t, "Resultat pour " + code) && screen_has(t, "Entrez le code OACI") &&
+                       t.text_at(65, 5, 4) == "    ";
+            },
+            "a search by code"));
     }
     rows.push_back(frame_row("search by code: Enter to settled screen", by_code, 0.99, "p99"));
 
@@ -359,10 +368,11 @@ void screen_rows(const Workplace& w, std::vector<Row>& rows) {
     Timings by_country;
     for (const std::string& country : s.countries) {
         open_search_entry(t, 4);
-        untimed_key(t, e2e::ENTER, [&] { return screen_has(t, "Entrez le code pays"); }, "the country search");
+        untimed_key(
+            t, e2e::ENTER, [&] { return screen_has(t, "Entrez le code pays"); }, "the country search");
         type_field(t, country, field_columns(66, 2), 5);
-        by_country.add(timed_key(t, e2e::ENTER, [&] { return t.row_contains(9, "Liste pour"); },
-                                 "a search by country"));
+        by_country.add(timed_key(
+            t, e2e::ENTER, [&] { return t.row_contains(9, "Liste pour"); }, "a search by country"));
     }
     rows.push_back(frame_row("search by country: Enter to settled screen", by_country, 0.99, "p99"));
 
@@ -370,28 +380,31 @@ void screen_rows(const Workplace& w, std::vector<Row>& rows) {
     Timings by_state;
     for (const auto& [country, state] : s.states) {
         open_search_entry(t, 5);
-        untimed_key(t, e2e::ENTER, [&] { return screen_has(t, "Entrez le code pays"); }, "the state search");
+        untimed_key(
+            t, e2e::ENTER, [&] { return screen_has(t, "Entrez le code pays"); }, "the state search");
         type_field(t, country, field_columns(66, 2), 4);
-        untimed_key(t, e2e::ENTER, [&] { return screen_has(t, "Entrez le code etat"); }, "the state prompt");
+        untimed_key(
+            t, e2e::ENTER, [&] { return screen_has(t, "Entrez le code etat"); }, "the state prompt");
         type_field(t, state, field_columns(66, 2), 6);
-        by_state.add(
-            timed_key(t, e2e::ENTER, [&] { return t.row_contains(9, "Liste pour"); }, "a search by state"));
+        by_state.add(timed_key(
+            t, e2e::ENTER, [&] { return t.row_contains(9, "Liste pour"); }, "a search by state"));
     }
     rows.push_back(frame_row("search by state: Enter to settled screen", by_state, 0.99, "p99"));
 
     // Search by position: the mask, Enter, the three nearest and a fresh mask.
     Timings by_position;
     open_search_entry(t, 6);
-    untimed_key(t, e2e::ENTER, [&] { return screen_has(t, "Entrez la position GPS"); }, "the position search");
+    untimed_key(
+        t, e2e::ENTER, [&] { return screen_has(t, "Entrez la position GPS"); }, "the position search");
     for (const std::string& keys : s.positions) {
         type_field(t, keys, {46, 47, 50, 51, 53, 57, 58, 59, 62, 63, 65}, 5);
-        by_position.add(timed_key(t, e2e::ENTER,
-                                  [&] {
-                                      return t.row_contains(9, "Resultats pour") &&
-                                             screen_has(t, "Entrez la position GPS") &&
-                                             t.text_at(46, 5, 2) == "  ";
-                                  },
-                                  "a search by position"));
+        by_position.add(timed_key(
+            t, e2e::ENTER,
+            [&] {
+                return t.row_contains(9, "Resultats pour") && screen_has(t, "Entrez la position GPS") &&
+                       t.text_at(46, 5, 2) == "  ";
+            },
+            "a search by position"));
     }
     rows.push_back(frame_row("search by position: Enter to settled screen", by_position, 0.99, "p99"));
 
@@ -403,8 +416,8 @@ void screen_rows(const Workplace& w, std::vector<Row>& rows) {
     const int listings = w.quick ? 1 : 5;
     for (int i = 0; i < listings; ++i) {
         open_search_entry(t, 7);
-        listing.add(timed_key(t, e2e::ENTER, [&] { return t.row_contains(2, "Listing de tous les aeroports"); },
-                              "the full listing"));
+        listing.add(timed_key(
+            t, e2e::ENTER, [&] { return t.row_contains(2, "Listing de tous les aeroports"); }, "the full listing"));
     }
     const long our_peak = peak_kb_of(t.pid());
     Timings arrows, pages;
@@ -413,7 +426,8 @@ void screen_rows(const Workplace& w, std::vector<Row>& rows) {
     const int scrolls = w.quick ? 10 : 200;
     auto scroll = [&](Key key, Timings& into) {
         auto before = cells(t);
-        Step st = timed_key(t, e2e::key_bytes(key), [] { return true; }, "a scroll step");
+        Step st = timed_key(
+            t, e2e::key_bytes(key), [] { return true; }, "a scroll step");
         auto after = cells(t);
         into.add(st);
         long changed = changed_cells(before, after);
@@ -431,13 +445,15 @@ void screen_rows(const Workplace& w, std::vector<Row>& rows) {
     Timings finds;
     for (size_t i = 0; i < s.codes.size(); ++i) {
         const std::string text = i % 10 == 9 ? std::string("ZZ9Z") : s.codes[i];
-        untimed_key(t, "/", [&] { return t.row_contains(25, "Chercher:"); }, "the find field");
+        untimed_key(
+            t, "/", [&] { return t.row_contains(25, "Chercher:"); }, "the find field");
         type_field(t, text, field_columns(12, 4), 25);
-        finds.add(timed_key(t, e2e::ENTER,
-                            [&] { return t.row_contains(25, " sur ") || t.row_contains(25, "Introuvable:"); },
-                            "a find in the full listing"));
+        finds.add(timed_key(
+            t, e2e::ENTER, [&] { return t.row_contains(25, " sur ") || t.row_contains(25, "Introuvable:"); },
+            "a find in the full listing"));
     }
-    untimed_key(t, e2e::ESC, [&] { return t.row_contains(25, "<F12>"); }, "the find given up");
+    untimed_key(
+        t, e2e::ESC, [&] { return t.row_contains(25, "<F12>"); }, "the find given up");
 
     // SQLite producing the same text: the database is made once, then the
     // query and the text are timed, in a process of their own for its peak.
@@ -459,9 +475,10 @@ void screen_rows(const Workplace& w, std::vector<Row>& rows) {
         row.ratio = ours / theirs;
         row.target = "<= 1 x";
         row.met = row.ratio <= 1;
-        row.note = format("medians of %d; %ld lines of text; peak memory: the program %ld KB (VmHWM), SQLite "
-                          "listing process %ld KB (ru_maxrss)",
-                          listings, sqlite_lines, our_peak, sqlite_peak);
+        row.note = format(
+            "medians of %d; %ld lines of text; peak memory: the program %ld KB (VmHWM), SQLite "
+            "listing process %ld KB (ru_maxrss)",
+            listings, sqlite_lines, our_peak, sqlite_peak);
         rows.push_back(row);
     }
     rows.push_back(frame_row("scroll step, arrow, of the full listing", arrows, 0.99, "p99"));
@@ -477,8 +494,7 @@ void screen_rows(const Workplace& w, std::vector<Row>& rows) {
         row.ratio = step_cells > 0 ? double(step_bytes) / double(step_cells) : 0;
         row.target = "<= 1.5 x";
         row.met = step_cells > 0 && row.ratio <= 1.5;
-        row.note = format("means over %.0f steps; worst step %.2f bytes a changed cell", n,
-                          quantile(byte_ratios, 1.0));
+        row.note = format("means over %.0f steps; worst step %.2f bytes a changed cell", n, quantile(byte_ratios, 1.0));
         rows.push_back(row);
     }
     rows.push_back(frame_row("start to the password screen drawn", start_times, 0.99, "p99"));

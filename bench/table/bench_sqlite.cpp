@@ -144,8 +144,7 @@ double sqlite_countries(sqlite3* db) {
     char line[128];
     while (std::fgets(line, sizeof line, f)) {
         int n = static_cast<int>(content_length(line));
-        if (n < 3)
-            continue;
+        if (n < 3) continue;
         bind(insert, 1, line, n - 3);
         bind(insert, 2, line + n - 2, 2);
         check(sqlite3_step(insert), db, "insert");
@@ -177,8 +176,9 @@ double sqlite_all_creations(const char* db_name) {
 void sqlite_listing_setup(const char* db_name) {
     sqlite3* db = open_fresh(db_name);
     exec(db, "BEGIN");
-    exec(db, "CREATE TABLE airport(seq INTEGER PRIMARY KEY, state TEXT, name TEXT, code TEXT, lat TEXT, lon TEXT, "
-             "country TEXT)");
+    exec(db,
+         "CREATE TABLE airport(seq INTEGER PRIMARY KEY, state TEXT, name TEXT, code TEXT, lat TEXT, lon TEXT, "
+         "country TEXT)");
     exec(db, "CREATE TABLE state(country TEXT, state TEXT, name TEXT, PRIMARY KEY(country, state))");
     exec(db, "CREATE TABLE country(code TEXT PRIMARY KEY, name TEXT)");
     sqlite3_stmt* insert = nullptr;

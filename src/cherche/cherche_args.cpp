@@ -35,7 +35,8 @@ bool code_argument(const std::string& text, size_t length, bool digits, std::str
 // A word of the command line that begins with '-' but is a negative number
 // ("-33.9"), hence an argument, not an option.
 bool negative_number(const std::string& word) {
-    return word.size() >= 2 && word[0] == '-' && ((word[1] >= '0' && word[1] <= '9') || word[1] == '.' || word[1] == ',');
+    return word.size() >= 2 && word[0] == '-' &&
+           ((word[1] >= '0' && word[1] <= '9') || word[1] == '.' || word[1] == ',');
 }
 
 bool parse_count(const std::string& text, int& count) {
@@ -214,7 +215,7 @@ bool cherche_parse_arguments(const std::vector<std::string>& args, ChercheReques
     request.count = CHERCHE_NEAREST_DEFAULT;
     bool count_given = false;
     bool options_done = false;
-    std::vector<std::string> words;  // the command and its arguments
+    std::vector<std::string> words;           // the command and its arguments
     std::vector<std::string> import_options;  // the importer's, wherever they stand
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];

@@ -25,17 +25,17 @@ constexpr int CHERCHE_NEAREST_DEFAULT = 3;
 constexpr int CHERCHE_NEAREST_MAX = 100;
 
 struct ChercheRequest {
-    ChercheCommand command;  // what to do
-    bool json;              // --json: one JSON document instead of text
-    bool help;              // --help
-    bool version;           // --version
-    int count;              // -n: nearest airports wanted (position only)
-    std::string code;       // code, distance (A): 4 capitals or digits; iata: 3
-    std::string second_code;  // distance (B): 4 capitals or digits
-    std::string country;    // pays, etat: 2 capitals
-    std::string state;      // etat: 2 capitals
-    std::string text;       // nom: the text looked for, as typed
-    Position position;      // position: seconds of arc, negative S and W
+    ChercheCommand command;          // what to do
+    bool json;                       // --json: one JSON document instead of text
+    bool help;                       // --help
+    bool version;                    // --version
+    int count;                       // -n: nearest airports wanted (position only)
+    std::string code;                // code, distance (A): 4 capitals or digits; iata: 3
+    std::string second_code;         // distance (B): 4 capitals or digits
+    std::string country;             // pays, etat: 2 capitals
+    std::string state;               // etat: 2 capitals
+    std::string text;                // nom: the text looked for, as typed
+    Position position;               // position: seconds of arc, negative S and W
     std::vector<std::string> files;  // importer: the airport, country and region files
     std::vector<std::string> types;  // importer: the airport types kept
     bool no_build;                   // importer --sans-creer: the two lists only

@@ -105,8 +105,8 @@ void cherche_import_report(ChercheStream& out, const ChercheRequest& request, co
     for (const ReportLine& line : REPORT_LINES) {
         out << "  " << report.*line.count << ' ' << line.label << '\n';
     }
-    out << "  " << (had >= 0 ? std::to_string(had) + " aeroports" : std::string("aucun aeroport")) << " en place avant, "
-        << report.written << " apres\n";
+    out << "  " << (had >= 0 ? std::to_string(had) + " aeroports" : std::string("aucun aeroport"))
+        << " en place avant, " << report.written << " apres\n";
     out << "Fichiers " << STATION_LIST_FILE << ", " << COUNTRY_FILE << " et " << DETAILS_FILE << " ecrits\n";
     if (creation) text_creation(out, *creation);
 }

@@ -23,9 +23,7 @@ namespace {
 
 bool import_parse_types(const std::string&, std::vector<std::string>&, std::string&) { part_missing(); }
 
-bool import_read(const ImportSources&, const std::vector<std::string>&, ImportedLists&, CsvError&) {
-    part_missing();
-}
+bool import_read(const ImportSources&, const std::vector<std::string>&, ImportedLists&, CsvError&) { part_missing(); }
 
 int import_write_lists(const ImportedLists&, CreationRun*) { part_missing(); }
 

@@ -154,8 +154,8 @@ void json_state(ChercheStream& out, const StateGroup& state, QueryStatus country
     const Json state_value = code_and_name(state.state, state.name_status, state.name);
     Json list = Json::array();
     for (const AirportLine& airport : state.airports)
-        list.push_back(listed_airport(airport, details, country,
-                                      airport_in_state(airport) ? state_value : Json(nullptr)));
+        list.push_back(
+            listed_airport(airport, details, country, airport_in_state(airport) ? state_value : Json(nullptr)));
     Json j;
     j["pays"] = country;
     j["etat"] = state_value;

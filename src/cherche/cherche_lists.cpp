@@ -23,8 +23,8 @@ bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 
 std::string shell_word(const std::string& path) {
     bool plain = !path.empty();
     for (char c : path)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-              c == '.' || c == '_' || c == '-' || c == '+' || c == ',' || c == ':' || c == '@'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
+              c == '_' || c == '-' || c == '+' || c == ',' || c == ':' || c == '@'))
             plain = false;
     if (plain) return path;
     std::string word = "'";
@@ -71,7 +71,8 @@ std::string cherche_lists_advice(const std::vector<std::string>& missing, const 
     text += std::string("ou importez les donnees ouvertes d'OurAirports") +
             (open_data_installed ? " (ici l'exemple installe)" : "") +
             " et creez tous les fichiers en une commande :\n" +
-            (open_data_installed ? open_data : std::string("  aeroports-cherche importer AIRPORTS.csv COUNTRIES.csv REGIONS.csv")) +
+            (open_data_installed ? open_data
+                                 : std::string("  aeroports-cherche importer AIRPORTS.csv COUNTRIES.csv REGIONS.csv")) +
             "\n";
     return text;
 }

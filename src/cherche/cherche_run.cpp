@@ -466,7 +466,8 @@ std::string lock_said(FolderLockStatus status, int error) {
 // import's lists, they are written first into the same run and the builders
 // read them there; then any failure leaves every file of the folder as it
 // was.
-int run_creation(const ChercheRequest& r, ChercheStream& out, ChercheStream& err, const ChercheLists* import = nullptr) {
+int run_creation(const ChercheRequest& r, ChercheStream& out, ChercheStream& err,
+                 const ChercheLists* import = nullptr) {
     // Without both lists the runs could only fail: one message, nothing
     // replaced. An import writes its own.
     const std::vector<std::string> lists = import ? std::vector<std::string>{} : cherche_lists_missing();
@@ -486,8 +487,8 @@ int run_creation(const ChercheRequest& r, ChercheStream& out, ChercheStream& err
     // creation menu replace theirs: killed on the way, the command leaves the
     // old files or the new ones, never a new text file with old indexes.
     CreationOrder order;
-    long had = -1;          // airports in place when the run began
-    bool shrinks = false;   // the import would keep fewer than half of them
+    long had = -1;         // airports in place when the run began
+    bool shrinks = false;  // the import would keep fewer than half of them
     if (import) {
         // Counted under the run's lock, so that no other import changes
         // them between the count and the replacement.
@@ -524,8 +525,9 @@ int run_creation(const ChercheRequest& r, ChercheStream& out, ChercheStream& err
             return CHERCHE_NOT_WRITTEN;
     }
     if (shrinks) {
-        say(err, "l'importation ne garderait que " + std::to_string(import->lists.report.written) + " aeroports sur les " +
-                     std::to_string(had) + " en place, moins de la moitie : rien n'a ete importe");
+        say(err, "l'importation ne garderait que " + std::to_string(import->lists.report.written) +
+                     " aeroports sur les " + std::to_string(had) +
+                     " en place, moins de la moitie : rien n'a ete importe");
         err << "Verifiez les fichiers CSV (un telechargement coupe ?), ou relancez avec --force.\n";
         return CHERCHE_FILE_MISSING;
     }
@@ -534,7 +536,8 @@ int run_creation(const ChercheRequest& r, ChercheStream& out, ChercheStream& err
                      write_error_text(run.error) + ") : aucun fichier n'a change");
         return CHERCHE_NOT_WRITTEN;
     }
-    const char* const kept = import ? "aucun fichier n'a change" : "rien n'a ete remplace, les anciens fichiers restent en place";
+    const char* const kept =
+        import ? "aucun fichier n'a change" : "rien n'a ete remplace, les anciens fichiers restent en place";
     if (run.outcome == CreationOutcome::lock_lost) {
         say(err, std::string(FOLDER_LOCK_LOST_TEXT) + " : " + kept);
         return CHERCHE_NOT_WRITTEN;
@@ -582,7 +585,9 @@ int read_refused(FolderLock& lock, ChercheStream& err) {
         case FolderAccess::unlocked:
             say(err, lock_said(lock.status, lock.error) + " : recherche sans verrou");
             return 0;
-        case FolderAccess::busy: say(err, std::string(FOLDER_BUSY_TEXT) + " : reessayez une fois la creation finie"); break;
+        case FolderAccess::busy:
+            say(err, std::string(FOLDER_BUSY_TEXT) + " : reessayez une fois la creation finie");
+            break;
         case FolderAccess::taken: say(err, std::string(FOLDER_HELD_TEXT) + " : reessayez plus tard"); break;
         case FolderAccess::incoherent: say(err, FOLDER_INCOHERENT_TEXT); break;
     }

@@ -26,16 +26,13 @@ public:
     ChercheStream& operator<<(const char* text) { return *this << std::string_view(text); }
     ChercheStream& operator<<(const std::string& text) { return *this << std::string_view(text); }
     template <typename C>
-        requires std::same_as<C, char>
-    ChercheStream& operator<<(C c) {
-        return *this << std::string_view(&c, 1);
-    }
+    requires std::same_as<C, char> ChercheStream& operator<<(C c) { return *this << std::string_view(&c, 1); }
     // Integers, but for the character types and bool (which an ostream would
     // print otherwise): those do not compile.
     template <std::integral N>
-        requires(!std::same_as<N, char> && !std::same_as<N, signed char> && !std::same_as<N, unsigned char> &&
-                 !std::same_as<N, bool>)
-    ChercheStream& operator<<(N n) {
+    requires(!std::same_as<N, char> && !std::same_as<N, signed char> && !std::same_as<N, unsigned char> &&
+             !std::same_as<N, bool>) ChercheStream&
+    operator<<(N n) {
         char digits[24];
         const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, n);
         return *this << std::string_view(digits, static_cast<size_t>(end.ptr - digits));

@@ -29,9 +29,7 @@ std::string state_heading(QueryStatus status, const std::string& name, const cha
     return "Etat: " + with_code(cherche_name_text(status, name), state);
 }
 
-std::string heading_text(int bearing) {
-    return std::to_string(bearing) + " degres (" + compass_point(bearing) + ")";
-}
+std::string heading_text(int bearing) { return std::to_string(bearing) + " degres (" + compass_point(bearing) + ")"; }
 
 // The lines of an airport; those of its details only where they are known
 // (the city in the capitals of the names, as every text answer writes).
@@ -132,8 +130,8 @@ void text_listing(ChercheStream& out, ListingReader& reader, ListingStep& step) 
 void text_names(ChercheStream& out, const std::vector<ChercheAirport>& airports) {
     for (const ChercheAirport& a : airports) {
         char line[160];
-        std::snprintf(line, sizeof line, "%-4s  %-16s  %s  %s", a.airport.code, cherche_name(airport_name(a.airport)).c_str(),
-                      airport_position(a.airport).c_str(),
+        std::snprintf(line, sizeof line, "%-4s  %-16s  %s  %s", a.airport.code,
+                      cherche_name(airport_name(a.airport)).c_str(), airport_position(a.airport).c_str(),
                       with_code(cherche_name_text(a.country_status, a.country_name), a.airport.country).c_str());
         out << line << '\n';
     }

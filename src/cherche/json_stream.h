@@ -17,9 +17,9 @@
 using OrderedJson = nlohmann::ordered_json;
 
 struct JsonStream {
-    ChercheStream* out;       // where the document goes
-    std::string closers;      // per open container, outermost first: its closing bracket
-    std::vector<bool> items;  // per open container: whether it holds an item yet
+    ChercheStream* out;                      // where the document goes
+    std::string closers;                     // per open container, outermost first: its closing bracket
+    std::vector<bool> items;                 // per open container: whether it holds an item yet
     std::unique_ptr<ChercheStream> adapter;  // out, when the document goes to an ostream
 };
 

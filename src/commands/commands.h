@@ -11,30 +11,30 @@
 
 using CommandCode = int32_t;
 
-constexpr CommandCode CMD_ESCAPE = 900;       // 27
-constexpr CommandCode CMD_BACKSPACE = 999;    // 8
-constexpr CommandCode CMD_ENTER = 1000;       // 13
-constexpr CommandCode CMD_TAB = 1001;         // 9
-constexpr CommandCode CMD_F1 = 1200;          // 0, 59
-constexpr CommandCode CMD_F2 = 1201;          // 0, 60
-constexpr CommandCode CMD_F3 = 1202;          // 0, 61
-constexpr CommandCode CMD_F4 = 1203;          // 0, 62
-constexpr CommandCode CMD_F5 = 1204;          // 0, 63
-constexpr CommandCode CMD_F6 = 1205;          // 0, 64
-constexpr CommandCode CMD_F7 = 1206;          // 0, 65
-constexpr CommandCode CMD_F8 = 1207;          // 0, 66
-constexpr CommandCode CMD_F9 = 1208;          // 0, 67
-constexpr CommandCode CMD_F10 = 1209;         // 0, 68
-constexpr CommandCode CMD_F11 = 1210;         // 224, 133
-constexpr CommandCode CMD_F12 = 1211;         // 224, 134
-constexpr CommandCode CMD_UP = 1230;          // 224, 72
-constexpr CommandCode CMD_DOWN = 1231;        // 224, 80
-constexpr CommandCode CMD_LEFT = 1232;        // 224, 75
-constexpr CommandCode CMD_RIGHT = 1233;       // 224, 77
-constexpr CommandCode CMD_PAGE_UP = 1240;     // 224, 73
-constexpr CommandCode CMD_PAGE_DOWN = 1241;   // 224, 81
-constexpr CommandCode CMD_HOME = 1242;        // 224, 71
-constexpr CommandCode CMD_END = 1243;         // 224, 79
+constexpr CommandCode CMD_ESCAPE = 900;      // 27
+constexpr CommandCode CMD_BACKSPACE = 999;   // 8
+constexpr CommandCode CMD_ENTER = 1000;      // 13
+constexpr CommandCode CMD_TAB = 1001;        // 9
+constexpr CommandCode CMD_F1 = 1200;         // 0, 59
+constexpr CommandCode CMD_F2 = 1201;         // 0, 60
+constexpr CommandCode CMD_F3 = 1202;         // 0, 61
+constexpr CommandCode CMD_F4 = 1203;         // 0, 62
+constexpr CommandCode CMD_F5 = 1204;         // 0, 63
+constexpr CommandCode CMD_F6 = 1205;         // 0, 64
+constexpr CommandCode CMD_F7 = 1206;         // 0, 65
+constexpr CommandCode CMD_F8 = 1207;         // 0, 66
+constexpr CommandCode CMD_F9 = 1208;         // 0, 67
+constexpr CommandCode CMD_F10 = 1209;        // 0, 68
+constexpr CommandCode CMD_F11 = 1210;        // 224, 133
+constexpr CommandCode CMD_F12 = 1211;        // 224, 134
+constexpr CommandCode CMD_UP = 1230;         // 224, 72
+constexpr CommandCode CMD_DOWN = 1231;       // 224, 80
+constexpr CommandCode CMD_LEFT = 1232;       // 224, 75
+constexpr CommandCode CMD_RIGHT = 1233;      // 224, 77
+constexpr CommandCode CMD_PAGE_UP = 1240;    // 224, 73
+constexpr CommandCode CMD_PAGE_DOWN = 1241;  // 224, 81
+constexpr CommandCode CMD_HOME = 1242;       // 224, 71
+constexpr CommandCode CMD_END = 1243;        // 224, 79
 
 // The slash, which read_command_with gives when it is asked for it (the find
 // of a long list): its character code, as digits and letters have theirs.

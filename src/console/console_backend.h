@@ -11,11 +11,11 @@ struct ConsoleCell {
 
 struct ConsoleScreen {
     ConsoleCell cells[CONSOLE_HEIGHT][CONSOLE_WIDTH];  // [row - 1][column - 1]
-    int attribute;       // current attribute, low 16 bits
-    int cursor_x;        // 1-based column
-    int cursor_y;        // 1-based row
-    int cursor_visible;  // 0 or 1
-    int cursor_size;     // percent of the cell height, 1..100
+    int attribute;                                     // current attribute, low 16 bits
+    int cursor_x;                                      // 1-based column
+    int cursor_y;                                      // 1-based row
+    int cursor_visible;                                // 0 or 1
+    int cursor_size;                                   // percent of the cell height, 1..100
 };
 
 struct ConsoleBackend {

@@ -12,19 +12,19 @@
 namespace {
 
 struct ScriptedKey {
-    std::vector<int> bytes;  // the bytes of one key
-    int delay_ms;            // after the previous key was read
-    long long at_ms;         // absolute arrival time, or -1
+    std::vector<int> bytes;            // the bytes of one key
+    int delay_ms;                      // after the previous key was read
+    long long at_ms;                   // absolute arrival time, or -1
     std::function<void()> checkpoint;  // when set, no key: run once every key before it is read
-    bool pasted;             // a character of a paste
+    bool pasted;                       // a character of a paste
 };
 
 std::deque<ScriptedKey> script;
-std::deque<int> arrived;       // bytes of the key being read
-bool arrived_pasted = false;   // that key is a character of a paste
-KeyStream terminal_stream;     // the paste state of headless_terminal_bytes
+std::deque<int> arrived;      // bytes of the key being read
+bool arrived_pasted = false;  // that key is a character of a paste
+KeyStream terminal_stream;    // the paste state of headless_terminal_bytes
 long long clock_ms = 0;
-long long last_read_ms = 0;    // when the previous key was read
+long long last_read_ms = 0;  // when the previous key was read
 long long pauses = 0;
 // Virtual time that a wait may run past the last key before
 // HeadlessInputExhausted is thrown.
@@ -88,8 +88,7 @@ int key_pasted() {
 void pause(int ms) {
     ++pauses;
     if (ms > 0) clock_ms += ms;
-    if (script.empty() && arrived.empty() && clock_ms - last_read_ms > idle_limit_ms)
-        throw HeadlessInputExhausted();
+    if (script.empty() && arrived.empty() && clock_ms - last_read_ms > idle_limit_ms) throw HeadlessInputExhausted();
 }
 
 const ConsoleBackend headless_backend = {present, key_waiting, read_key, pause, nullptr, key_pasted};

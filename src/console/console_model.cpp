@@ -19,9 +19,7 @@ bool exit_handler_registered = false;
 bool exit_handler_ran = false;
 std::string exit_echo;
 
-bool inside(int x, int y) {
-    return x >= 1 && x <= CONSOLE_WIDTH && y >= 1 && y <= CONSOLE_HEIGHT;
-}
+bool inside(int x, int y) { return x >= 1 && x <= CONSOLE_WIDTH && y >= 1 && y <= CONSOLE_HEIGHT; }
 
 ConsoleCell& cell(int x, int y) { return screen.cells[y - 1][x - 1]; }
 
@@ -109,9 +107,7 @@ int console_cursor_y() { return screen.cursor_y; }
 
 void console_set_colors(int attribute) { screen.attribute = attribute & 0xFFFF; }
 
-void console_set_background(int b) {
-    screen.attribute = ((b << 4) | (screen.attribute & 0x0F)) & 0xFFFF;
-}
+void console_set_background(int b) { screen.attribute = ((b << 4) | (screen.attribute & 0x0F)) & 0xFFFF; }
 
 void console_blank_box(int left, int top, int right, int bottom) {
     const auto attr = static_cast<unsigned char>(screen.attribute);
@@ -173,33 +169,28 @@ void console_restore_box(int left, int top, int right, int bottom, const unsigne
 void console_write_char(int byte) {
     const auto b = static_cast<unsigned char>(byte);
     switch (b) {
-    case '\n':
-        next_row();
-        return;
-    case '\r':
-        screen.cursor_x = 1;
-        return;
-    case '\t': {
-        int x = ((screen.cursor_x - 1) / 8 + 1) * 8 + 1;
-        if (x > CONSOLE_WIDTH)
-            next_row();
-        else
-            screen.cursor_x = x;
-        return;
-    }
-    case '\b':
-        if (screen.cursor_x > 1) --screen.cursor_x;
-        return;
-    case '\a':
-        return;
-    default:
-        break;
+        case '\n': next_row(); return;
+        case '\r': screen.cursor_x = 1; return;
+        case '\t': {
+            int x = ((screen.cursor_x - 1) / 8 + 1) * 8 + 1;
+            if (x > CONSOLE_WIDTH)
+                next_row();
+            else
+                screen.cursor_x = x;
+            return;
+        }
+        case '\b':
+            if (screen.cursor_x > 1) --screen.cursor_x;
+            return;
+        case '\a': return;
+        default: break;
     }
     console_write_glyph(b);
 }
 
 void console_write_glyph(int byte) {
-    cell(screen.cursor_x, screen.cursor_y) = {static_cast<unsigned char>(byte), static_cast<unsigned char>(screen.attribute)};
+    cell(screen.cursor_x, screen.cursor_y) = {static_cast<unsigned char>(byte),
+                                              static_cast<unsigned char>(screen.attribute)};
     if (screen.cursor_x < CONSOLE_WIDTH)
         ++screen.cursor_x;
     else

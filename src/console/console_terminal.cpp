@@ -84,23 +84,23 @@ bool utf8_locale = false;
 int color_count = 0;           // 0: no colours
 short pair_of_colors[16][16];  // curses pair by curses foreground, background; -1 not made yet
 short next_pair = 1;
-wchar_t glyph_of[256];         // what each character byte shows as in a UTF-8 locale
+wchar_t glyph_of[256];  // what each character byte shows as in a UTF-8 locale
 
-int curses_fd = -1;            // what curses writes to: the memory file while gathering, else the terminal
-int gather_fd = -1;            // the memory file that gathers a frame, -1 when there is none
-std::vector<char> frame_bytes; // a gathered frame on its way to the terminal
+int curses_fd = -1;             // what curses writes to: the memory file while gathering, else the terminal
+int gather_fd = -1;             // the memory file that gathers a frame, -1 when there is none
+std::vector<char> frame_bytes;  // a gathered frame on its way to the terminal
 
 ConsoleCell shown[CONSOLE_HEIGHT][CONSOLE_WIDTH];  // what the terminal shows
-bool shown_valid = false;      // false: every cell must be sent again
+bool shown_valid = false;                          // false: every cell must be sent again
 int shown_cursor_x = -1, shown_cursor_y = -1, shown_cursor_mode = -1;
-bool too_small = false;        // the terminal is smaller than 80x25
+bool too_small = false;  // the terminal is smaller than 80x25
 
-std::vector<KeyBinding> bindings;   // the terminfo entry's key sequences
-std::vector<unsigned char> input;   // bytes received and not decoded yet
-KeyStream key_stream;               // whether those bytes lie inside a paste
-long long input_ms = 0;             // when the last of them arrived
-std::deque<KeyDecodeResult> keys;   // decoded keys not read yet
-int pending_code = -1;              // second byte of the key whose prefix was read
+std::vector<KeyBinding> bindings;  // the terminfo entry's key sequences
+std::vector<unsigned char> input;  // bytes received and not decoded yet
+KeyStream key_stream;              // whether those bytes lie inside a paste
+long long input_ms = 0;            // when the last of them arrived
+std::deque<KeyDecodeResult> keys;  // decoded keys not read yet
+int pending_code = -1;             // second byte of the key whose prefix was read
 
 // --- Async-signal-safe helpers --------------------------------------------
 
@@ -336,8 +336,8 @@ void stop_gathering() {
 void show_too_small() {
     erase();
     char line[96];
-    std::snprintf(line, sizeof line, "Terminal trop petit : %dx%d requis, %dx%d actuel", CONSOLE_WIDTH,
-                  CONSOLE_HEIGHT, COLS, LINES);
+    std::snprintf(line, sizeof line, "Terminal trop petit : %dx%d requis, %dx%d actuel", CONSOLE_WIDTH, CONSOLE_HEIGHT,
+                  COLS, LINES);
     const int len = static_cast<int>(std::strlen(line));
     if (len <= COLS) {
         mvaddstr(LINES / 2, (COLS - len) / 2, line);
@@ -458,7 +458,8 @@ void decode_input() {
     size_t at = 0;
     const bool timed_out = now_ms() - input_ms >= ESCAPE_DELAY_MS;
     while (at < input.size()) {
-        const KeyDecodeResult r = key_stream_decode(key_stream, input.data() + at, input.size() - at, timed_out, bindings);
+        const KeyDecodeResult r =
+            key_stream_decode(key_stream, input.data() + at, input.size() - at, timed_out, bindings);
         if (r.need_more || r.consumed == 0) break;
         at += r.consumed;
         if (r.key_len > 0) keys.push_back(r);

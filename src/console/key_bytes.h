@@ -15,7 +15,7 @@
 #pragma once
 
 // Control bytes of plain keys.
-constexpr unsigned char KEY_BYTE_CTRL_E = 5;      // Ctrl+E: leaves the password screen
+constexpr unsigned char KEY_BYTE_CTRL_E = 5;  // Ctrl+E: leaves the password screen
 constexpr unsigned char KEY_BYTE_BACKSPACE = 8;
 constexpr unsigned char KEY_BYTE_TAB = 9;
 constexpr unsigned char KEY_BYTE_ENTER = 13;

@@ -38,14 +38,11 @@ KeyDecodeResult extended(size_t n, unsigned char code) { return two(n, KEY_PREFI
 // A plain byte below 128.
 KeyDecodeResult plain(unsigned char b) {
     switch (b) {
-    case KEY_PREFIX_FUNCTION:  // would read as the prefix of a two-byte key
-        return swallow(1);
-    case TERMINAL_DELETE:
-        return one(1, KEY_BYTE_BACKSPACE);
-    case TERMINAL_LINE_FEED:
-        return one(1, KEY_BYTE_ENTER);
-    default:
-        return one(1, b);
+        case KEY_PREFIX_FUNCTION:  // would read as the prefix of a two-byte key
+            return swallow(1);
+        case TERMINAL_DELETE: return one(1, KEY_BYTE_BACKSPACE);
+        case TERMINAL_LINE_FEED: return one(1, KEY_BYTE_ENTER);
+        default: return one(1, b);
     }
 }
 
@@ -76,17 +73,17 @@ bool is_final(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 // Home, End and F1-F4. Sets key and returns true when f is one of them.
 bool letter_key(unsigned char f, size_t n, KeyDecodeResult& key) {
     switch (f) {
-    case 'A': key = extended(n, KEY_CODE_UP); return true;
-    case 'B': key = extended(n, KEY_CODE_DOWN); return true;
-    case 'C': key = extended(n, KEY_CODE_RIGHT); return true;
-    case 'D': key = extended(n, KEY_CODE_LEFT); return true;
-    case 'H': key = extended(n, KEY_CODE_HOME); return true;
-    case 'F': key = extended(n, KEY_CODE_END); return true;
-    case 'P': key = function_key(n, 1); return true;
-    case 'Q': key = function_key(n, 2); return true;
-    case 'R': key = function_key(n, 3); return true;
-    case 'S': key = function_key(n, 4); return true;
-    default: return false;
+        case 'A': key = extended(n, KEY_CODE_UP); return true;
+        case 'B': key = extended(n, KEY_CODE_DOWN); return true;
+        case 'C': key = extended(n, KEY_CODE_RIGHT); return true;
+        case 'D': key = extended(n, KEY_CODE_LEFT); return true;
+        case 'H': key = extended(n, KEY_CODE_HOME); return true;
+        case 'F': key = extended(n, KEY_CODE_END); return true;
+        case 'P': key = function_key(n, 1); return true;
+        case 'Q': key = function_key(n, 2); return true;
+        case 'R': key = function_key(n, 3); return true;
+        case 'S': key = function_key(n, 4); return true;
+        default: return false;
     }
 }
 
@@ -172,7 +169,7 @@ KeyDecodeResult decode_ss3(const unsigned char* in, size_t len, bool timed_out) 
     const size_t n = i + 1;
     KeyDecodeResult key;
     if (letter_key(f, n, key)) return key;
-    if (f == 'M') return one(n, KEY_BYTE_ENTER);  // keypad Enter
+    if (f == 'M') return one(n, KEY_BYTE_ENTER);                                           // keypad Enter
     if (f >= 'p' && f <= 'y') return one(n, static_cast<unsigned char>('0' + (f - 'p')));  // keypad digits
     if (is_final(f)) return swallow(n);
     return swallow(i);
@@ -290,8 +287,8 @@ constexpr Capability CAPABILITIES[] = {
 }  // namespace
 
 const char* const KEY_CAPABILITY_NAMES[] = {
-    "kf1",   "kf2",   "kf3",   "kf4", "kf5", "kf6",   "kf7",  "kf8",   "kf9",   "kf10", "kf11", "kf12",
-    "kcuu1", "kcud1", "kcub1", "kcuf1", "kpp", "knp", "khome", "kend", "kich1", "kdch1", "kbs", nullptr,
+    "kf1",   "kf2",   "kf3",   "kf4",   "kf5", "kf6", "kf7",   "kf8",  "kf9",   "kf10",  "kf11", "kf12",
+    "kcuu1", "kcud1", "kcub1", "kcuf1", "kpp", "knp", "khome", "kend", "kich1", "kdch1", "kbs",  nullptr,
 };
 
 int key_bytes_for_capability(const char* name, unsigned char key[2]) {

@@ -53,8 +53,8 @@ void write_airport_line(OutputFile& out, const TextLine& line, IndexKeys* keys, 
     } else {
         const StationFields station = station_line_fields(line.buffer, line.length);
         const bool has_state = !station.state.empty() && station.state[0] >= 'A' && station.state[0] <= 'Z';
-        format_airport_line({has_state ? station.state : station.country, station.name, station.code,
-                             station.latitude, station.longitude, station.country},
+        format_airport_line({has_state ? station.state : station.country, station.name, station.code, station.latitude,
+                             station.longitude, station.country},
                             text);
     }
     output_write(out, text, sizeof text);
@@ -63,9 +63,9 @@ void write_airport_line(OutputFile& out, const TextLine& line, IndexKeys* keys, 
 
 // How the reading of the station list went.
 enum class SourceRead {
-    whole,         // read to its end
-    not_opened,    // the list or the output could not be opened: nothing read
-    read_failed,   // a read error: the airport file was not written
+    whole,        // read to its end
+    not_opened,   // the list or the output could not be opened: nothing read
+    read_failed,  // a read error: the airport file was not written
 };
 
 void follow_states(const TextLine& line, void* states) { state_scan_line(*static_cast<StateScan*>(states), line); }
@@ -77,8 +77,7 @@ int write_airport_file(const char* source_name, CreationRun* run, IndexKeys* key
     OutputFile out;
     FILE* source = output_begin(source_name, AIRPORT_FILE, out, run);
     if (read) *read = SourceRead::not_opened;
-    if (!source)
-        return 0;
+    if (!source) return 0;
 
     // One airport line per station line, the lines taken as the scan
     // finds them.

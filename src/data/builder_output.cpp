@@ -5,8 +5,7 @@
 FILE* output_begin(const char* source_name, const char* name, OutputFile& out, CreationRun* run) {
     output_remove_stray(name);
     FILE* source = text_file_open(source_name);
-    if (!source)
-        return nullptr;
+    if (!source) return nullptr;
     if (!output_open(name, out, run)) {
         std::fclose(source);
         return nullptr;

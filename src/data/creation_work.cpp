@@ -134,7 +134,7 @@ CreationResult creation_run(const CreationOrder& order) {
         return r;
     }
     const int committed = run_files_commit(run);
-    r.outcome = committed == 1 ? CreationOutcome::replaced
+    r.outcome = committed == 1   ? CreationOutcome::replaced
                 : committed == 0 ? CreationOutcome::unchanged
                                  : CreationOutcome::unfinished;
     // A name that another user's file holds tells the cause better than an

@@ -78,12 +78,12 @@ struct CreationOrder {
 // (outcome, error) are kept apart: a builder that gave 0 may sit in a run
 // that was replaced.
 struct CreationResult {
-    FolderAccess access = FolderAccess::granted;  // how the run started: granted, or why it did not
+    FolderAccess access = FolderAccess::granted;            // how the run started: granted, or why it did not
     FolderLockStatus lock_status = FolderLockStatus::held;  // the lock's own status (refused: why)
-    int lock_error = 0;         // lock_status failed: the errno of the lock call
-    bool prepared = true;       // the preparation was done (true without one)
-    bool stopped = false;       // an index's fatal error stopped the builders
-    bool short_of_set = false;  // the set came out short of what the order needs
+    int lock_error = 0;                                     // lock_status failed: the errno of the lock call
+    bool prepared = true;                                   // the preparation was done (true without one)
+    bool stopped = false;                                   // an index's fatal error stopped the builders
+    bool short_of_set = false;                              // the set came out short of what the order needs
     CreationCounts counts{};
     CreationOutcome outcome = CreationOutcome::replaced;
     // outcome strangers: one text a name in the way ("fichier d'un autre

@@ -44,9 +44,9 @@ inline constexpr int32_t DETAILS_NO_ELEVATION = INT32_MIN;
 // caller's texts).
 struct DetailsFields {
     std::string_view code;
-    std::string_view iata;        // empty when none
-    int32_t elevation_ft;         // DETAILS_NO_ELEVATION when unknown
-    int32_t elevation_m;          // DETAILS_NO_ELEVATION when unknown
+    std::string_view iata;  // empty when none
+    int32_t elevation_ft;   // DETAILS_NO_ELEVATION when unknown
+    int32_t elevation_m;    // DETAILS_NO_ELEVATION when unknown
     std::string_view type;
     std::string_view short_name;  // the 16-character name, trimmed
     std::string_view name;        // ASCII capitals

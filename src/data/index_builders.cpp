@@ -23,10 +23,8 @@ constexpr int KEY_LENGTH_MAX = LINE_KEY_MAX;
 // equality, inline: it runs once a line).
 int same_key(const char* a, const char* b) {
     for (int i = 0; i <= KEY_LENGTH_MAX; ++i) {
-        if (a[i] != b[i])
-            return 0;
-        if (a[i] == '\0')
-            return 1;
+        if (a[i] != b[i]) return 0;
+        if (a[i] == '\0') return 1;
     }
     return 1;
 }
@@ -38,8 +36,7 @@ int build_index(const char* text_name, const IndexFormat& format, int missing_re
     // A run that could not write a file replaces none: its indexes are not
     // built (least of all from the old text file the failed one would have
     // replaced).
-    if (run_files_failed(run))
-        return 0;
+    if (run_files_failed(run)) return 0;
     // A temporary index left by an interrupted run goes even when there is
     // nothing to index; the index file itself is left as it is.
     output_remove_stray(index_name);
@@ -53,8 +50,7 @@ int build_index(const char* text_name, const IndexFormat& format, int missing_re
     std::unique_ptr<FILE, int (*)(FILE*)> text_owner(text_file_open(text_name), std::fclose);
     FILE* text = text_owner.get();
     if (!text) {
-        if (own_text)
-            run_files_fail(run, ENOENT);
+        if (own_text) run_files_fail(run, ENOENT);
         return missing_result;
     }
 
@@ -70,8 +66,7 @@ int build_index(const char* text_name, const IndexFormat& format, int missing_re
     // previous plus the bytes its read consumed, which is what the position
     // query would report, without a system call per line.
     long long position = std::ftell(text);
-    if (position < 0)
-        position = 0;
+    if (position < 0) position = 0;
     while (text_line_read(text, line)) {
         // A position that a 32-bit value cannot hold would lead a lookup to
         // the wrong line: such a line is left out of the index rather than
@@ -84,8 +79,7 @@ int build_index(const char* text_name, const IndexFormat& format, int missing_re
             // together, and most of them are spared the search.
             if (!(has_previous && same_key(entry.key, previous_key))) {
                 entry.value = static_cast<int32_t>(position);
-                if (index_add(entry, *handle) == 1)
-                    ++count;
+                if (index_add(entry, *handle) == 1) ++count;
                 std::memcpy(previous_key, entry.key, sizeof previous_key);
                 has_previous = 1;
             }
@@ -100,8 +94,7 @@ int build_index(const char* text_name, const IndexFormat& format, int missing_re
     else if (own_text && position != written)
         run_files_fail(run, EIO);
     index_close(*handle);
-    if (run_files_open(run))
-        run_files_enrol(*run, index_name);  // left under its temporary name
+    if (run_files_open(run)) run_files_enrol(*run, index_name);  // left under its temporary name
     return count;
 }
 
@@ -112,8 +105,7 @@ namespace {
 // Keeps k unless its key is the one taken last: that one is in the index
 // already (added or refused as present), so the index would refuse k.
 void keep_key(IndexKeys& to, const IndexKey& k) {
-    if (!to.keys.empty() && std::memcmp(to.keys.back().key, k.key, sizeof k.key) == 0)
-        return;
+    if (!to.keys.empty() && std::memcmp(to.keys.back().key, k.key, sizeof k.key) == 0) return;
     to.keys.push_back(k);
 }
 
@@ -121,8 +113,7 @@ void keep_key(IndexKeys& to, const IndexKey& k) {
 
 void index_keys_take(IndexKeys* keys, const IndexKind* kinds, int count, const char* text, int length,
                      long long position) {
-    if (position > INT32_MAX || length < 1 || length > LINE_BUFFER_SIZE - 1)
-        return;
+    if (position > INT32_MAX || length < 1 || length > LINE_BUFFER_SIZE - 1) return;
     // The line as text_line_read hands it out: whole (it is shorter than a
     // piece), its CR LF read as LF.
     TextLine line;
@@ -179,8 +170,7 @@ void airport_keys_take(IndexKeys keys[3], const char* text, long long position) 
 }
 
 int index_build_from_keys(const IndexKeys& keys, const IndexFormat& format, CreationRun* run) {
-    if (run_files_failed(run))
-        return 0;
+    if (run_files_failed(run)) return 0;
     output_remove_stray(format.index_name);
     auto handle = std::make_unique<IndexHandle>();
     index_create(format.index_name, *handle, 0, run_files_open(run));
@@ -191,12 +181,10 @@ int index_build_from_keys(const IndexKeys& keys, const IndexFormat& format, Crea
         std::memcpy(entry.key, k.key, sizeof k.key);
         entry.key[sizeof k.key] = '\0';
         entry.value = k.value;
-        if (index_add(entry, *handle) == 1)
-            ++count;
+        if (index_add(entry, *handle) == 1) ++count;
     }
     index_close(*handle);
-    if (run_files_open(run))
-        run_files_enrol(*run, format.index_name);
+    if (run_files_open(run)) run_files_enrol(*run, format.index_name);
     return count;
 }
 

@@ -44,8 +44,8 @@ void format_state_line(std::string_view state, std::string_view name, std::strin
 
 // The fields of one country line.
 struct CountryLine {
-    std::string name;                      // the content without its last 3 characters (empty when that is all)
-    char code[COUNTRY_CODE_WIDTH + 1];     // the two characters before the newline, NUL-terminated
+    std::string name;                   // the content without its last 3 characters (empty when that is all)
+    char code[COUNTRY_CODE_WIDTH + 1];  // the two characters before the newline, NUL-terminated
 };
 
 // The fields of the line text (its newline, if any, at the end), whose

@@ -26,7 +26,8 @@ inline int32_t position_number(const char* text) {
     int sign = 1;
     if (*text == '+' || *text == '-') sign = *text++ == '-' ? -1 : 1;
     int32_t value = 0;
-    for (int digits = 0; *text >= '0' && *text <= '9' && digits < 9; ++text, ++digits) value = value * 10 + (*text - '0');
+    for (int digits = 0; *text >= '0' && *text <= '9' && digits < 9; ++text, ++digits)
+        value = value * 10 + (*text - '0');
     return sign * value;
 }
 

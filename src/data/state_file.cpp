@@ -24,8 +24,7 @@ void emit(StateScan& scan) {
 void state_scan_line(StateScan& scan, const TextLine& line) {
     switch (scan.step) {
         case StateScan::in_group:
-            if (text_line_same_prefix(line, scan.prefix))
-                return;
+            if (text_line_same_prefix(line, scan.prefix)) return;
             emit(scan);
             scan.step = StateScan::seek;
             // The line that ended the section is examined as any other, so a
@@ -35,8 +34,7 @@ void state_scan_line(StateScan& scan, const TextLine& line) {
             // Comment lines, and any line that does not begin with a capital,
             // are passed over; a heading line's first 18 characters name the
             // section, as the state line holds it.
-            if (line.buffer[0] == STATION_COMMENT_MARK || !text_line_capital_at(line, 0))
-                return;
+            if (line.buffer[0] == STATION_COMMENT_MARK || !text_line_capital_at(line, 0)) return;
             static_assert(STATION_HEADING_NAME_COLUMN.width == STATE_NAME_COLUMN.width);
             text_line_field(line, STATION_HEADING_NAME_COLUMN, scan.name);
             scan.step = StateScan::after_heading;
@@ -58,16 +56,14 @@ void state_scan_line(StateScan& scan, const TextLine& line) {
 }
 
 void state_scan_end(StateScan& scan) {
-    if (scan.step == StateScan::in_group)
-        emit(scan);
+    if (scan.step == StateScan::in_group) emit(scan);
     scan.step = StateScan::seek;
 }
 
 int build_state_file(const char* source_name, CreationRun* run) {
     OutputFile out;
     FILE* source = output_begin(source_name, STATE_FILE, out, run);
-    if (!source)
-        return 0;
+    if (!source) return 0;
 
     StateScan scan;
     TextLine line;
@@ -85,8 +81,7 @@ int build_state_file(const char* source_name, CreationRun* run) {
 
 int state_file_from_lines(const std::string& lines, CreationRun* run) {
     OutputFile out;
-    if (!output_open(STATE_FILE, out, run))
-        return 0;
+    if (!output_open(STATE_FILE, out, run)) return 0;
     output_write(out, lines.data(), lines.size());
     return output_commit(out);
 }

@@ -23,11 +23,11 @@ struct CreationRun;
 struct StateScan {
     enum Step { seek, after_heading, after_columns, in_group };
     Step step = seek;
-    char name[STATE_NAME_COLUMN.width] = {};         // the section's name, from its heading
-    char prefix[2] = {};                             // the first two characters of its first station line
-    char state[STATION_STATE_COLUMN.width] = {};     // its state code
-    char country[COUNTRY_CODE_WIDTH] = {};           // its country code
-    std::string lines;                               // state lines not yet taken, 25 bytes each
+    char name[STATE_NAME_COLUMN.width] = {};      // the section's name, from its heading
+    char prefix[2] = {};                          // the first two characters of its first station line
+    char state[STATION_STATE_COLUMN.width] = {};  // its state code
+    char country[COUNTRY_CODE_WIDTH] = {};        // its country code
+    std::string lines;                            // state lines not yet taken, 25 bytes each
 };
 
 // The next line of the list.

@@ -10,10 +10,14 @@ StationFields station_line_fields(const char* text, int length) {
 }
 
 void format_station_line(const StationFields& fields, char out[STATION_LINE_LENGTH + 1]) {
-    line_format({{STATION_STATE_COLUMN, fields.state}, {STATION_NAME_COLUMN, fields.name},
-                 {STATION_CODE_COLUMN, fields.code}, {STATION_IATA_COLUMN, fields.iata},
-                 {STATION_LATITUDE_COLUMN, fields.latitude}, {STATION_LONGITUDE_COLUMN, fields.longitude},
-                 {STATION_ELEVATION_COLUMN, fields.elevation}, {STATION_COUNTRY_COLUMN, fields.country}},
+    line_format({{STATION_STATE_COLUMN, fields.state},
+                 {STATION_NAME_COLUMN, fields.name},
+                 {STATION_CODE_COLUMN, fields.code},
+                 {STATION_IATA_COLUMN, fields.iata},
+                 {STATION_LATITUDE_COLUMN, fields.latitude},
+                 {STATION_LONGITUDE_COLUMN, fields.longitude},
+                 {STATION_ELEVATION_COLUMN, fields.elevation},
+                 {STATION_COUNTRY_COLUMN, fields.country}},
                 STATION_LINE_LENGTH, out);
 }
 

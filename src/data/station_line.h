@@ -48,7 +48,7 @@ inline int station_column_heading(const TextLine& line) { return line.buffer[0] 
 // and padded with blanks; as read by station_line_fields, views into the
 // line.
 struct StationFields {
-    std::string_view state;      // empty or blanks for a country without states
+    std::string_view state;  // empty or blanks for a country without states
     std::string_view name;
     std::string_view code;
     std::string_view iata;       // empty or blanks when the airport has none

@@ -26,20 +26,18 @@ constexpr size_t TEXT_READ_BUFFER = 64 * 1024;
 constexpr size_t TEXT_FIRST_READ = 4096;
 
 struct TextSource {
-    int fd;                          // the file's descriptor, read-only
-    size_t next_read;                // bytes the next refill asks for
-    char buffer[TEXT_READ_BUFFER];   // the stream's buffer
+    int fd;                         // the file's descriptor, read-only
+    size_t next_read;               // bytes the next refill asks for
+    char buffer[TEXT_READ_BUFFER];  // the stream's buffer
 };
 
 ssize_t source_read(void* cookie, char* into, size_t size) {
     TextSource* source = static_cast<TextSource*>(cookie);
-    if (size > source->next_read)
-        size = source->next_read;
+    if (size > source->next_read) size = source->next_read;
     for (;;) {
         ssize_t n = file_io_read(source->fd, into, size);
         if (n >= 0 || errno != EINTR) {
-            if (n > 0 && source->next_read < TEXT_READ_BUFFER)
-                source->next_read *= 2;
+            if (n > 0 && source->next_read < TEXT_READ_BUFFER) source->next_read *= 2;
             return n;
         }
     }
@@ -49,11 +47,9 @@ int source_seek(void* cookie, off64_t* offset, int whence) {
     TextSource* source = static_cast<TextSource*>(cookie);
     const bool query = whence == SEEK_CUR && *offset == 0;  // a position query moves nothing
     off_t at = ::lseek(source->fd, static_cast<off_t>(*offset), whence);
-    if (at < 0)
-        return -1;
+    if (at < 0) return -1;
     *offset = at;
-    if (!query)
-        source->next_read = TEXT_FIRST_READ;
+    if (!query) source->next_read = TEXT_FIRST_READ;
     return 0;
 }
 
@@ -155,16 +151,14 @@ void copy_last_two(const char* content, int length, char* out) {
 
 int text_file_exists(const char* name) {
     const int fd = open_regular_file(name);
-    if (fd < 0)
-        return 0;
+    if (fd < 0) return 0;
     ::close(fd);
     return 1;
 }
 
 FILE* text_file_open(const char* name) {
     const int fd = open_regular_file(name);
-    if (fd < 0)
-        return nullptr;
+    if (fd < 0) return nullptr;
     // Blocking reads from here on. Of the flags that F_SETFL sets, input_open
     // gives O_NONBLOCK alone: clearing them all needs no F_GETFL first.
     ::fcntl(fd, F_SETFL, 0);
@@ -268,4 +262,3 @@ void line_parse(const char* text, int length, std::initializer_list<LineSlot> sl
     const int content = line_content_length(text, length);
     for (const LineSlot& slot : slots) line_column_copy(text, content, slot.column, slot.field);
 }
-

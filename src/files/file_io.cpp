@@ -12,12 +12,12 @@
 
 namespace {
 
-long call_count = 0;                    // calls since the fault was armed
-long fault_at = 0;                      // the call the fault strikes, 0 for none
+long call_count = 0;  // calls since the fault was armed
+long fault_at = 0;    // the call the fault strikes, 0 for none
 FileIoFault fault_kind = FileIoFault::none;
 FileIoCall fault_call = FileIoCall::any;  // the operation counted, any for all
-std::string fault_name;                 // the file aimed at, empty for any
-int fault_fd = -1;                      // the descriptor of its latest open
+std::string fault_name;                   // the file aimed at, empty for any
+int fault_fd = -1;                        // the descriptor of its latest open
 bool mapping_on = true;
 int last_error = 0;
 
@@ -30,26 +30,21 @@ Verdict next_call(FileIoCall call) {
     ++call_count;
     if (fault_kind == FileIoFault::none || call_count < fault_at) return Verdict::pass;
     switch (fault_kind) {
-    case FileIoFault::fail_once:
-        if (call_count != fault_at) return Verdict::pass;
-        errno = EIO;
-        return Verdict::fail;
-    case FileIoFault::short_write:
-        if (call_count != fault_at) return Verdict::pass;
-        errno = EIO;
-        return Verdict::half;
-    case FileIoFault::fail_from:
-        errno = EIO;
-        return Verdict::fail;
-    case FileIoFault::no_space:
-        errno = ENOSPC;
-        return Verdict::fail;
-    case FileIoFault::missing:
-        if (call_count != fault_at) return Verdict::pass;
-        errno = ENOENT;
-        return Verdict::fail;
-    case FileIoFault::none:
-        break;
+        case FileIoFault::fail_once:
+            if (call_count != fault_at) return Verdict::pass;
+            errno = EIO;
+            return Verdict::fail;
+        case FileIoFault::short_write:
+            if (call_count != fault_at) return Verdict::pass;
+            errno = EIO;
+            return Verdict::half;
+        case FileIoFault::fail_from: errno = EIO; return Verdict::fail;
+        case FileIoFault::no_space: errno = ENOSPC; return Verdict::fail;
+        case FileIoFault::missing:
+            if (call_count != fault_at) return Verdict::pass;
+            errno = ENOENT;
+            return Verdict::fail;
+        case FileIoFault::none: break;
     }
     return Verdict::pass;
 }
@@ -172,8 +167,10 @@ int file_io_open_read(const char* path, int flags, mode_t mode) {
     if (fault_call == FileIoCall::open_read && aimed && next_call(FileIoCall::open_read) != Verdict::pass) return -1;
     const int fd = ::open(path, flags, mode);
     if (!fault_name.empty() && fd >= 0) {
-        if (fault_name == path) fault_fd = fd;
-        else if (fd == fault_fd) fault_fd = -1;  // the aimed file's descriptor was closed and taken again
+        if (fault_name == path)
+            fault_fd = fd;
+        else if (fd == fault_fd)
+            fault_fd = -1;  // the aimed file's descriptor was closed and taken again
     }
     return fd;
 }

@@ -29,18 +29,28 @@
 #include <sys/types.h>
 
 enum class FileIoFault {
-    none,          // no fault armed
-    fail_once,     // the Nth call fails with EIO, later calls succeed
-    fail_from,     // the Nth call and every later one fail with EIO
-    short_write,   // the Nth call transfers half its bytes (fails with EIO if it is no transfer)
-    no_space,      // the Nth call and every later one fail with ENOSPC
-    missing,       // the Nth call fails with ENOENT, later calls succeed (a file removed meanwhile)
+    none,         // no fault armed
+    fail_once,    // the Nth call fails with EIO, later calls succeed
+    fail_from,    // the Nth call and every later one fail with EIO
+    short_write,  // the Nth call transfers half its bytes (fails with EIO if it is no transfer)
+    no_space,     // the Nth call and every later one fail with ENOSPC
+    missing,      // the Nth call fails with ENOENT, later calls succeed (a file removed meanwhile)
 };
 
 // The operations, for a fault aimed at one of them.
 enum class FileIoCall {
     any,
-    open, pread, pwrite, length, fsync, close, rename, unlink, allocate, map, truncate,
+    open,
+    pread,
+    pwrite,
+    length,
+    fsync,
+    close,
+    rename,
+    unlink,
+    allocate,
+    map,
+    truncate,
     // Counted only by a fault aimed at them, never by one of any call, so that
     // adding one of them to a path leaves the counts of the others as they were:
     lock,       // flock

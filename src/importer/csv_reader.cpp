@@ -26,23 +26,23 @@ constexpr size_t BLOCK_SIZE = 64 * 1024;
 
 struct Reader {
     const std::vector<CsvColumn>* columns;  // what the caller wants
-    const CsvRowHandler* handler;            // where the rows go
-    CsvError* error;                         // set once failed
+    const CsvRowHandler* handler;           // where the rows go
+    CsvError* error;                        // set once failed
     bool failed = false;
     bool header_done = false;
-    std::vector<std::string> header;         // the header's names, until it is done
-    std::vector<int> slot_of_field;          // per header field: its wanted column, or -1
-    std::vector<std::string> fields;         // the wanted fields of the row being read
-    size_t header_count = 0;                 // fields of the header, hence of every row
-    size_t field_in_row = 0;                 // fields of the current row read so far
-    long line = 1;                           // the physical line where the current row starts
-    long row_breaks = 0;                     // quoted line breaks in the current row so far
+    std::vector<std::string> header;  // the header's names, until it is done
+    std::vector<int> slot_of_field;   // per header field: its wanted column, or -1
+    std::vector<std::string> fields;  // the wanted fields of the row being read
+    size_t header_count = 0;          // fields of the header, hence of every row
+    size_t field_in_row = 0;          // fields of the current row read so far
+    long line = 1;                    // the physical line where the current row starts
+    long row_breaks = 0;              // quoted line breaks in the current row so far
 };
 
 // What the blocks handed to libcsv have held so far.
 struct Fed {
-    bool started = false;   // past the byte-order mark, or sure there is none
-    char head[3] = {};      // the first bytes, until they tell
+    bool started = false;  // past the byte-order mark, or sure there is none
+    char head[3] = {};     // the first bytes, until they tell
     size_t head_size = 0;
     bool last_newline = false;  // the last byte handed over was a line feed
 };
@@ -217,8 +217,7 @@ bool csv_read_bytes(const std::string& file, const char* data, size_t size, cons
     return ok;
 }
 
-bool csv_read_file(const char* name, const std::vector<CsvColumn>& columns, const CsvRowHandler& row,
-                   CsvError& error) {
+bool csv_read_file(const char* name, const std::vector<CsvColumn>& columns, const CsvRowHandler& row, CsvError& error) {
     error = CsvError{};
     error.file = name;
     // Never waits on a pipe, and follows a link only under the link rule of

@@ -34,8 +34,7 @@ using CsvRowHandler = std::function<void(const std::vector<std::string>& fields,
 // must have as many fields as the header. False with error set (and no
 // more rows handed over) when the file cannot be read, is empty, lacks a
 // required column or holds a malformed row.
-bool csv_read_file(const char* name, const std::vector<CsvColumn>& columns, const CsvRowHandler& row,
-                   CsvError& error);
+bool csv_read_file(const char* name, const std::vector<CsvColumn>& columns, const CsvRowHandler& row, CsvError& error);
 
 // The same over bytes in memory; file is the name used in errors.
 bool csv_read_bytes(const std::string& file, const char* data, size_t size, const std::vector<CsvColumn>& columns,

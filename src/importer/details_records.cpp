@@ -157,9 +157,9 @@ uint32_t import_details_add(ImportedDetails& details, const DetailsFields& f) {
 namespace {
 
 const char* record_at(const ImportedDetails& details, uint32_t at) {
-    const size_t block =
-        static_cast<size_t>(std::upper_bound(details.starts.begin(), details.starts.end(), at) - details.starts.begin()) -
-        1;
+    const size_t block = static_cast<size_t>(std::upper_bound(details.starts.begin(), details.starts.end(), at) -
+                                             details.starts.begin()) -
+                         1;
     return details.blocks[block].data() + (at - details.starts[block]);
 }
 
@@ -208,9 +208,9 @@ void import_details_line(const ImportedDetails& details, const ImportedStation& 
     f.code = station_code(station);
     f.iata = station_iata(station);
     f.elevation_m = station.elevation_m;
-    f.elevation_ft = flags & FEET_KEPT ? r.integer()
-                                       : static_cast<int32_t>(feet_of_metres(f.elevation_m) + (flags >> FEET_SHIFT) -
-                                                              FEET_BIAS);
+    f.elevation_ft = flags & FEET_KEPT
+                         ? r.integer()
+                         : static_cast<int32_t>(feet_of_metres(f.elevation_m) + (flags >> FEET_SHIFT) - FEET_BIAS);
     f.type = type == TYPE_AS_TEXT ? r.text() : std::string_view(IMPORT_TYPES[type]);
     const std::string_view short_name = flags & SHORT_IS_NAME_START ? std::string_view() : r.text();
     const std::string_view name = flags & NAME_IS_PUBLISHED ? std::string_view() : r.text();

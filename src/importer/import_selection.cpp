@@ -30,11 +30,22 @@ constexpr const char* REGIONS_CSV = "regions.csv";
 
 // The columns read, in the order of the fields handed to the row handlers.
 enum AirportField {
-    A_IDENT, A_TYPE, A_NAME, A_LATITUDE, A_LONGITUDE, A_COUNTRY, A_REGION, A_GPS, A_ICAO, A_IATA, A_ELEVATION, A_CITY
+    A_IDENT,
+    A_TYPE,
+    A_NAME,
+    A_LATITUDE,
+    A_LONGITUDE,
+    A_COUNTRY,
+    A_REGION,
+    A_GPS,
+    A_ICAO,
+    A_IATA,
+    A_ELEVATION,
+    A_CITY
 };
 const std::vector<CsvColumn> AIRPORT_COLUMNS = {
-    {"ident", true},         {"type", true},        {"name", true},       {"latitude_deg", true},
-    {"longitude_deg", true}, {"iso_country", true}, {"iso_region", true}, {"gps_code", true},
+    {"ident", true},         {"type", true},        {"name", true},          {"latitude_deg", true},
+    {"longitude_deg", true}, {"iso_country", true}, {"iso_region", true},    {"gps_code", true},
     {"icao_code", false},    {"iata_code", false},  {"elevation_ft", false}, {"municipality", false},
 };
 enum NamedField { N_CODE, N_NAME };
@@ -201,7 +212,8 @@ struct CodesSeen {
 
     static size_t index(const char* code) {
         size_t at = 0;
-        for (int i = 0; i < 4; ++i) at = at * 36 + static_cast<size_t>(digit(code[i]) ? code[i] - '0' : code[i] - 'A' + 10);
+        for (int i = 0; i < 4; ++i)
+            at = at * 36 + static_cast<size_t>(digit(code[i]) ? code[i] - '0' : code[i] - 'A' + 10);
         return at;
     }
     bool has(const char* code) const { return seen[index(code)]; }
@@ -209,7 +221,9 @@ struct CodesSeen {
 };
 
 // Two capitals as a number below 26 * 26.
-size_t pair_index(const char* two) { return static_cast<size_t>(two[0] - 'A') * 26 + static_cast<size_t>(two[1] - 'A'); }
+size_t pair_index(const char* two) {
+    return static_cast<size_t>(two[0] - 'A') * 26 + static_cast<size_t>(two[1] - 'A');
+}
 
 // The countries and the states ("CC-SS") that the country and region files
 // name, to be looked up for every row.
@@ -330,8 +344,8 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
             codes.add(code);
             std::memcpy(k.code, code, sizeof k.code);
             if (!code_of_length(f[A_IATA], 3, iata)) iata[0] = '\0';
-            std::memcpy(k.iata, iata, sizeof k.iata);  // zeros after an empty one
-            k.latitude = static_cast<int16_t>(whole_minutes(latitude));  // within 90 * 60
+            std::memcpy(k.iata, iata, sizeof k.iata);                      // zeros after an empty one
+            k.latitude = static_cast<int16_t>(whole_minutes(latitude));    // within 90 * 60
             k.longitude = static_cast<int16_t>(whole_minutes(longitude));  // within 180 * 60
             k.sides = static_cast<uint8_t>((latitude < 0 ? STATION_SOUTH : 0) | (longitude < 0 ? STATION_WEST : 0));
             int32_t feet = 0;
@@ -350,8 +364,8 @@ bool read_all(Reader read, const ImportSources& names, const std::string* bytes,
             state_of(f[A_REGION], f[A_COUNTRY], known, state);
             const char group[4] = {f[A_COUNTRY][0], f[A_COUNTRY][1], state[0], state[1]};
             k.group = static_cast<uint32_t>(big_endian(group, 4));
-            k.details = import_details_add(lists.details, {code, iata, feet, k.elevation_m, f[A_TYPE], short_name,
-                                                           name, city, f[A_NAME], f[A_CITY]});
+            k.details = import_details_add(lists.details, {code, iata, feet, k.elevation_m, f[A_TYPE], short_name, name,
+                                                           city, f[A_NAME], f[A_CITY]});
             kept.push(k);
         },
         error);

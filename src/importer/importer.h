@@ -113,39 +113,39 @@ struct ImportedGroup {
 // A country with airports: its groups, the one without state first, then
 // the states by code.
 struct ImportedCountry {
-    std::string code;     // 2 capitals
-    std::string name;     // as "pays.txt" has it
+    std::string code;  // 2 capitals
+    std::string name;  // as "pays.txt" has it
     std::vector<ImportedGroup> groups;
 };
 
 // A line of "pays.txt".
 struct ImportedCountryName {
-    std::string code;     // 2 capitals
-    std::string name;     // cleaned, at most 84 characters, never empty
+    std::string code;  // 2 capitals
+    std::string name;  // cleaned, at most 84 characters, never empty
 };
 
 // What the import counted.
 struct ImportReport {
-    long rows = 0;               // rows of the airport file
-    long written = 0;            // airports kept
-    long left_type = 0;          // rows left out: type not chosen
-    long left_no_code = 0;       // no four-character code
-    long left_duplicate = 0;     // code kept already by an earlier row
-    long left_country = 0;       // country not two capitals or unknown
-    long left_position = 0;      // latitude or longitude not a number in range
-    long headings_changed = 0;   // heading names changed to be read as headings
-    long names_replaced = 0;     // names that fold to nothing, given the city's name or the code
-    long states = 0;             // state groups written
-    long countries = 0;          // lines of "pays.txt"
-    long countries_used = 0;     // countries with airports
+    long rows = 0;              // rows of the airport file
+    long written = 0;           // airports kept
+    long left_type = 0;         // rows left out: type not chosen
+    long left_no_code = 0;      // no four-character code
+    long left_duplicate = 0;    // code kept already by an earlier row
+    long left_country = 0;      // country not two capitals or unknown
+    long left_position = 0;     // latitude or longitude not a number in range
+    long headings_changed = 0;  // heading names changed to be read as headings
+    long names_replaced = 0;    // names that fold to nothing, given the city's name or the code
+    long states = 0;            // state groups written
+    long countries = 0;         // lines of "pays.txt"
+    long countries_used = 0;    // countries with airports
 };
 
 // Everything the two lists hold.
 struct ImportedLists {
-    std::vector<ImportedCountry> countries;         // with airports, by code
-    std::vector<ImportedStation> stations;          // every station kept, in the station list's order
-    std::vector<ImportedCountryName> country_names; // every country of the country file, by code
-    ImportedDetails details;                        // the details records of the stations, in the order read
+    std::vector<ImportedCountry> countries;          // with airports, by code
+    std::vector<ImportedStation> stations;           // every station kept, in the station list's order
+    std::vector<ImportedCountryName> country_names;  // every country of the country file, by code
+    ImportedDetails details;                         // the details records of the stations, in the order read
     ImportReport report;
 };
 

@@ -36,8 +36,7 @@ bool decode(std::string_view text, size_t& at, char32_t& c) {
         at += 2;
         return true;
     }
-    if (b0 >= 0xE0 && b0 <= 0xEF && at + 2 < text.size() && continuation(byte(at + 1)) &&
-        continuation(byte(at + 2))) {
+    if (b0 >= 0xE0 && b0 <= 0xEF && at + 2 < text.size() && continuation(byte(at + 1)) && continuation(byte(at + 2))) {
         c = static_cast<char32_t>(b0 & 0x0F) << 12 | static_cast<char32_t>(byte(at + 1) & 0x3F) << 6 |
             (byte(at + 2) & 0x3F);
         if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return false;  // too long a form, or a surrogate

@@ -33,17 +33,17 @@ constexpr int INDEX_KEY_MAX = 99;
 
 // An entry in memory: callers fill key (and value for an insertion).
 struct IndexEntry {
-    int32_t child;   // child block address, -1 in a leaf (set by index_add)
-    int32_t value;   // the record value
-    char key[100];   // at most 99 key bytes and a NUL
+    int32_t child;  // child block address, -1 in a leaf (set by index_add)
+    int32_t value;  // the record value
+    char key[100];  // at most 99 key bytes and a NUL
 };
 
 // A block image in memory, decoded from its 1024 bytes.
 struct IndexBlock {
-    int32_t address;                                 // the block's own address
-    int32_t used;                                    // bytes of entries in use
-    int32_t leftmost;                                // leftmost child, -1 in a leaf
-    unsigned char entries[INDEX_BLOCK_CAPACITY];     // packed stored entries
+    int32_t address;                              // the block's own address
+    int32_t used;                                 // bytes of entries in use
+    int32_t leftmost;                             // leftmost child, -1 in a leaf
+    unsigned char entries[INDEX_BLOCK_CAPACITY];  // packed stored entries
 };
 
 struct IndexHeader {
@@ -56,11 +56,11 @@ struct IndexHeader {
 // entry stride of 13), each as one big-endian word, side by side: the search
 // of a build's descent reads these few cache lines instead of the entries.
 constexpr int INDEX_PACKED_KEYS = INDEX_BLOCK_CAPACITY / 13;
-constexpr int INDEX_PACKED_NOT_MADE = -1;   // PackedKeys::count: not made for the image
-constexpr int INDEX_PACKED_ON_NEXT = -2;    // not made, the image searched once: made at its next search
+constexpr int INDEX_PACKED_NOT_MADE = -1;  // PackedKeys::count: not made for the image
+constexpr int INDEX_PACKED_ON_NEXT = -2;   // not made, the image searched once: made at its next search
 struct PackedKeys {
-    int count;                          // the block's entries, or one of the two above
-    uint32_t keys[INDEX_PACKED_KEYS];   // their keys, in the block's order
+    int count;                         // the block's entries, or one of the two above
+    uint32_t keys[INDEX_PACKED_KEYS];  // their keys, in the block's order
 };
 
 struct PathStep {
@@ -72,19 +72,19 @@ constexpr int INDEX_NAME_MAX = 4096;
 
 // An open index, owned by the caller.
 struct IndexHandle {
-    int fd;                             // the file's descriptor
-    int level;                          // level of the block of the last step, 0 the root
-    int duplicates;                     // non-zero: equal keys may be added
-    PathStep path[INDEX_MAX_LEVELS];    // one step per level
-    IndexHeader header;                 // the header image, root included
-    int64_t length;                     // the file's length in bytes, kept up to date by the module
-    int creating;                       // 1: built by index_create in a temporary file
-    int keep_temporary;                 // with creating: index_close leaves the file under its temporary name
-    int modified;                       // 1 once index_add has inserted: the header goes back at close
-    int read_only;                      // 1: opened by index_open_read, for lookups alone
-    int root_stride;                    // the root's entry stride (see the block cache), 0 when unknown
-    PackedKeys root_keys;               // the root's packed keys, kept while the file is built
-    char name[INDEX_NAME_MAX];          // with creating: the name the file takes at close
+    int fd;                           // the file's descriptor
+    int level;                        // level of the block of the last step, 0 the root
+    int duplicates;                   // non-zero: equal keys may be added
+    PathStep path[INDEX_MAX_LEVELS];  // one step per level
+    IndexHeader header;               // the header image, root included
+    int64_t length;                   // the file's length in bytes, kept up to date by the module
+    int creating;                     // 1: built by index_create in a temporary file
+    int keep_temporary;               // with creating: index_close leaves the file under its temporary name
+    int modified;                     // 1 once index_add has inserted: the header goes back at close
+    int read_only;                    // 1: opened by index_open_read, for lookups alone
+    int root_stride;                  // the root's entry stride (see the block cache), 0 when unknown
+    PackedKeys root_keys;             // the root's packed keys, kept while the file is built
+    char name[INDEX_NAME_MAX];        // with creating: the name the file takes at close
 };
 
 // Creates file_name as an empty index and opens it in handle. Always 1.

@@ -77,11 +77,11 @@ const char* const messages[] = {
 // the block again needs no soundness check, which would only find again what
 // the build made.
 struct MappedFile {
-    int fd;               // the file's descriptor, -1 for a free entry
-    unsigned char* base;  // the reservation; nullptr once it is lost after a failed mapping
-    int64_t allocated;    // bytes from offset 0 allocated in the file (its length)
-    int64_t mapped;       // bytes from offset 0 mapped, whole pages, covering allocated
-    int64_t end;          // the file's length as written so far
+    int fd;                              // the file's descriptor, -1 for a free entry
+    unsigned char* base;                 // the reservation; nullptr once it is lost after a failed mapping
+    int64_t allocated;                   // bytes from offset 0 allocated in the file (its length)
+    int64_t mapped;                      // bytes from offset 0 mapped, whole pages, covering allocated
+    int64_t end;                         // the file's length as written so far
     std::vector<unsigned char> strides;  // per block after the header: its stride, or STRIDE_UNKNOWN
     std::vector<int> slots;              // per block after the header: the slot that held it last, or -1
 };
@@ -238,9 +238,8 @@ unsigned char mapped_kept_stride(const MappedFile& m, int32_t address) {
 
 // The slots that the current handle's blocks may take.
 int slots_in_use() {
-    return current_handle->creating && cache_builds && mapped_file(current_handle->fd)
-               ? BUILD_CACHE_SLOTS
-               : INDEX_CACHE_SLOTS;
+    return current_handle->creating && cache_builds && mapped_file(current_handle->fd) ? BUILD_CACHE_SLOTS
+                                                                                       : INDEX_CACHE_SLOTS;
 }
 
 // Makes the build's slots up to slot ready (empty), with the rest of their
@@ -528,8 +527,7 @@ void mapped_write_slots(MappedFile& m) {
     std::vector<int> dirty;
     for (int i = 0; i < cache_slot_count; ++i)
         if (cache[i].owner == m.fd && cache[i].image.address != -1 && cache[i].dirty) dirty.push_back(i);
-    std::sort(dirty.begin(), dirty.end(),
-              [](int a, int b) { return cache[a].image.address < cache[b].image.address; });
+    std::sort(dirty.begin(), dirty.end(), [](int a, int b) { return cache[a].image.address < cache[b].image.address; });
     constexpr int RUN_BLOCKS = 64;
     static unsigned char run[RUN_BLOCKS * INDEX_BLOCK_SIZE];
     int64_t run_start = -1;

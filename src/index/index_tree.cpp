@@ -283,8 +283,7 @@ void block_insert_entry(IndexBlock& block, const IndexEntry& entry, int position
             packed->count = INDEX_PACKED_NOT_MADE;  // no longer what the block holds
         }
     }
-    std::memmove(block.entries + position + s, block.entries + position,
-                 static_cast<size_t>(block.used - position));
+    std::memmove(block.entries + position + s, block.entries + position, static_cast<size_t>(block.used - position));
     unsigned char* at = block.entries + position;
     put_i32(at, entry.child);
     put_i32(at + 4, entry.value);
@@ -393,8 +392,7 @@ void index_insert(const IndexEntry& entry) {
             return;
         }
         // A root split at the deepest height would need a ninth path step.
-        if (level == 0 && current_handle->header.height >= INDEX_MAX_LEVELS)
-            index_fatal(INDEX_ERR_WRITE, 0);
+        if (level == 0 && current_handle->header.height >= INDEX_MAX_LEVELS) index_fatal(INDEX_ERR_WRITE, 0);
         promoted = block_split(level, *w);
         w = &promoted;
         level = --current_handle->level;

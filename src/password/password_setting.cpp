@@ -133,7 +133,8 @@ int password_setting_read(const char* path, PasswordSetting* out, std::string* p
     }
     if (!S_ISREG(st.st_mode)) {
         close(fd);
-        set_problem(problem, S_ISDIR(st.st_mode) ? "c'est un dossier, pas un fichier" : "ce n'est pas un fichier ordinaire");
+        set_problem(problem,
+                    S_ISDIR(st.st_mode) ? "c'est un dossier, pas un fichier" : "ce n'est pas un fichier ordinaire");
         return SETTING_UNREADABLE;
     }
     // Another user's file could hold any hash: only the user's own is taken.
@@ -346,7 +347,8 @@ PasswordPlace password_setting_locate(bool* passed_over) {
 
 PasswordPlace password_new_setting_place() {
     struct stat folder, file;
-    const bool own_folder = ::stat(".", &folder) == 0 && folder.st_uid == ::geteuid() && ::access(".", W_OK | X_OK) == 0;
+    const bool own_folder =
+        ::stat(".", &folder) == 0 && folder.st_uid == ::geteuid() && ::access(".", W_OK | X_OK) == 0;
     const bool stranger = ::lstat(PASSWORD_SETTING_FILE, &file) == 0 && file.st_uid != ::geteuid();
     return password_place(own_folder && !stranger ? PLACE_DATA_FOLDER : PLACE_USER);
 }
@@ -386,8 +388,7 @@ static int user_folder_check(const std::string& folder, std::string* problem) {
 int password_setting_load(const PasswordPlace& place, PasswordSetting* out, std::string* problem) {
     if (place.kind == PLACE_USER) {
         if (place.path.empty()) return SETTING_MISSING;  // no home folder: no setting of the user's
-        if (const int folder = user_folder_check(parent_of(place.path), problem); folder != SETTING_OK)
-            return folder;
+        if (const int folder = user_folder_check(parent_of(place.path), problem); folder != SETTING_OK) return folder;
     }
     return password_setting_read(place.path.c_str(), out, problem);
 }

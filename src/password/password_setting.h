@@ -20,8 +20,8 @@
 
 constexpr const char PASSWORD_SETTING_FILE[] = "aeroports.conf";
 constexpr const char PASSWORD_SETTING_KEY[] = "scrambled_password=";
-constexpr int PASSWORD_LENGTH = 8;       // characters of a password
-constexpr int PASSWORD_HASH_BYTES = 128; // room for a hash text and its NUL
+constexpr int PASSWORD_LENGTH = 8;        // characters of a password
+constexpr int PASSWORD_HASH_BYTES = 128;  // room for a hash text and its NUL
 
 struct PasswordSetting {
     char hash[PASSWORD_HASH_BYTES];  // crypto_pwhash_str text, NUL-terminated

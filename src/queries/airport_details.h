@@ -33,10 +33,10 @@ struct DetailsFile {
         uint32_t code;
         size_t at;
     };
-    std::string text;                // read whole: the file; empty when there is none
-    std::vector<Start> starts;       // read whole: the airport lines, in file order
-    int fd = -1;                     // open for lookups: the file, or -1
-    long long size = 0;              // open for lookups: its size in bytes
+    std::string text;           // read whole: the file; empty when there is none
+    std::vector<Start> starts;  // read whole: the airport lines, in file order
+    int fd = -1;                // open for lookups: the file, or -1
+    long long size = 0;         // open for lookups: its size in bytes
     // Open for lookups: the lines found, which details_find's views point
     // into (a lookup keeps what it read, so it changes a const file).
     mutable std::deque<std::string> found;

@@ -68,17 +68,17 @@ struct ListingReader {
     NameFiles countries = country_name_files();
     ListingScope scope = LISTING_EVERY_COUNTRY;
     ListingPhase phase = PHASE_END;
-    AirportLine current{};  // the line read last, not yet handed out
-    bool at_end = true;     // no line left
-    char country[3] = {};   // the current country group's code
-    char state[3] = {};     // the current state group's code
-    int in_state = 0;       // the one state of a state listing: real state
+    AirportLine current{};                       // the line read last, not yet handed out
+    bool at_end = true;                          // no line left
+    char country[3] = {};                        // the current country group's code
+    char state[3] = {};                          // the current state group's code
+    int in_state = 0;                            // the one state of a state listing: real state
     QueryStatus state_status = QUERY_NOT_FOUND;  // its name's status
     std::string state_name;                      // and its name
-    int countries_begun = 0;  // country groups handed out
-    int state_count = 0;      // airports of the current state group
-    int country_count = 0;    // of the current country group
-    int total = 0;            // of all
+    int countries_begun = 0;                     // country groups handed out
+    int state_count = 0;                         // airports of the current state group
+    int country_count = 0;                       // of the current country group
+    int total = 0;                               // of all
     ListingReader() = default;
     ListingReader(const ListingReader&) = delete;
     ListingReader& operator=(const ListingReader&) = delete;

@@ -15,19 +15,19 @@
 struct StateGroup {
     char country[3];
     char state[3];
-    int in_state;                      // 1: a real state (code differs from the country's)
-    QueryStatus name_status;           // of the state's name (only asked for a real state)
-    std::string name;                  // the state's name when name_status is QUERY_FOUND
+    int in_state;             // 1: a real state (code differs from the country's)
+    QueryStatus name_status;  // of the state's name (only asked for a real state)
+    std::string name;         // the state's name when name_status is QUERY_FOUND
     std::vector<AirportLine> airports;
 };
 
 // The consecutive airports of one country, grouped by state as they stand.
 struct CountryGroup {
     char country[3];
-    QueryStatus name_status;           // of the country's name
-    std::string name;                  // the country's name when name_status is QUERY_FOUND
+    QueryStatus name_status;  // of the country's name
+    std::string name;         // the country's name when name_status is QUERY_FOUND
     std::vector<StateGroup> states;
-    int total;                         // airports of all its groups
+    int total;  // airports of all its groups
 };
 
 // The airports of a state, from its first line in "aeroports.txt" (through

@@ -16,11 +16,11 @@
 // opens its index, finds the first 4 (or 2) characters of its argument as key
 // and closes both. The offset of the line, or -1.
 
-int32_t state_line_offset(const char* key);        // "etats.txt", "etats.idx"; country + state
-int32_t country_line_offset(const char* code);     // "pays.txt", "pays.idx"; country
-int32_t airport_line_offset(const char* code);     // "aeroports.txt", "aeroportsOACI.idx"; OACI code
-int32_t state_airports_offset(const char* key);    // "aeroports.txt", "aeroportsStates.idx"; country + state
-int32_t country_airports_offset(const char* code); // "aeroports.txt", "aeroportsPays.idx"; country
+int32_t state_line_offset(const char* key);         // "etats.txt", "etats.idx"; country + state
+int32_t country_line_offset(const char* code);      // "pays.txt", "pays.idx"; country
+int32_t airport_line_offset(const char* code);      // "aeroports.txt", "aeroportsOACI.idx"; OACI code
+int32_t state_airports_offset(const char* key);     // "aeroports.txt", "aeroportsStates.idx"; country + state
+int32_t country_airports_offset(const char* code);  // "aeroports.txt", "aeroportsPays.idx"; country
 
 // The entry to look up for key: its first key_length characters (fewer when
 // it ends before), terminated, the rest of the entry zero.

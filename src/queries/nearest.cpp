@@ -17,8 +17,8 @@ constexpr double EARTH_RADIUS_KM = 6378.0;
 
 // The trigonometry of one end of a distance, computed once for the query.
 struct Point {
-    double latitude;      // radians
-    double longitude;     // radians
+    double latitude;   // radians
+    double longitude;  // radians
     double sin_latitude;
     double cos_latitude;
 };

@@ -65,8 +65,7 @@ QueryStatus name_files_line(NameFiles& files, const char* key, TextLine& line) {
     IndexEntry entry;
     lookup_entry_key(entry, key, files.key_length);
     if (index_find(entry, *files.index) != 1) return QUERY_NOT_FOUND;
-    if (std::fseek(files.text, entry.value, SEEK_SET) != 0 || !text_line_read(files.text, line))
-        return QUERY_NOT_FOUND;
+    if (std::fseek(files.text, entry.value, SEEK_SET) != 0 || !text_line_read(files.text, line)) return QUERY_NOT_FOUND;
     char carried[5];
     files.line_key(line, carried);
     if (std::strcmp(carried, entry.key) != 0) return QUERY_NOT_FOUND;

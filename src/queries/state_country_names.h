@@ -24,13 +24,13 @@ QueryStatus query_country_name(const char* code, std::string& name);
 // --- Files held open -------------------------------------------------------
 
 struct NameFiles {
-    const char* text_name;               // "etats.txt" or "pays.txt"
-    const char* index_name;              // "etats.idx" or "pays.idx"
-    int key_length;                      // 4 or 2
+    const char* text_name;                              // "etats.txt" or "pays.txt"
+    const char* index_name;                             // "etats.idx" or "pays.idx"
+    int key_length;                                     // 4 or 2
     void (*line_key)(const TextLine& line, char* key);  // the key of a line, as its index holds it
-    FILE* text;                          // open text file, null before the first lookup or when missing
-    std::unique_ptr<IndexHandle> index;  // open index, with text
-    bool tried;                          // the files have been opened (or found missing)
+    FILE* text;                                         // open text file, null before the first lookup or when missing
+    std::unique_ptr<IndexHandle> index;                 // open index, with text
+    bool tried;                                         // the files have been opened (or found missing)
 };
 
 NameFiles state_name_files();

@@ -64,7 +64,8 @@ int position_bearing_degrees(Position first, Position second) {
     const double latitude1 = position_radians(first.latitude), latitude2 = position_radians(second.latitude);
     const double d = position_radians(step);
     const double y = std::sin(d) * std::cos(latitude2);
-    const double x = std::cos(latitude1) * std::sin(latitude2) - std::sin(latitude1) * std::cos(latitude2) * std::cos(d);
+    const double x =
+        std::cos(latitude1) * std::sin(latitude2) - std::sin(latitude1) * std::cos(latitude2) * std::cos(d);
     double degrees = std::atan2(y, x) * DEGREES_PER_RADIAN;
     if (degrees < 0) degrees += 360.0;
     const int whole = static_cast<int>(std::lround(degrees));

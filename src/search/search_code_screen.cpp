@@ -23,8 +23,7 @@ bool show_airport(const std::string& line, const std::string& title) {
         bool leave = false;
         const std::string state = state_name_shown(lookup_state_name(airport.state, airport.country, leave));
         if (leave) return false;
-        window_add_line(search_state_line(state, airport.state).c_str(), LINE_FROM_LEFT, LINE_PLAIN,
-                        ANSWER_SLOT);
+        window_add_line(search_state_line(state, airport.state).c_str(), LINE_FROM_LEFT, LINE_PLAIN, ANSWER_SLOT);
     }
     window_add_line(airport_name(airport).c_str(), LINE_CENTRED, LINE_PLAIN, ANSWER_SLOT);
     window_add_line(("Position: " + airport_position(airport)).c_str(), LINE_FROM_LEFT, LINE_PLAIN, ANSWER_SLOT);

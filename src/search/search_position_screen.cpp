@@ -26,8 +26,12 @@ char accepted_at(int position, CommandCode key, const char text[16]) {
     const bool digit = key >= '0' && key <= '9';
     switch (position) {
         case 1: return digit && key <= '8' ? static_cast<char>(key) : 0;
-        case 2: case 5: case 10: case 13: return digit ? static_cast<char>(key) : 0;
-        case 4: case 12: return digit && key <= '5' ? static_cast<char>(key) : 0;
+        case 2:
+        case 5:
+        case 10:
+        case 13: return digit ? static_cast<char>(key) : 0;
+        case 4:
+        case 12: return digit && key <= '5' ? static_cast<char>(key) : 0;
         case 6: return key == 'N' || key == 'S' ? static_cast<char>(key) : 0;
         case 8: return key == '0' || key == '1' ? static_cast<char>(key) : 0;
         case 9: return digit && (text[8] == '0' || key <= '7') ? static_cast<char>(key) : 0;

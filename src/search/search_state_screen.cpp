@@ -33,8 +33,8 @@ void search_by_state() {
                 continue;
             }
             console_set_colors(COLORS_TEXT);
-            window_add_line(search_country_line(country_name_shown(lookup_country_name(country))).c_str(),
-                            LINE_CENTRED, LINE_PLAIN, INPUT_SLOT);
+            window_add_line(search_country_line(country_name_shown(lookup_country_name(country))).c_str(), LINE_CENTRED,
+                            LINE_PLAIN, INPUT_SLOT);
         }
         window_add_line("Entrez le code etat:   ", LINE_CENTRED, LINE_PLAIN, INPUT_SLOT);
         console_set_colors(COLORS_FIELD);
@@ -70,8 +70,7 @@ void search_by_state() {
         window_open_frame(ANSWER_SLOT, SEARCH_LIST_FRAME, search_list_title(name).c_str(), 1);
         for (listing_next(reader, step); step.kind == LISTING_AIRPORT; listing_next(reader, step))
             window_add_line(airport_entry(step.airport).c_str(), LINE_CENTRED, LINE_PLAIN, ANSWER_SLOT);
-        window_add_line(search_state_total(step.count).c_str(), LINE_FROM_LEFT, LINE_PLAIN,
-                        ANSWER_SLOT);
+        window_add_line(search_state_total(step.count).c_str(), LINE_FROM_LEFT, LINE_PLAIN, ANSWER_SLOT);
         return;
     }
 }

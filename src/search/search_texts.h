@@ -4,9 +4,9 @@
 #include <string>
 
 // The title of every error window of the screens.
-extern const char* const SEARCH_ERROR_TITLE;        // "Erreur"
+extern const char* const SEARCH_ERROR_TITLE;  // "Erreur"
 // The country code prompt of the country and state searches.
-extern const char* const SEARCH_COUNTRY_PROMPT;     // "Entrez le code pays:   "
+extern const char* const SEARCH_COUNTRY_PROMPT;  // "Entrez le code pays:   "
 // The refusal of a country code that the country list lacks.
 extern const char* const SEARCH_COUNTRY_NOT_FOUND;  // "Pays non trouve"
 

@@ -71,7 +71,7 @@ void open_result(const WindowFrame& f, const CreationResult& run) {
     if (refusal(run.outcome)) {
         WindowFrame r = run.outcome == CreationOutcome::strangers ? STRANGERS_FRAME
                         : run.outcome == CreationOutcome::refused ? LOCK_REFUSAL_FRAME
-                                                                   : REFUSAL_FRAME;
+                                                                  : REFUSAL_FRAME;
         if (run.outcome == CreationOutcome::strangers)
             r.bottom += static_cast<int>(std::min(run.strangers.size(), STRANGERS_SHOWN));
         window_open_frame(INPUT_SLOT, r, "Erreur", 0);
@@ -108,8 +108,8 @@ void add_file_error(const CreationResult& run) {
         return;
     }
     window_add_line("Erreur disque", LINE_CENTRED, LINE_PLAIN, INPUT_SLOT);
-    window_add_line(run.outcome == CreationOutcome::unfinished ? "termine au demarrage" : FILES_UNCHANGED,
-                    LINE_CENTRED, LINE_PLAIN, INPUT_SLOT);
+    window_add_line(run.outcome == CreationOutcome::unfinished ? "termine au demarrage" : FILES_UNCHANGED, LINE_CENTRED,
+                    LINE_PLAIN, INPUT_SLOT);
     console_set_colors(COLORS_PLAIN);
 }
 
@@ -156,9 +156,8 @@ void run_airport_creation() {
     CreationResult run;
     if (!run_in_windows(CreationSet::airports, PROGRESS_FRAME, {50, 79, 2, 7}, run)) return;
     const CreationCounts& c = run.counts;
-    add_built(c.airport_file, {{c.code_keys, "entrees d'index OACI"},
-                               {c.state_keys, STATE_KEYS},
-                               {c.country_keys, COUNTRY_KEYS}});
+    add_built(c.airport_file,
+              {{c.code_keys, "entrees d'index OACI"}, {c.state_keys, STATE_KEYS}, {c.country_keys, COUNTRY_KEYS}});
 }
 
 void run_state_creation() {

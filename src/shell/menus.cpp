@@ -10,8 +10,7 @@
 #include "commands/shell_state.h"
 #include "windows/window_layout.h"
 
-const char* const MAIN_MENU_BANNER =
-    "Projet K9V               *** TARVELLIONDRASKOPEN ***     K.Orvane - M.Dusquel";
+const char* const MAIN_MENU_BANNER = "Projet K9V               *** TARVELLIONDRASKOPEN ***     K.Orvane - M.Dusquel";
 
 // Rows 0..4 of the search menu, in search_mode order for the first four.
 const SearchScreen search_menu_screens[5] = {
@@ -124,8 +123,8 @@ const MenuItem CREATION_MENU_ITEMS[] = {
     {" ", LINE_PLAIN, nullptr},
     {"Retour", LINE_SELECTABLE, leave_creation_menu},
 };
-const Menu CREATION_MENU = {{15, 65, 8, 16}, "Creation des index et fichiers de base", CREATION_MENU_ITEMS,
-                            std::size(CREATION_MENU_ITEMS)};
+const Menu CREATION_MENU = {
+    {15, 65, 8, 16}, "Creation des index et fichiers de base", CREATION_MENU_ITEMS, std::size(CREATION_MENU_ITEMS)};
 
 // The screen of row (search_menu_screens' order). search_mode is set before
 // the screen runs, so that TAB can re-enter it; the full listing is never

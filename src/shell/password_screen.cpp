@@ -29,8 +29,8 @@ constexpr const char* SAVED = "Mot de passe enregistre";
 // program goes on to the main menu.
 constexpr int SAVED_PAUSE_MS = 1200;
 
-constexpr int TYPED_MAX = 24;   // characters that can be typed (and echoed)
-constexpr int ENTRY_ROW = 11;   // screen row of the stars
+constexpr int TYPED_MAX = 24;  // characters that can be typed (and echoed)
+constexpr int ENTRY_ROW = 11;  // screen row of the stars
 
 enum EntryEnd { ENTRY_ENTER, ENTRY_LEFT };
 
@@ -51,9 +51,7 @@ void discard_typed_ahead() {
     while (console_key_waiting() && !console_key_pasted()) console_read_key();
 }
 
-bool letter_or_digit(int b) {
-    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9');
-}
+bool letter_or_digit(int b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9'); }
 
 // The column where a centred line of slot 0 starts, as the window layer
 // places it: the stars go under the first letter of the prompt.
@@ -142,8 +140,10 @@ std::string how_to_set(const PasswordPlace& place) {
     if (place.kind == PLACE_USER)
         return "Pour definir le mot de passe, lancez aeroports-motdepasse --utilisateur\n(il ecrit " + place.path +
                ").\n";
-    return std::string("Pour definir le mot de passe, lancez aeroports-motdepasse dans ce dossier\n"
-                       "(il ecrit ") + PASSWORD_SETTING_FILE + ").\n";
+    return std::string(
+               "Pour definir le mot de passe, lancez aeroports-motdepasse dans ce dossier\n"
+               "(il ecrit ") +
+           PASSWORD_SETTING_FILE + ").\n";
 }
 
 // The setting's file as an absolute path, for a message read after the run.
@@ -208,8 +208,7 @@ int password_first_start(const PasswordPlace& place, PasswordSetting* out) {
         PasswordSetting setting{};
         const int made = password_setting_make(first.stored, &setting);
         wipe(first);
-        if (!made)
-            fatal("aeroports: impossible de calculer l'empreinte du mot de passe (memoire insuffisante ?).\n");
+        if (!made) fatal("aeroports: impossible de calculer l'empreinte du mot de passe (memoire insuffisante ?).\n");
         std::string problem;
         if (!password_setting_store(place, setting, &problem))
             fatal("aeroports: impossible d'enregistrer le mot de passe dans " + place.path + " :\n  " + problem +

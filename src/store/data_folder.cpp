@@ -35,7 +35,8 @@ bool data_folder_enter(const char* option, DataFolder& out, std::string& problem
         const int err = errno;
         problem = std::string(err == ENOENT || err == ENOTDIR ? "dossier de donnees introuvable : "
                                                               : "dossier de donnees inaccessible : ") +
-                  chosen + origin + (err == ENOENT || err == ENOTDIR ? "" : std::string(" (") + std::strerror(err) + ")");
+                  chosen + origin +
+                  (err == ENOENT || err == ENOTDIR ? "" : std::string(" (") + std::strerror(err) + ")");
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
@@ -44,7 +45,8 @@ bool data_folder_enter(const char* option, DataFolder& out, std::string& problem
     }
     const std::string caller = current_folder();
     if (::chdir(chosen) != 0) {
-        problem = std::string("dossier de donnees inaccessible : ") + chosen + origin + " (" + std::strerror(errno) + ")";
+        problem =
+            std::string("dossier de donnees inaccessible : ") + chosen + origin + " (" + std::strerror(errno) + ")";
         return false;
     }
     out.name = chosen;

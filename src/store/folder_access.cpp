@@ -6,8 +6,8 @@
 
 namespace {
 
-std::vector<std::string> found;         // told by the recoveries of the last begin
-std::set<std::string> reported;         // handed to a reader already, in this process
+std::vector<std::string> found;  // told by the recoveries of the last begin
+std::set<std::string> reported;  // handed to a reader already, in this process
 
 void collect_strangers() {
     for (const std::string& text : run_files_strangers()) {

@@ -140,7 +140,8 @@ mode_t lock_file_mode() {
 FolderLockStatus open_lock_file(int& fd, int& error) {
     constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     fd = file_io_open_read(FOLDER_LOCK_FILE, flags | O_CREAT, lock_file_mode());
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) fd = file_io_open_read(FOLDER_LOCK_FILE, flags);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fd = file_io_open_read(FOLDER_LOCK_FILE, flags);
     if (fd < 0) {
         const int e = errno;
         switch (e) {
@@ -179,7 +180,7 @@ bool names_file(int fd) {
 // lock, which needs no more than a read-only descriptor and goes with it) on
 // the first byte of the lock file; no other lock of the program takes one.
 struct flock creation_mark(short type) {
-    struct flock mark{};
+    struct flock mark {};
     mark.l_type = type;
     mark.l_whence = SEEK_SET;
     mark.l_start = 0;

@@ -73,11 +73,11 @@ enum class FolderLockStatus {
 
 // A lock held (or not) by this process.
 struct FolderLock {
-    int fd = -1;          // the lock file's descriptor while its lock is held
-    int gate = -1;        // the folder's descriptor while the gate is held
-    bool shared = false;  // held shared (a reader) rather than exclusively
+    int fd = -1;                                       // the lock file's descriptor while its lock is held
+    int gate = -1;                                     // the folder's descriptor while the gate is held
+    bool shared = false;                               // held shared (a reader) rather than exclusively
     FolderLockStatus status = FolderLockStatus::held;  // what the last take gave
-    int error = 0;        // failed: the errno of the call
+    int error = 0;                                     // failed: the errno of the call
 };
 
 // Takes the folder's lock exclusively, waiting at most the writer's wait.

@@ -86,8 +86,7 @@ const char* input_refusal_text(InputRefusal why) {
         case INPUT_OPENED: return "";
         case INPUT_MISSING: return "fichier introuvable";
         case INPUT_NOT_REGULAR: return "ce n'est pas un fichier ordinaire";
-        case INPUT_UNTRUSTED_LINK:
-            return "lien symbolique d'un autre utilisateur dans un dossier partage, non suivi";
+        case INPUT_UNTRUSTED_LINK: return "lien symbolique d'un autre utilisateur dans un dossier partage, non suivi";
         case INPUT_UNREADABLE: return "lecture impossible";
     }
     return "lecture impossible";

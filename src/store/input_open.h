@@ -30,11 +30,11 @@ constexpr int INPUT_LINKS_MAX = 8;  // links followed one after the other at mos
 
 // Why a name could not be opened.
 enum InputRefusal {
-    INPUT_OPENED = 0,        // opened
-    INPUT_MISSING = 1,       // no file of that name (nor a link's target)
-    INPUT_NOT_REGULAR = 2,   // a folder, a pipe, a device or a socket
+    INPUT_OPENED = 0,          // opened
+    INPUT_MISSING = 1,         // no file of that name (nor a link's target)
+    INPUT_NOT_REGULAR = 2,     // a folder, a pipe, a device or a socket
     INPUT_UNTRUSTED_LINK = 3,  // a link that the rule above refuses
-    INPUT_UNREADABLE = 4,    // any other failure (permission, too many links...)
+    INPUT_UNREADABLE = 4,      // any other failure (permission, too many links...)
 };
 
 // A descriptor of the regular file name, open for reading, with O_NONBLOCK

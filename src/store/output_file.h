@@ -18,12 +18,12 @@
 struct CreationRun;
 
 struct OutputFile {
-    int fd = -1;              // the temporary file, open for writing, or -1
-    std::string name;         // the final name
-    std::string temp_name;    // name + ".tmp"
-    std::vector<char> buffer; // bytes not yet written to the file
-    off_t written = 0;        // bytes written to the file so far
-    int failed = 0;           // 1 once a write has failed
+    int fd = -1;                 // the temporary file, open for writing, or -1
+    std::string name;            // the final name
+    std::string temp_name;       // name + ".tmp"
+    std::vector<char> buffer;    // bytes not yet written to the file
+    off_t written = 0;           // bytes written to the file so far
+    int failed = 0;              // 1 once a write has failed
     CreationRun* run = nullptr;  // the creation run it is written for, or none
 };
 

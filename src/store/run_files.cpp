@@ -282,7 +282,7 @@ int run_files_commit(CreationRun& run) {
     // as put in place already: every one must be there before, the user's
     // own, as written. And no rename may be bound to fail after it.
     for (const RunFile& file : files) {
-        struct stat st{};
+        struct stat st {};
         const std::string temp = file_io_temp_name(file.name);
         const Holder holder = holder_of(temp, &st);
         if (holder != Holder::own || st.st_size != file.size) {

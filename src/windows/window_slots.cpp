@@ -89,7 +89,8 @@ void window_write_line(const Window& w, const WindowLine& line, int y) {
 }
 
 WindowLine window_line(int slot, int32_t index) {
-    if (!valid_slot(slot) || index < 0 || index >= window_slots[slot].line_count) return WindowLine{nullptr, index, 0, 0};
+    if (!valid_slot(slot) || index < 0 || index >= window_slots[slot].line_count)
+        return WindowLine{nullptr, index, 0, 0};
     return window_store_line(slot, index);
 }
 

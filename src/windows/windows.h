@@ -16,24 +16,24 @@ constexpr int WINDOW_SLOTS = 4;
 // lines compactly (window_store.h): 9 bytes a line and its text, which lines
 // of the same text share.
 struct WindowLine {
-    const char* text;    // NUL-terminated, at most 79 characters; null for no line
-    int32_t row;         // 0-based position in the list
-    int8_t centred;      // 1: centred in the inner area; 0: from the inner left column
-    int8_t selectable;   // 1: the highlight may stop here
+    const char* text;   // NUL-terminated, at most 79 characters; null for no line
+    int32_t row;        // 0-based position in the list
+    int8_t centred;     // 1: centred in the inner area; 0: from the inner left column
+    int8_t selectable;  // 1: the highlight may stop here
 };
 
 // One window slot. Bounds are those of the inner area (one inside the frame).
 struct Window {
-    int32_t left;               // inner left column; 0 while closed
-    int32_t right;              // inner right column; 0 while closed
-    int32_t top;                // inner top row; 0 while closed
-    int32_t bottom;             // inner bottom row; 0 while closed
-    std::string title;          // the framed title built by window_open
-    int32_t selected_line;      // row of the highlighted line
-    int32_t is_open;            // 1 while open
-    int32_t line_count;         // lines in the list
-    int32_t scroll_offset;      // index of the line shown on the inner top row
-    int32_t changes;            // times the slot has been opened or closed
+    int32_t left;           // inner left column; 0 while closed
+    int32_t right;          // inner right column; 0 while closed
+    int32_t top;            // inner top row; 0 while closed
+    int32_t bottom;         // inner bottom row; 0 while closed
+    std::string title;      // the framed title built by window_open
+    int32_t selected_line;  // row of the highlighted line
+    int32_t is_open;        // 1 while open
+    int32_t line_count;     // lines in the list
+    int32_t scroll_offset;  // index of the line shown on the inner top row
+    int32_t changes;        // times the slot has been opened or closed
 };
 
 // The slot table and the active slot (-1 when none).

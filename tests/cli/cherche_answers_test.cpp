@@ -89,10 +89,12 @@ std::vector<std::string> expected_listing(const Oracle& o) {
     return lines;
 }
 
-std::vector<std::string> expected_nearest(const Oracle& o, long lat, long lon, size_t count, const std::string& heading) {
+std::vector<std::string> expected_nearest(const Oracle& o, long lat, long lon, size_t count,
+                                          const std::string& heading) {
     std::vector<std::pair<unsigned, size_t>> all;
     for (size_t i = 0; i < o.airports.size(); ++i)
-        all.push_back({distance(lat, lon, stored_seconds(o.airports[i].latitude), stored_seconds(o.airports[i].longitude)), i});
+        all.push_back(
+            {distance(lat, lon, stored_seconds(o.airports[i].latitude), stored_seconds(o.airports[i].longitude)), i});
     std::stable_sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.first < b.first; });
     std::vector<std::string> lines = {"Resultats pour " + heading};
     for (size_t n = 0; n < count && n < all.size(); ++n) {
@@ -120,8 +122,8 @@ std::vector<std::string> expected_names(const Oracle& o, const std::string& text
         const std::string name = trimmed(a.name_field);
         if (upper(name).find(upper(text)) == std::string::npos) continue;
         char line[160];
-        std::snprintf(line, sizeof line, "%-4s  %-16s  %s %s  %s (%s)", a.code.c_str(), name.c_str(), a.latitude.c_str(),
-                      a.longitude.c_str(), o.country_name(a.country).c_str(), a.country.c_str());
+        std::snprintf(line, sizeof line, "%-4s  %-16s  %s %s  %s (%s)", a.code.c_str(), name.c_str(),
+                      a.latitude.c_str(), a.longitude.c_str(), o.country_name(a.country).c_str(), a.country.c_str());
         lines.push_back(line);
     }
     lines.push_back("Total: " + std::to_string(lines.size()));
@@ -151,15 +153,21 @@ TEST_F(ChercheAnswers, TextHoldsWhatTheFilesHold) {
         {{"etat", "US", "CA"}, [](const Oracle& o) { return expected_state(o, "US", "CA"); }},
         {{"etat", "ae", "du"}, [](const Oracle& o) { return expected_state(o, "AE", "DU"); }},
         {{"position", "48 51N", "002 21E"},
-         [](const Oracle& o) { return expected_nearest(o, (48 * 60 + 51) * 60, (2 * 60 + 21) * 60, 3, "48 51N 002 21E"); }},
+         [](const Oracle& o) {
+             return expected_nearest(o, (48 * 60 + 51) * 60, (2 * 60 + 21) * 60, 3, "48 51N 002 21E");
+         }},
         {{"position", "-n", "10", "-33.87", "151.21"},
          [](const Oracle& o) { return expected_nearest(o, -121932, 544356, 10, "33 52S 151 13E"); }},
         {{"-n1", "position", "4843N", "00223E"},  // Orly's own position: 0 km
-         [](const Oracle& o) { return expected_nearest(o, (48 * 60 + 43) * 60, (2 * 60 + 23) * 60, 1, "48 43N 002 23E"); }},
+         [](const Oracle& o) {
+             return expected_nearest(o, (48 * 60 + 43) * 60, (2 * 60 + 23) * 60, 1, "48 43N 002 23E");
+         }},
         // The second of the two URMG lines, at 0 km: the answer is the line
         // measured, not the first line of its code.
         {{"position", "-n", "2", "43 18N", "045 47E"},
-         [](const Oracle& o) { return expected_nearest(o, (43 * 60 + 18) * 60, (45 * 60 + 47) * 60, 2, "43 18N 045 47E"); }},
+         [](const Oracle& o) {
+             return expected_nearest(o, (43 * 60 + 18) * 60, (45 * 60 + 47) * 60, 2, "43 18N 045 47E");
+         }},
         {{"position", "00", "00", "S", "179", "59", "O"},
          [](const Oracle& o) { return expected_nearest(o, 0, -(179 * 60 + 59) * 60, 3, "00 00N 179 59W"); }},
         {{"tous"}, [](const Oracle& o) { return expected_listing(o); }},
@@ -195,9 +203,9 @@ TEST_F(ChercheAnswers, TiesKeepFileOrderAndTheDefaultIsThree) {
 std::string name_of(const Json& j) { return j.is_null() ? std::string("non trouve") : j.get<std::string>(); }
 
 std::vector<std::string> block_from_json(const Json& a) {
-    std::vector<std::string> lines = {padded("Code") + a["code"].get<std::string>(),
-                                      padded("Nom") + a["nom"].get<std::string>(),
-                                      padded("Pays") + name_of(a["pays"]["nom"]) + " (" + a["pays"]["code"].get<std::string>() + ")"};
+    std::vector<std::string> lines = {
+        padded("Code") + a["code"].get<std::string>(), padded("Nom") + a["nom"].get<std::string>(),
+        padded("Pays") + name_of(a["pays"]["nom"]) + " (" + a["pays"]["code"].get<std::string>() + ")"};
     if (!a["etat"].is_null())
         lines.push_back(padded("Etat") + name_of(a["etat"]["nom"]) + " (" + a["etat"]["code"].get<std::string>() + ")");
     lines.push_back(padded("Position") + a["latitude"].get<std::string>() + " " + a["longitude"].get<std::string>());
@@ -206,7 +214,8 @@ std::vector<std::string> block_from_json(const Json& a) {
 
 // An entry compared by its parts: the text shows the name field, JSON the
 // trimmed name.
-std::string entry_key(const std::string& code, const std::string& name, const std::string& lat, const std::string& lon) {
+std::string entry_key(const std::string& code, const std::string& name, const std::string& lat,
+                      const std::string& lon) {
     return "entree|" + code + "|" + name + "|" + lat + "|" + lon;
 }
 
@@ -214,7 +223,8 @@ std::vector<std::string> entry_keys_of_text(const std::vector<std::string>& line
     std::vector<std::string> keys;
     for (const std::string& line : lines) {
         if (line.rfind("  ", 0) == 0 && line.size() == 38)
-            keys.push_back(entry_key(line.substr(19, 4), trimmed(line.substr(2, 16)), line.substr(24, 6), line.substr(31, 7)));
+            keys.push_back(
+                entry_key(line.substr(19, 4), trimmed(line.substr(2, 16)), line.substr(24, 6), line.substr(31, 7)));
         else
             keys.push_back(line);
     }
@@ -227,7 +237,8 @@ void groups_from_json(const Json& country, std::vector<std::string>& lines) {
             lines.push_back("Etat: " + name_of(state["nom"]) + " (" + state["code"].get<std::string>() + ")");
         for (const Json& a : state["aeroports"])
             lines.push_back(entry_key(a["code"], a["nom"], a["latitude"], a["longitude"]));
-        if (state["est_etat"].get<bool>()) lines.push_back("Total pour l'etat: " + std::to_string(state["total"].get<int>()));
+        if (state["est_etat"].get<bool>())
+            lines.push_back("Total pour l'etat: " + std::to_string(state["total"].get<int>()));
         lines.push_back("");
     }
 }
@@ -242,16 +253,19 @@ TEST_F(ChercheAnswers, JsonSaysWhatTheTextSays) {
         {{"code", "lfpg"}, block_from_json},
         {{"pays", "AE"},
          [](const Json& j) {
-             std::vector<std::string> lines = {"Pays: " + name_of(j["nom"]) + " (" + j["code"].get<std::string>() + ")", ""};
+             std::vector<std::string> lines = {"Pays: " + name_of(j["nom"]) + " (" + j["code"].get<std::string>() + ")",
+                                               ""};
              groups_from_json(j, lines);
              lines.push_back("Total pour " + name_of(j["nom"]) + ": " + std::to_string(j["total"].get<int>()));
              return lines;
          }},
         {{"etat", "US", "TX"},
          [](const Json& j) {
-             std::vector<std::string> lines = {"Pays: " + name_of(j["pays"]["nom"]) + " (" + j["pays"]["code"].get<std::string>() + ")",
-                                               "Etat: " + name_of(j["etat"]["nom"]) + " (" + j["etat"]["code"].get<std::string>() + ")"};
-             for (const Json& a : j["aeroports"]) lines.push_back(entry_key(a["code"], a["nom"], a["latitude"], a["longitude"]));
+             std::vector<std::string> lines = {
+                 "Pays: " + name_of(j["pays"]["nom"]) + " (" + j["pays"]["code"].get<std::string>() + ")",
+                 "Etat: " + name_of(j["etat"]["nom"]) + " (" + j["etat"]["code"].get<std::string>() + ")"};
+             for (const Json& a : j["aeroports"])
+                 lines.push_back(entry_key(a["code"], a["nom"], a["latitude"], a["longitude"]));
              lines.push_back("Total pour l'etat: " + std::to_string(j["total"].get<int>()));
              return lines;
          }},
@@ -317,8 +331,8 @@ TEST_F(ChercheAnswers, JsonSaysWhatTheTextSays) {
 TEST_F(ChercheAnswers, NamesCarryNoPaddingBlank) {
     struct NameCase {
         std::vector<std::string> args;
-        std::string line;         // a line of the text answer
-        std::string json_path;    // where the JSON document holds the same name
+        std::string line;       // a line of the text answer
+        std::string json_path;  // where the JSON document holds the same name
         std::string json_name;
     };
     // clang-format off

@@ -15,7 +15,8 @@ std::set<std::string> offered(const std::string& words) {
     const std::string script = (fs::path(AEROPORTS_SOURCE_DIR) / "completion" / "aeroports-cherche.bash").string();
     const std::string command = "bash --norc --noprofile -c 'source \"$0\"; COMP_WORDS=(" + words +
                                 "); COMP_CWORD=$((${#COMP_WORDS[@]}-1)); _aeroports_cherche; "
-                                "printf \"%s\\n\" \"${COMPREPLY[@]}\"' '" + script + "'";
+                                "printf \"%s\\n\" \"${COMPREPLY[@]}\"' '" +
+                                script + "'";
     std::set<std::string> found;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return found;

@@ -20,9 +20,9 @@ namespace {
 fs::path opendata(const char* name) { return fs::path(AEROPORTS_SOURCE_DIR) / "data" / "opendata" / name; }
 
 // The keys of every airport object, in their order.
-const std::vector<std::string> AIRPORT_KEYS = {"code",     "nom",          "nom_complet",   "ville",
-                                               "iata",     "latitude",     "longitude",     "latitude_deg",
-                                               "longitude_deg", "altitude_m", "pays",       "etat"};
+const std::vector<std::string> AIRPORT_KEYS = {"code",          "nom",        "nom_complet", "ville",
+                                               "iata",          "latitude",   "longitude",   "latitude_deg",
+                                               "longitude_deg", "altitude_m", "pays",        "etat"};
 
 std::vector<std::string> keys_of(const Json& object) {
     std::vector<std::string> keys;
@@ -65,9 +65,9 @@ class ChercheOpenData : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new TempFolder;
-        const Outcome made = run_here(folder_->path(), {"importer", opendata("airports.csv").string(),
-                                                        opendata("countries.csv").string(),
-                                                        opendata("regions.csv").string()});
+        const Outcome made =
+            run_here(folder_->path(), {"importer", opendata("airports.csv").string(),
+                                       opendata("countries.csv").string(), opendata("regions.csv").string()});
         ASSERT_EQ(made.status, 0) << made.err;
         ASSERT_TRUE(fs::exists(folder_->path() / "aeroports_details.txt"));
     }
@@ -104,20 +104,20 @@ std::vector<std::string> airports_named(const fs::path& folder, const std::strin
     };
     std::set<std::string> named;
     CsvError error;
-    EXPECT_TRUE(csv_read_file(opendata("airports.csv").c_str(),
-                              {{"name", true}, {"municipality", true}, {"icao_code", false}, {"gps_code", true},
-                               {"ident", true}},
-                              [&](const std::vector<std::string>& f, long) {
-                                  if (upper(f[0]).find(upper(text)) == std::string::npos &&
-                                      upper(f[1]).find(upper(text)) == std::string::npos)
-                                      return;
-                                  for (size_t i = 2; i < 5; ++i)
-                                      if (f[i].size() == 4) {
-                                          named.insert(upper(f[i]));
-                                          break;
-                                      }
-                              },
-                              error));
+    EXPECT_TRUE(csv_read_file(
+        opendata("airports.csv").c_str(),
+        {{"name", true}, {"municipality", true}, {"icao_code", false}, {"gps_code", true}, {"ident", true}},
+        [&](const std::vector<std::string>& f, long) {
+            if (upper(f[0]).find(upper(text)) == std::string::npos &&
+                upper(f[1]).find(upper(text)) == std::string::npos)
+                return;
+            for (size_t i = 2; i < 5; ++i)
+                if (f[i].size() == 4) {
+                    named.insert(upper(f[i]));
+                    break;
+                }
+        },
+        error));
     std::vector<std::string> codes;
     for (const std::string& line : split_lines(read_file(folder / "aeroports.txt")))
         if (named.count(line.substr(20, 4))) codes.push_back(line.substr(20, 4));
@@ -137,7 +137,7 @@ TEST_F(ChercheOpenData, NameSearchFindsFullNamesAndCitiesInAnySpelling) {
         const char* text;
         std::vector<std::string> holds;  // codes among the answers
     } cases[] = {
-        {"gaulle", {"LFPG"}},             // the 16-character name is "CHARLES DE GAULL"
+        {"gaulle", {"LFPG"}},  // the 16-character name is "CHARLES DE GAULL"
         {"de gaulle", {"LFPG"}},
         {"heathrow", {"EGLL"}},
         {"london", {"EGLL", "EGKK", "EGLC", "EGSS", "EGMC", "CYXU"}},  // EGMC by its city alone
@@ -368,13 +368,17 @@ TEST_F(ChercheOpenData, ControlBytesOfTheDetailsNeverReachTheTerminal) {
     ASSERT_NE(at, std::string::npos);
     const size_t end = details.find('\n', at + 1);
     details.replace(at + 1, end - at - 1,
-                    "LFPG\tC\x1b]\t392\t119\tlarge\x07\tCHARLES DE GAULL\tGAULLE \x1b[2J\tPARIS\x9b" "1m\t"
-                    "Charles \x1b]0;title\x07\tPar\xc2\x9b" "is");
+                    "LFPG\tC\x1b]\t392\t119\tlarge\x07\tCHARLES DE GAULL\tGAULLE \x1b[2J\tPARIS\x9b"
+                    "1m\t"
+                    "Charles \x1b]0;title\x07\tPar\xc2\x9b"
+                    "is");
     { std::ofstream(hostile.path() / "aeroports_details.txt", std::ios::binary) << details; }
     ScopedLocale locale("C.UTF-8");
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"code", "LFPG"}, {"nom", "gaulle"}, {"--json", "code", "LFPG"}, {"--json", "nom", "gaulle"},
-             {"--json", "pays", "FR"}}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"code", "LFPG"},
+                                                                                      {"nom", "gaulle"},
+                                                                                      {"--json", "code", "LFPG"},
+                                                                                      {"--json", "nom", "gaulle"},
+                                                                                      {"--json", "pays", "FR"}}) {
         SCOPED_TRACE(describe(args));
         const Outcome got = run_here(hostile.path(), args);
         EXPECT_EQ(got.status, 0) << got.err;

@@ -88,7 +88,8 @@ TEST_F(ChercheErrors, NothingFoundIsStatusOneWithTheScreensMessage) {
 }
 
 TEST_F(ChercheErrors, HelpAndVersionGoToStandardOutput) {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"code", "--help"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"code", "--help"}}) {
         const Outcome got = run_program(folder(), args);
         EXPECT_EQ(got.status, 0) << describe(args);
         EXPECT_EQ(got.out, cherche_usage()) << describe(args);
@@ -127,7 +128,8 @@ TEST_F(ChercheErrors, AMissingFileIsNamedBeforeAnyIndexIsOpened) {
         SCOPED_TRACE(c.removed);
         TempFolder partial;
         for (const auto& entry : fs::directory_iterator(folder()))
-            if (entry.path().filename() != c.removed) fs::copy_file(entry.path(), partial.path() / entry.path().filename());
+            if (entry.path().filename() != c.removed)
+                fs::copy_file(entry.path(), partial.path() / entry.path().filename());
         expect_failure(partial.path(), {c.args, 3, std::string("fichier introuvable : ") + c.removed});
         const Outcome got = run_program(partial.path(), c.args);
         EXPECT_NE(got.err.find("\"aeroports-cherche creer\" ou passez par le menu de creation"), std::string::npos);
@@ -135,8 +137,10 @@ TEST_F(ChercheErrors, AMissingFileIsNamedBeforeAnyIndexIsOpened) {
     // A folder with the lists only: every file that the search reads is named.
     TempFolder bare;
     bare.copy_sample();
-    expect_failure(bare.path(), {{"code", "LFPG"}, 3,
-                                 "fichiers introuvables : aeroports.txt, aeroportsOACI.idx, pays.idx, etats.txt, etats.idx"});
+    expect_failure(bare.path(),
+                   {{"code", "LFPG"},
+                    3,
+                    "fichiers introuvables : aeroports.txt, aeroportsOACI.idx, pays.idx, etats.txt, etats.idx"});
 }
 
 // The name search shows no state: it reads neither state file, and finds
@@ -144,10 +148,12 @@ TEST_F(ChercheErrors, AMissingFileIsNamedBeforeAnyIndexIsOpened) {
 TEST_F(ChercheErrors, TheNameSearchNeedsNoStateFile) {
     TempFolder partial;
     for (const auto& entry : fs::directory_iterator(folder()))
-        if (entry.path().filename() != "etats.idx") fs::copy_file(entry.path(), partial.path() / entry.path().filename());
+        if (entry.path().filename() != "etats.idx")
+            fs::copy_file(entry.path(), partial.path() / entry.path().filename());
     const Outcome got = run_program(partial.path(), {"nom", "orly"});
     EXPECT_EQ(got.status, 0) << got.err;
-    EXPECT_EQ(split_lines(got.out), (std::vector<std::string>{"LFPO  PARIS-ORLY AIRPO  48 43N 002 23E  FRANCE (FR)", "Total: 1"}));
+    EXPECT_EQ(split_lines(got.out),
+              (std::vector<std::string>{"LFPO  PARIS-ORLY AIRPO  48 43N 002 23E  FRANCE (FR)", "Total: 1"}));
     const Outcome us = run_program(partial.path(), {"nom", "los angeles"});
     EXPECT_EQ(us.status, 0) << us.err;
 }
@@ -176,7 +182,8 @@ TEST_F(ChercheErrors, CreationReportsItsCountsAndItsMissingLists) {
     EXPECT_EQ(lines[5], "Creation du fichier etats");
     EXPECT_EQ(lines[8], "Creation du fichier index des pays");
     EXPECT_EQ(lines[10], "  248 entrees d'index pays");
-    EXPECT_TRUE(folder_snapshot(full.path()) == folder_snapshot(folder())) << "creer gives the files of the suite's folder";
+    EXPECT_TRUE(folder_snapshot(full.path()) == folder_snapshot(folder()))
+        << "creer gives the files of the suite's folder";
     const Outcome json = run_program(full.path(), {"creer", "--json"});
     ASSERT_EQ(json.status, 0);
     const nlohmann::json doc = nlohmann::json::parse(json.out);
@@ -185,7 +192,6 @@ TEST_F(ChercheErrors, CreationReportsItsCountsAndItsMissingLists) {
     EXPECT_EQ(lines[4], "  " + std::to_string(doc["aeroports"]["index_pays"].get<int>()) + " entrees d'index pays");
     EXPECT_EQ(lines[7], "  " + std::to_string(doc["etats"]["index_etats"].get<int>()) + " entrees d'index etats");
     EXPECT_EQ(lines[10], "  " + std::to_string(doc["pays"]["index_pays"].get<int>()) + " entrees d'index pays");
-
 }
 
 // A folder without one of the lists, or both: one message that names them,
@@ -285,11 +291,11 @@ TEST(CherchePositions, TheEchoIsInDegreesAndMinutesToTheNearestMinute) {
     const EchoCase cases[] = {
         {{175860, 8460}, "48 51N 002 21E"},
         {{-324000, -648000}, "90 00S 180 00W"},
-        {{-121928, 544353}, "33 52S 151 13E"},   // -33.8688 151.2093
-        {{-121932, 544356}, "33 52S 151 13E"},   // -33.87 151.21
-        {{29, -29}, "00 00N 000 00E"},           // under half a minute: no hemisphere of its own
-        {{-30, 30}, "00 01S 000 01E"},           // half a minute rounds up
-        {{323999, -647999}, "90 00N 180 00W"},   // the last second rounds into the degree
+        {{-121928, 544353}, "33 52S 151 13E"},  // -33.8688 151.2093
+        {{-121932, 544356}, "33 52S 151 13E"},  // -33.87 151.21
+        {{29, -29}, "00 00N 000 00E"},          // under half a minute: no hemisphere of its own
+        {{-30, 30}, "00 01S 000 01E"},          // half a minute rounds up
+        {{323999, -647999}, "90 00N 180 00W"},  // the last second rounds into the degree
         {{(89 * 60 + 59) * 60 + 29, 0}, "89 59N 000 00E"},
     };
     for (const EchoCase& c : cases)

@@ -33,8 +33,9 @@ std::vector<std::string> import_args(const fs::path& airports, const fs::path& c
 std::map<std::string, std::string> names_of(const fs::path& file) {
     std::map<std::string, std::string> names;
     CsvError error;
-    EXPECT_TRUE(csv_read_file(file.c_str(), {{"code", true}, {"name", true}},
-                              [&](const std::vector<std::string>& f, long) { names.emplace(f[0], f[1]); }, error))
+    EXPECT_TRUE(csv_read_file(
+        file.c_str(), {{"code", true}, {"name", true}},
+        [&](const std::vector<std::string>& f, long) { names.emplace(f[0], f[1]); }, error))
         << csv_error_text(error);
     return names;
 }
@@ -81,9 +82,18 @@ std::vector<Expected> expected_airports(const fs::path& folder) {
     CsvError error;
     const bool ok = csv_read_file(
         (folder / "airports.csv").c_str(),
-        {{"ident", true}, {"type", true}, {"name", true}, {"latitude_deg", true}, {"longitude_deg", true},
-         {"iso_country", true}, {"iso_region", true}, {"gps_code", true}, {"icao_code", false},
-         {"elevation_ft", false}, {"municipality", false}, {"iata_code", false}},
+        {{"ident", true},
+         {"type", true},
+         {"name", true},
+         {"latitude_deg", true},
+         {"longitude_deg", true},
+         {"iso_country", true},
+         {"iso_region", true},
+         {"gps_code", true},
+         {"icao_code", false},
+         {"elevation_ft", false},
+         {"municipality", false},
+         {"iata_code", false}},
         [&](const std::vector<std::string>& f, long) {
             if (!types.count(f[1])) return;
             std::string code;
@@ -95,8 +105,17 @@ std::vector<Expected> expected_airports(const fs::path& folder) {
             const double lat = std::stod(f[3]), lon = std::stod(f[4]);
             if (std::fabs(lat) > 90 || std::fabs(lon) > 180) return;
             codes.insert(code);
-            Expected e{code, cut_name(clean_name(f[2]), 16), minutes_text(lat, true), minutes_text(lon, false),
-                       f[5], clean_name(country->second), "", "", "", "", ""};
+            Expected e{code,
+                       cut_name(clean_name(f[2]), 16),
+                       minutes_text(lat, true),
+                       minutes_text(lon, false),
+                       f[5],
+                       clean_name(country->second),
+                       "",
+                       "",
+                       "",
+                       "",
+                       ""};
             e.full_name = controls_blanked(f[2]);
             e.city = controls_blanked(f[10]);
             if (f[11].size() == 3 && std::all_of(f[11].begin(), f[11].end(), [](char c) { return std::isalnum(c); }))
@@ -130,8 +149,8 @@ std::string trailing_trimmed(std::string name) {
 
 TEST(ChercheImport, RoundTripOnTheShippedOpenData) {
     TempFolder folder;
-    const Outcome made = run_here(folder.path(), import_args(opendata("airports.csv"), opendata("countries.csv"),
-                                                             opendata("regions.csv")));
+    const Outcome made = run_here(
+        folder.path(), import_args(opendata("airports.csv"), opendata("countries.csv"), opendata("regions.csv")));
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(made.err, "");
     const std::vector<Expected> expected = expected_airports(opendata(""));
@@ -205,14 +224,14 @@ TEST(ChercheImport, ReportTellsEveryReasonAndJsonHoldsTheCreation) {
     EXPECT_EQ(read_file(folder.path() / "aeroports_base.txt"), read_file(fixture("expected_aeroports_base.txt")));
 
     // The text report: each count on its line.
-    const Outcome text = run_program(folder.path(), import_args(fixture("airports.csv"), fixture("countries.csv"),
-                                                                fixture("regions.csv")));
+    const Outcome text = run_program(
+        folder.path(), import_args(fixture("airports.csv"), fixture("countries.csv"), fixture("regions.csv")));
     ASSERT_EQ(text.status, 0) << text.err;
-    for (const char* line : {"  32 lignes lues dans le fichier des aeroports\n", "  20 aeroports ecrits\n",
-                             "  4 ecartes : type non retenu\n", "  1 ecartes : sans code a 4 caracteres\n",
-                             "  1 ecartes : code deja pris\n", "  2 ecartes : pays inconnu\n",
-                             "  4 ecartes : position invalide\n", "  2 titres modifies pour etre lus comme titres\n",
-                             "  5 etats ecrits\n", "  9 pays ecrits dans pays.txt\n"})
+    for (const char* line :
+         {"  32 lignes lues dans le fichier des aeroports\n", "  20 aeroports ecrits\n",
+          "  4 ecartes : type non retenu\n", "  1 ecartes : sans code a 4 caracteres\n",
+          "  1 ecartes : code deja pris\n", "  2 ecartes : pays inconnu\n", "  4 ecartes : position invalide\n",
+          "  2 titres modifies pour etre lus comme titres\n", "  5 etats ecrits\n", "  9 pays ecrits dans pays.txt\n"})
         EXPECT_NE(text.out.find(line), std::string::npos) << line << text.out;
 }
 
@@ -243,15 +262,16 @@ class ChercheImportErrors : public SampleFolder {};
 
 TEST_F(ChercheImportErrors, EachFailureHasItsStatusAndChangesNoFile) {
     TempFolder inputs;
-    const std::string header =
-        "ident,type,name,latitude_deg,longitude_deg,iso_country,iso_region,gps_code\n";
+    const std::string header = "ident,type,name,latitude_deg,longitude_deg,iso_country,iso_region,gps_code\n";
     auto input = [&](const char* name, const std::string& content) {
         std::ofstream(inputs.path() / name, std::ios::binary) << content;
         return (inputs.path() / name).string();
     };
-    const std::string few = input("few.csv", header + "XAAA,small_airport,A,1,1,ZQ,ZQ-AA,XAAA\nXBBB,small_airport,B,1\n");
+    const std::string few =
+        input("few.csv", header + "XAAA,small_airport,A,1,1,ZQ,ZQ-AA,XAAA\nXBBB,small_airport,B,1\n");
     const std::string quote = input("quote.csv", header + "XAAA,small_airport,\"A\"x,1,1,ZQ,ZQ-AA,XAAA\n");
-    const std::string no_gps = input("nogps.csv", "ident,type,name,latitude_deg,longitude_deg,iso_country,iso_region\n");
+    const std::string no_gps =
+        input("nogps.csv", "ident,type,name,latitude_deg,longitude_deg,iso_country,iso_region\n");
     const std::string empty = input("empty.csv", "");
     const std::string a = fixture("airports.csv").string(), c = fixture("countries.csv").string(),
                       r = fixture("regions.csv").string();
@@ -286,8 +306,8 @@ TEST_F(ChercheImportErrors, EachFailureHasItsStatusAndChangesNoFile) {
 // process): the import names the file and the cause, and no file of the
 // folder changes; without the fault the same import goes through.
 TEST_F(ChercheImportErrors, ACsvFileThatCannotBeReadIsToldAndChangesNoFile) {
-    const std::vector<std::string> args = import_args(fixture("airports.csv"), fixture("countries.csv"),
-                                                      fixture("regions.csv"));
+    const std::vector<std::string> args =
+        import_args(fixture("airports.csv"), fixture("countries.csv"), fixture("regions.csv"));
     for (const char* name : {"airports.csv", "countries.csv", "regions.csv"}) {
         SCOPED_TRACE(name);
         const auto before = folder_snapshot(folder());
@@ -312,10 +332,11 @@ TEST_F(ChercheImportErrors, AFolderThatCannotBeWrittenIsStatusFour) {
     fs::permissions(locked.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     const auto before = folder_snapshot(locked.path());
-    const Outcome got = run_program(locked.path(),
-                                    import_args(for_any_user(fixture("airports.csv")), for_any_user(fixture("countries.csv")),
-                                                for_any_user(fixture("regions.csv"))),
-                                    "aeroports-cherche", true);
+    const Outcome got =
+        run_program(locked.path(),
+                    import_args(for_any_user(fixture("airports.csv")), for_any_user(fixture("countries.csv")),
+                                for_any_user(fixture("regions.csv"))),
+                    "aeroports-cherche", true);
     fs::permissions(locked.path(), fs::perms::owner_all);
     EXPECT_EQ(got.status, 4) << got.err;
     EXPECT_TRUE(folder_snapshot(locked.path()) == before);
@@ -331,9 +352,10 @@ TEST_F(ChercheImportErrors, WhileTheFolderIsLockedNothingIsImported) {
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     const auto before = folder_snapshot(copy.path());
     // Bounded: a run that waited on the lock for ever fails instead of hanging.
-    const Outcome got = run_child(program_child(copy.path(), import_args(fixture("airports.csv"), fixture("countries.csv"),
-                                                                         fixture("regions.csv"))),
-                                  HANG_BOUND_MS);
+    const Outcome got =
+        run_child(program_child(copy.path(),
+                                import_args(fixture("airports.csv"), fixture("countries.csv"), fixture("regions.csv"))),
+                  HANG_BOUND_MS);
     ::close(fd);
     EXPECT_EQ(got.status, 4) << got.err;
     EXPECT_NE(got.err.find(FOLDER_HELD_TEXT), std::string::npos) << got.err;
@@ -341,7 +363,8 @@ TEST_F(ChercheImportErrors, WhileTheFolderIsLockedNothingIsImported) {
     EXPECT_TRUE(folder_snapshot(copy.path()) == before) << "a file of the folder changed";
     // Released, the same import goes through (forced: the fixture keeps
     // far fewer airports than the sample in place).
-    std::vector<std::string> forced = import_args(fixture("airports.csv"), fixture("countries.csv"), fixture("regions.csv"));
+    std::vector<std::string> forced =
+        import_args(fixture("airports.csv"), fixture("countries.csv"), fixture("regions.csv"));
     forced.push_back("--force");
     EXPECT_EQ(run_program(copy.path(), forced).status, 0);
 }
@@ -354,8 +377,8 @@ TEST_F(ChercheImportErrors, ABuildThatFailsLeavesTheOldListsAndFiles) {
     fs::create_directory(copy.path() / "aeroports.txt.tmp");
     std::ofstream(copy.path() / "aeroports.txt.tmp" / "x") << "x";
     const auto before = folder_snapshot(copy.path());
-    const Outcome got = run_program(copy.path(), import_args(fixture("airports.csv"), fixture("countries.csv"),
-                                                             fixture("regions.csv")));
+    const Outcome got = run_program(
+        copy.path(), import_args(fixture("airports.csv"), fixture("countries.csv"), fixture("regions.csv")));
     EXPECT_EQ(got.status, 4) << got.err;
     EXPECT_NE(got.err.find("aucun fichier n'a change"), std::string::npos) << got.err;
     EXPECT_TRUE(folder_snapshot(copy.path()) == before) << "a file of the folder changed";

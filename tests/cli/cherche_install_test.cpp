@@ -37,10 +37,10 @@ protected:
     static void SetUpTestSuite() {
         prefix_ = new TempFolder;
         int status = 0;
-        log_ = new std::string(shell(std::string("'") + AEROPORTS_CMAKE_COMMAND + "' --install " +
-                                         quoted(AEROPORTS_BINARY_DIR) + " --prefix " + quoted(prefix_->path()) +
-                                         " 2>&1",
-                                     status));
+        log_ =
+            new std::string(shell(std::string("'") + AEROPORTS_CMAKE_COMMAND + "' --install " +
+                                      quoted(AEROPORTS_BINARY_DIR) + " --prefix " + quoted(prefix_->path()) + " 2>&1",
+                                  status));
         status_ = status;
     }
     static void TearDownTestSuite() {
@@ -78,9 +78,10 @@ TEST_F(ChercheInstall, TheTreeHoldsProgramsPagesListsAndCompletion) {
     TempFolder work;
     for (const char* list : {"aeroports_base.txt", "pays.txt"})
         fs::copy_file(prefix() / "share" / "aeroports" / list, work.path() / list);
-    const std::string found = shell("cd " + quoted(work.path()) + " && " + quoted(prefix() / "bin" / "aeroports-cherche") +
-                                        " creer >/dev/null && " + quoted(prefix() / "bin" / "aeroports-cherche") + " code lfpo",
-                                    status);
+    const std::string found =
+        shell("cd " + quoted(work.path()) + " && " + quoted(prefix() / "bin" / "aeroports-cherche") +
+                  " creer >/dev/null && " + quoted(prefix() / "bin" / "aeroports-cherche") + " code lfpo",
+              status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(found.find("PARIS-ORLY"), std::string::npos) << found;
 }
@@ -94,11 +95,8 @@ TEST_F(ChercheInstall, TheInstalledProgramImportsThroughTheInstalledImporter) {
     ASSERT_TRUE(fs::is_regular_file(importer)) << importer;
     EXPECT_EQ(::access(importer.c_str(), X_OK), 0);
     const fs::path opendata = prefix() / "share" / "aeroports" / "opendata";
-    const std::vector<std::string> args = {"importer",
-                                           "--sans-creer",
-                                           (opendata / "airports.csv").string(),
-                                           (opendata / "countries.csv").string(),
-                                           (opendata / "regions.csv").string()};
+    const std::vector<std::string> args = {"importer", "--sans-creer", (opendata / "airports.csv").string(),
+                                           (opendata / "countries.csv").string(), (opendata / "regions.csv").string()};
     auto run_in = [&](const fs::path& program, const fs::path& folder, int& status) {
         std::string line = "cd " + quoted(folder) + " && " + quoted(program);
         for (const std::string& a : args) line += " " + quoted(fs::path(a));
@@ -180,7 +178,8 @@ TEST_F(ChercheInstall, TheCompletionOffersCommandsAndOptions) {
         const std::string offered =
             shell("bash --norc --noprofile -c 'source \"$0\"; COMP_WORDS=(" + c.words +
                       "); COMP_CWORD=$((${#COMP_WORDS[@]}-1)); _aeroports_cherche; echo \"${COMPREPLY[*]}\"; "
-                      "complete -p aeroports-cherche' " + quoted(script),
+                      "complete -p aeroports-cherche' " +
+                      quoted(script),
                   status);
         EXPECT_EQ(status, 0) << c.words;
         EXPECT_EQ(offered, c.offered + "\ncomplete -F _aeroports_cherche aeroports-cherche\n") << c.words;

@@ -112,7 +112,8 @@ Json country_value(const CountryGroup& country) {
         s["est_etat"] = state.in_state != 0;
         const Json state_ref = state.in_state ? code_and_name(state.state, s["nom"]) : Json(nullptr);
         Json airports = Json::array();
-        for (const AirportLine& airport : state.airports) airports.push_back(airport_value(airport, country_ref, state_ref));
+        for (const AirportLine& airport : state.airports)
+            airports.push_back(airport_value(airport, country_ref, state_ref));
         s["aeroports"] = airports;
         s["total"] = state.airports.size();
         states.push_back(s);
@@ -142,9 +143,24 @@ TEST_F(ChercheJsonListing, StreamedDocumentIsTheGatheredOne) {
              return j;
          }},
         // A country of states and one without, one in two runs of lines.
-        {{"--json", "pays", "US"}, [] { CountryGroup c; EXPECT_EQ(query_country_airports("US", c), QUERY_FOUND); return country_value(c); }},
-        {{"--json", "pays", "FR"}, [] { CountryGroup c; EXPECT_EQ(query_country_airports("FR", c), QUERY_FOUND); return country_value(c); }},
-        {{"--json", "pays", "RU"}, [] { CountryGroup c; EXPECT_EQ(query_country_airports("RU", c), QUERY_FOUND); return country_value(c); }},
+        {{"--json", "pays", "US"},
+         [] {
+             CountryGroup c;
+             EXPECT_EQ(query_country_airports("US", c), QUERY_FOUND);
+             return country_value(c);
+         }},
+        {{"--json", "pays", "FR"},
+         [] {
+             CountryGroup c;
+             EXPECT_EQ(query_country_airports("FR", c), QUERY_FOUND);
+             return country_value(c);
+         }},
+        {{"--json", "pays", "RU"},
+         [] {
+             CountryGroup c;
+             EXPECT_EQ(query_country_airports("RU", c), QUERY_FOUND);
+             return country_value(c);
+         }},
     };
     for (const ListingCase& c : cases) {
         SCOPED_TRACE(describe(c.args));

@@ -14,9 +14,8 @@ using namespace cli_test;
 
 namespace {
 
-const std::vector<std::string> OUTPUTS = {"aeroports.txt",       "etats.txt",        "aeroportsOACI.idx",
-                                          "aeroportsStates.idx", "aeroportsPays.idx", "etats.idx",
-                                          "pays.idx"};
+const std::vector<std::string> OUTPUTS = {"aeroports.txt",     "etats.txt", "aeroportsOACI.idx", "aeroportsStates.idx",
+                                          "aeroportsPays.idx", "etats.idx", "pays.idx"};
 
 std::map<std::string, std::string> outputs_of(const fs::path& folder) {
     std::map<std::string, std::string> files;
@@ -81,8 +80,8 @@ TEST(ChercheKill, CreerKilledAtAnyMomentLeavesAllOldOrAllNewFiles) {
         }
         (all_new ? saw_new : saw_old) += 1;
     }
-    std::cout << "[ kill -9  ] aeroports-cherche creer: " << kills << " kills over " << longest << " us runs: "
-              << saw_old << " all old, " << saw_new << " all new\n";
+    std::cout << "[ kill -9  ] aeroports-cherche creer: " << kills << " kills over " << longest
+              << " us runs: " << saw_old << " all old, " << saw_new << " all new\n";
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ void fill_sample_dir(const fs::path& dir, bool open_data) {
 
 TEST(ChercheLists, TheAdviceNamesWhatIsThereToUse) {
     TempFolder root;
-    const fs::path full = root.path() / "full", lists_only = root.path() / "lists",
-                   blank = root.path() / "a b'c", none = root.path() / "none";
+    const fs::path full = root.path() / "full", lists_only = root.path() / "lists", blank = root.path() / "a b'c",
+                   none = root.path() / "none";
     fill_sample_dir(full, true);
     fill_sample_dir(lists_only, false);
     fill_sample_dir(blank, false);
@@ -44,7 +44,8 @@ TEST(ChercheLists, TheAdviceNamesWhatIsThereToUse) {
         std::vector<std::string> lines;  // the advice, line by line
     };
     const std::string then = "puis lancez \"aeroports-cherche creer\" ou passez par le menu de creation d'aeroports,";
-    const std::string import = " importez les donnees ouvertes d'OurAirports et creez tous les fichiers en une commande :";
+    const std::string import =
+        " importez les donnees ouvertes d'OurAirports et creez tous les fichiers en une commande :";
     const std::string generic = "  aeroports-cherche importer AIRPORTS.csv COUNTRIES.csv REGIONS.csv";
     const std::string f = full.string(), l = lists_only.string();
     const std::vector<AdviceCase> cases = {
@@ -65,8 +66,8 @@ TEST(ChercheLists, TheAdviceNamesWhatIsThereToUse) {
         {"a folder name that the shell would split",
          {"aeroports_base.txt"},
          blank,
-         {"Pour partir des listes d'exemple installees :", "  cp '" + root.path().string() + "/a b'\\''c/aeroports_base.txt' .",
-          then, "ou" + import, generic}},
+         {"Pour partir des listes d'exemple installees :",
+          "  cp '" + root.path().string() + "/a b'\\''c/aeroports_base.txt' .", then, "ou" + import, generic}},
         {"nothing installed",
          {"aeroports_base.txt", "pays.txt"},
          none,
@@ -116,7 +117,8 @@ TEST(ChercheLists, TheImportStepAloneLeadsToAWorkingSearch) {
     ASSERT_FALSE(lines.empty());
     const std::string step = lines.back();
     ASSERT_EQ(step.rfind("  aeroports-cherche importer ", 0), 0u) << step;
-    ASSERT_EQ(run_shell(work.path(), "PATH='" + std::string(AEROPORTS_BINARY_DIR) + "':\"$PATH\"" + step + " >/dev/null"), 0)
+    ASSERT_EQ(
+        run_shell(work.path(), "PATH='" + std::string(AEROPORTS_BINARY_DIR) + "':\"$PATH\"" + step + " >/dev/null"), 0)
         << step;
     const Outcome after = run_program(work.path(), {"code", "LFPG"});
     EXPECT_EQ(after.status, 0) << after.err;

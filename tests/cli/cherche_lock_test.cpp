@@ -31,9 +31,8 @@ using namespace cli_test;
 
 namespace {
 
-const std::vector<std::string> OUTPUTS = {"aeroports.txt",       "etats.txt",        "aeroportsOACI.idx",
-                                          "aeroportsStates.idx", "aeroportsPays.idx", "etats.idx",
-                                          "pays.idx"};
+const std::vector<std::string> OUTPUTS = {"aeroports.txt",     "etats.txt", "aeroportsOACI.idx", "aeroportsStates.idx",
+                                          "aeroportsPays.idx", "etats.idx", "pays.idx"};
 
 int runs_per_loop() {
     const char* runs = std::getenv("AEROPORTS_LOCK_RUNS");
@@ -191,8 +190,7 @@ void creation_loop_beside(const fs::path& folder, const std::string& golden_list
     Tally tally;
     std::atomic<bool> stop{false};
     std::vector<std::thread> searchers;
-    for (int i = 0; i < search_loops; ++i)
-        searchers.emplace_back([&] { search_loop(folder, {&a, &b}, stop, tally); });
+    for (int i = 0; i < search_loops; ++i) searchers.emplace_back([&] { search_loop(folder, {&a, &b}, stop, tally); });
     const int runs = runs_per_loop();
     for (int i = 0; i < runs; ++i) {
         const Set& own = i % 2 ? b : a;

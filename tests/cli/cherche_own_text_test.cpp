@@ -18,20 +18,20 @@ TEST(OwnText, PrintableUtf8IsValidUtf8WithoutControls) {
         {"LFPG", 1},
         {"zürich", 1},
         {"北京", 1},
-        {"\xF0\x9F\x9B\xAB", 1},      // an emoji, four bytes
-        {"\xC2\xA0", 1},              // U+00A0, the first after the C1 controls
-        {"\xC2\x9F", 0},              // U+009F, a C1 control
+        {"\xF0\x9F\x9B\xAB", 1},  // an emoji, four bytes
+        {"\xC2\xA0", 1},          // U+00A0, the first after the C1 controls
+        {"\xC2\x9F", 0},          // U+009F, a C1 control
         {"\xC2\x80", 0},
         {"a\x1b[2J", 0},
         {"a\x7f", 0},
         {"tab\there", 0},
-        {"\xC3", 0},                  // cut short
-        {"\xC3\x28", 0},              // a lead without its continuation
-        {"\xBC", 0},                  // a continuation alone
-        {"\xC0\xAF", 0},              // overlong
-        {"\xE0\x80\xAF", 0},          // overlong, three bytes
-        {"\xED\xA0\x80", 0},          // a surrogate
-        {"\xF4\x90\x80\x80", 0},      // past U+10FFFF
+        {"\xC3", 0},              // cut short
+        {"\xC3\x28", 0},          // a lead without its continuation
+        {"\xBC", 0},              // a continuation alone
+        {"\xC0\xAF", 0},          // overlong
+        {"\xE0\x80\xAF", 0},      // overlong, three bytes
+        {"\xED\xA0\x80", 0},      // a surrogate
+        {"\xF4\x90\x80\x80", 0},  // past U+10FFFF
         {"\xFF", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(printable_utf8(c.text), c.printable) << c.text;

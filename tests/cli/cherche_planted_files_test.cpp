@@ -84,8 +84,7 @@ TEST_F(ChercheCommitOwner, WhatAnotherUserPlantsIsNeitherFollowedNorRemoved) {
         const char* left;  // the planted names, all told by the victim's commands
         void (*plant)(const fs::path& team);
     } cases[] = {
-        {"a journal and the airport file it names",
-         "aeroports.commit aeroports.txt.tmp",
+        {"a journal and the airport file it names", "aeroports.commit aeroports.txt.tmp",
          [](const fs::path& team) {
              std::string forged = read_file(team / "aeroports.txt");
              forged.replace(forged.find(LFPG_NAME), LFPG_NAME.size(), "PWNED BY MALLORY");
@@ -157,8 +156,7 @@ TEST_F(ChercheCommitOwner, AnotherUsersFileInTheWayInASharedTmpIsToldBeforeAnyth
     EXPECT_NE(made.err.find("les anciens fichiers restent en place"), std::string::npos) << made.err;
     EXPECT_TRUE(folder_snapshot(team) == before);
     EXPECT_FALSE(fs::exists(team / "aeroports.commit"));
-    for (const auto& e : fs::directory_iterator(team))
-        EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    for (const auto& e : fs::directory_iterator(team)) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
 }
 
 }  // namespace

@@ -43,7 +43,11 @@ void write_hostile_lists(const fs::path& folder) {
     base << "WES" << REPORT << "QUARRY\n"
          << "CD\n"
          << station("WQ", RETITLE + "ABCD", "XWSF", "ZQ")
-         << station("WQ", "HIGH \x82\x9b\xc2\x9b\xff\xe9\x7f""END", "XWSG", "ZQ") << "\n"
+         << station("WQ",
+                    "HIGH \x82\x9b\xc2\x9b\xff\xe9\x7f"
+                    "END",
+                    "XWSG", "ZQ")
+         << "\n"
          << "ODD\n"
          << "CD\n"
          << station("  ", "CODED", "XWSH", "\x1b\x07") << "\n";
@@ -221,7 +225,7 @@ TEST(PrintableText, TheLocaleChoosesTheForm) {
         {"C.UTF-8", nullptr, nullptr, PRINTABLE_GLYPHS},
         {"fr_FR.utf8", nullptr, nullptr, PRINTABLE_GLYPHS},
         {"fr_FR.UTF-8@euro", nullptr, nullptr, PRINTABLE_GLYPHS},
-        {"", "fr_FR.UTF-8", "C", PRINTABLE_GLYPHS},      // an empty LC_ALL counts as unset
+        {"", "fr_FR.UTF-8", "C", PRINTABLE_GLYPHS},  // an empty LC_ALL counts as unset
         {nullptr, nullptr, "en_US.UTF-8", PRINTABLE_GLYPHS},
         {"C", "fr_FR.UTF-8", "fr_FR.UTF-8", PRINTABLE_ESCAPES},  // LC_ALL first
         {"POSIX", nullptr, nullptr, PRINTABLE_ESCAPES},

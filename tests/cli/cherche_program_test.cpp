@@ -16,16 +16,16 @@ TEST_F(ChercheProgram, AnswersAsTheCommandsRunInProcess) {
     const std::vector<std::vector<std::string>> commands = {
         {"code", "LFPG"},
         {"--json", "code", "LFPG"},
-        {"code", "ZZZZ"},                              // not found: the message, status 1
-        {"position", "48 51N", "002 21E"},             // distances and bearings: libm on first need
+        {"code", "ZZZZ"},                   // not found: the message, status 1
+        {"position", "48 51N", "002 21E"},  // distances and bearings: libm on first need
         {"-n", "100", "--json", "position", "-33.87", "151.21"},
         {"distance", "LFPG", "KJFK"},
         {"--json", "distance", "YSSY", "LFPG"},
         {"pays", "US"},
-        {"tous"},                                      // past 64 KiB: several writes
+        {"tous"},  // past 64 KiB: several writes
         {"--json", "tous"},
         {"etat", "US", "ZZ"},
-        {"code", "LFP"},                               // bad usage: status 2, the usage's hint
+        {"code", "LFP"},  // bad usage: status 2, the usage's hint
         {"--version"},
     };
     for (const std::vector<std::string>& args : commands) {

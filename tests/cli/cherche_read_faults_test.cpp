@@ -72,12 +72,13 @@ struct ReadFault {
     FileIoFault fault;
     bool interrupted;  // an interrupted commit waits in the folder
     int status;
-    std::string told;  // a part of the message
+    std::string told;                         // a part of the message
     const std::vector<std::string>& changed;  // the files that the run replaces
 };
 
 TEST_F(ChercheReadFaults, EachReadOrOpenThatFailsIsToldAndChangesNothing) {
-    const std::string lock_failed = std::string(FOLDER_LOCK_FAILED_TEXT) + " (erreur d'entree-sortie) : rien n'a ete cree";
+    const std::string lock_failed =
+        std::string(FOLDER_LOCK_FAILED_TEXT) + " (erreur d'entree-sortie) : rien n'a ete cree";
     const std::string interrupted = "une creation interrompue n'a pas pu etre terminee : rien n'a ete cree";
     const ReadFault cases[] = {
         {"the lock's open", FileIoCall::open_read, FOLDER_LOCK_FILE, 1, FileIoFault::fail_once, false, 4, lock_failed,
@@ -86,8 +87,8 @@ TEST_F(ChercheReadFaults, EachReadOrOpenThatFailsIsToldAndChangesNothing) {
          UNCHANGED},
         {"the journal's read", FileIoCall::read, RUN_JOURNAL_FILE, 1, FileIoFault::fail_once, true, 4, interrupted,
          UNCHANGED},
-        {"the station list's first look", FileIoCall::open_read, "aeroports_base.txt", 1, FileIoFault::fail_once,
-         false, 3, "aeroports_base.txt : rien n'a ete cree", UNCHANGED},
+        {"the station list's first look", FileIoCall::open_read, "aeroports_base.txt", 1, FileIoFault::fail_once, false,
+         3, "aeroports_base.txt : rien n'a ete cree", UNCHANGED},
         {"the station list's open", FileIoCall::open_read, "aeroports_base.txt", 2, FileIoFault::fail_once, false, 4,
          NOTHING_REPLACED, UNCHANGED},
         {"the station list vanishing", FileIoCall::open_read, "aeroports_base.txt", 2, FileIoFault::missing, false, 4,
@@ -98,8 +99,8 @@ TEST_F(ChercheReadFaults, EachReadOrOpenThatFailsIsToldAndChangesNothing) {
          "pays.txt : rien n'a ete cree", UNCHANGED},
         {"the country list vanishing", FileIoCall::open_read, "pays.txt", 2, FileIoFault::missing, false, 3,
          "fichier introuvable : pays.txt\n", AIRPORTS_AND_STATES},
-        {"the country list's read", FileIoCall::read, "pays.txt", 1, FileIoFault::fail_once, false, 4,
-         NOTHING_REPLACED, UNCHANGED},
+        {"the country list's read", FileIoCall::read, "pays.txt", 1, FileIoFault::fail_once, false, 4, NOTHING_REPLACED,
+         UNCHANGED},
     };
     for (const ReadFault& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,14 +9,20 @@ namespace {
 using namespace cli_test;
 
 const std::vector<std::vector<std::string>> SEARCHES = {
-    {"code", "LFPG"},          {"code", "KJFK"},     {"pays", "FR"}, {"etat", "US", "CA"},
-    {"position", "48 51N", "002 21E"}, {"tous"}, {"nom", "orly"}, {"--json", "code", "EGLL"},
+    {"code", "LFPG"},
+    {"code", "KJFK"},
+    {"pays", "FR"},
+    {"etat", "US", "CA"},
+    {"position", "48 51N", "002 21E"},
+    {"tous"},
+    {"nom", "orly"},
+    {"--json", "code", "EGLL"},
 };
 
 // How the folder is made read-only for the program.
 struct ReadOnlyCase {
     const char* what;
-    uid_t owner;       // the folder's owner (and its files')
+    uid_t owner;  // the folder's owner (and its files')
     mode_t folder_mode;
     RunAs how;
 };
@@ -43,7 +49,8 @@ TEST_F(ChercheReadOnly, SearchesAnswerAndChangeNothingWhereTheFilesCannotBeWritt
     for (const ReadOnlyCase& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder copy;
-        for (const auto& e : fs::directory_iterator(folder())) fs::copy_file(e.path(), copy.path() / e.path().filename());
+        for (const auto& e : fs::directory_iterator(folder()))
+            fs::copy_file(e.path(), copy.path() / e.path().filename());
         give_to(copy.path(), c.owner);
         if (c.owner != 0) {
             for (const auto& e : fs::directory_iterator(copy.path())) ASSERT_EQ(::chmod(e.path().c_str(), 0444), 0);

@@ -154,7 +154,7 @@ TEST_F(ChercheScreens, FullListingHoldsTheScreensLines) {
 
 TEST_F(ChercheScreens, NearestAirportsHoldTheScreensLines) {
     struct PositionCase {
-        std::string keys;   // typed into the mask
+        std::string keys;  // typed into the mask
         std::vector<std::string> args;
     };
     const std::vector<PositionCase> cases = {

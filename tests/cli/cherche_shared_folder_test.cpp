@@ -50,7 +50,8 @@ public:
     // 1 when some file of the shared folder holds the secret.
     bool leaked() const {
         for (const auto& e : fs::directory_iterator(shared()))
-            if (!e.is_symlink() && e.is_regular_file() && read_file(e.path()).find("7731-2280") != std::string::npos) return true;
+            if (!e.is_symlink() && e.is_regular_file() && read_file(e.path()).find("7731-2280") != std::string::npos)
+                return true;
         return false;
     }
 
@@ -74,8 +75,8 @@ TEST(ChercheSharedFolder, ALinkToAPrivateFileIsFollowedOnlyWhenNoOtherUserCouldH
         uid_t folder_owner;
         mode_t folder_mode;
         uid_t link_owner;
-        uid_t runner;       // who runs the creation: the victim, or root from a cron job
-        bool followed;      // true: the links lead to the installed lists; false: to the private file
+        uid_t runner;   // who runs the creation: the victim, or root from a cron job
+        bool followed;  // true: the links lead to the installed lists; false: to the private file
     };
     const Case cases[] = {
         {"the victim's team folder (3775), links by a teammate", VICTIM, 03775, ATTACKER, VICTIM, false},
@@ -164,7 +165,7 @@ TEST(ChercheSharedFolder, APipePlantedUnderANameIsRefusedAtOnce) {
         const char* name;               // the name taken by the teammate's pipe
         std::vector<std::string> args;  // the victim's command
         int status;
-        const char* said;               // part of standard error
+        const char* said;  // part of standard error
     };
     const Case cases[] = {
         {"aeroports_base.txt", {"creer"}, 3, "aeroports_base.txt refuse : ce n'est pas un fichier ordinaire"},

@@ -35,11 +35,11 @@ struct StatusCase {
     const char* what;
     FolderKind folder;
     std::vector<std::string> args;
-    bool output_full;                    // standard output on /dev/full
+    bool output_full;  // standard output on /dev/full
     int status;
-    std::vector<std::string> err_holds;  // parts of standard error; none: it is empty
-    std::vector<std::string> out_holds;  // parts of standard output
-    std::vector<std::string> out_lacks;  // texts standard output must not hold
+    std::vector<std::string> err_holds;    // parts of standard error; none: it is empty
+    std::vector<std::string> out_holds;    // parts of standard output
+    std::vector<std::string> out_lacks;    // texts standard output must not hold
     std::vector<std::string> err_lacks{};  // texts standard error must not hold
 };
 
@@ -108,7 +108,8 @@ TEST_F(ChercheStatuses, EachLimitAnswersAndEachStatusHasItsCause) {
             where = clash.path();
         }
         const auto before = folder_snapshot(where);
-        const Outcome got = run_program(where, c.args, "aeroports-cherche", false, c.output_full ? "/dev/full" : nullptr);
+        const Outcome got =
+            run_program(where, c.args, "aeroports-cherche", false, c.output_full ? "/dev/full" : nullptr);
         EXPECT_EQ(got.status, c.status) << got.err;
         if (c.err_holds.empty()) {
             EXPECT_EQ(got.err, "");

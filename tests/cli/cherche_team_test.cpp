@@ -63,8 +63,9 @@ TEST_F(ChercheDataFolder, EveryCommandReadsTheNamedFolderAsIfRunThere) {
         SCOPED_TRACE(describe(args));
         const Outcome there = run_with(folder(), args);
         for (const bool by_variable : {false, true}) {
-            const Outcome got = by_variable ? run_with(elsewhere.path(), args, {std::string("AEROPORTS_DONNEES=") + folder().string()})
-                                            : run_with(elsewhere.path(), with_folder(folder(), args));
+            const Outcome got =
+                by_variable ? run_with(elsewhere.path(), args, {std::string("AEROPORTS_DONNEES=") + folder().string()})
+                            : run_with(elsewhere.path(), with_folder(folder(), args));
             EXPECT_EQ(got.status, there.status) << got.err;
             EXPECT_EQ(got.out, there.out);
             if (there.status == 0) {
@@ -89,8 +90,8 @@ TEST(ChercheDataFolderWrites, CreerAndImporterWriteInTheNamedFolder) {
     TempFolder imported;
     for (const char* name : {"airports.csv", "countries.csv", "regions.csv"})
         fs::copy_file(opendata(name), caller.path() / name);
-    const Outcome got = run_with(caller.path(), with_folder(imported.path(), {"importer", "airports.csv", "countries.csv",
-                                                                              "regions.csv"}));
+    const Outcome got = run_with(
+        caller.path(), with_folder(imported.path(), {"importer", "airports.csv", "countries.csv", "regions.csv"}));
     ASSERT_EQ(got.status, 0) << got.err;
     const long kept = lines_of(imported.path() / "aeroports.txt");
     EXPECT_GT(kept, 4000);
@@ -111,7 +112,7 @@ TEST_F(ChercheDataFolder, TheOptionWinsOverTheVariableWhichWinsOverTheCurrentFol
         const char* variable;  // nullptr: not set
         std::string option;    // "": no -C
         int status;
-        std::string named;     // the folder the message names ("": none)
+        std::string named;  // the folder the message names ("": none)
     };
     const std::vector<Case> cases = {
         {"the current folder alone", full, nullptr, "", 0, ""},
@@ -133,7 +134,8 @@ TEST_F(ChercheDataFolder, TheOptionWinsOverTheVariableWhichWinsOverTheCurrentFol
             EXPECT_NE(got.out.find("LFPG"), std::string::npos) << got.out;
         }
         if (!c.named.empty()) {
-            EXPECT_EQ(got.err.rfind("aeroports-cherche : " + c.named + " : fichiers introuvables : aeroports.txt", 0), 0u)
+            EXPECT_EQ(got.err.rfind("aeroports-cherche : " + c.named + " : fichiers introuvables : aeroports.txt", 0),
+                      0u)
                 << got.err;
         }
     }
@@ -159,8 +161,8 @@ TEST(ChercheDataFolderErrors, AFolderThatIsNotThereOrNotAFolderIsStatusThreeWith
     };
     const auto before = folder_snapshot(cwd.path());
     for (const Case& c : cases) {
-        for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
-                 {"code", "LFPG"}, {"creer"}, {"-q", "creer"}, opendata_import()}) {
+        for (const std::vector<std::string>& command :
+             std::vector<std::vector<std::string>>{{"code", "LFPG"}, {"creer"}, {"-q", "creer"}, opendata_import()}) {
             SCOPED_TRACE(c.folder + (c.by_variable ? " (variable) " : " (-C) ") + describe(command));
             const Outcome got = c.by_variable
                                     ? run_with(cwd.path(), command, {std::string("AEROPORTS_DONNEES=") + c.folder})
@@ -187,7 +189,8 @@ TEST(ChercheDataFolderLock, TheNamedFoldersLockHolds) {
     const Outcome got = run_child(program_child(caller.path(), with_folder(target.path(), {"creer"})), HANG_BOUND_MS);
     ::close(fd);
     EXPECT_EQ(got.status, 4) << got.err;
-    EXPECT_EQ(got.err.rfind("aeroports-cherche : " + target.path().string() + " : " + FOLDER_HELD_TEXT, 0), 0u) << got.err;
+    EXPECT_EQ(got.err.rfind("aeroports-cherche : " + target.path().string() + " : " + FOLDER_HELD_TEXT, 0), 0u)
+        << got.err;
     EXPECT_FALSE(fs::exists(target.path() / "aeroports.txt"));
     EXPECT_TRUE(names_in(caller.path()).empty());
 }
@@ -209,7 +212,8 @@ protected:
     }
     // A copy of the filled folder.
     static void fill(const TempFolder& copy) {
-        for (const auto& [name, content] : folder_snapshot(folder_->path())) std::ofstream(copy.path() / name) << content;
+        for (const auto& [name, content] : folder_snapshot(folder_->path()))
+            std::ofstream(copy.path() / name) << content;
     }
     // airports.csv cut at the line end nearest to fraction of its bytes.
     static fs::path cut(const TempFolder& where, double fraction) {
@@ -222,7 +226,8 @@ protected:
     static std::vector<std::string> import_of(const fs::path& airports, std::vector<std::string> options = {}) {
         std::vector<std::string> args = {"importer"};
         args.insert(args.end(), options.begin(), options.end());
-        for (const fs::path& p : {airports, opendata("countries.csv"), opendata("regions.csv")}) args.push_back(p.string());
+        for (const fs::path& p : {airports, opendata("countries.csv"), opendata("regions.csv")})
+            args.push_back(p.string());
         return args;
     }
     static inline TempFolder* folder_ = nullptr;
@@ -252,8 +257,7 @@ TEST_F(ChercheImportGuard, AnImportThatKeepsNoAirportIsRefusedAndChangesNothing)
     // the emptiness itself.
     TempFolder fresh;
     EXPECT_EQ(run_with(fresh.path(), import_of(header)).status, 3);
-    EXPECT_TRUE(names_in(fresh.path()).empty() ||
-                names_in(fresh.path()) == std::vector<std::string>{FOLDER_LOCK_FILE});
+    EXPECT_TRUE(names_in(fresh.path()).empty() || names_in(fresh.path()) == std::vector<std::string>{FOLDER_LOCK_FILE});
 }
 
 TEST_F(ChercheImportGuard, ACutDownloadIsRefusedWithBothCountsUnlessForced) {
@@ -265,8 +269,9 @@ TEST_F(ChercheImportGuard, ACutDownloadIsRefusedWithBothCountsUnlessForced) {
     EXPECT_EQ(refused.status, 3);
     EXPECT_EQ(refused.out, "");
     const std::string in_place = std::to_string(in_place_);
-    EXPECT_NE(refused.err.find("aeroports sur les " + in_place + " en place, moins de la moitie : rien n'a ete importe"),
-              std::string::npos)
+    EXPECT_NE(
+        refused.err.find("aeroports sur les " + in_place + " en place, moins de la moitie : rien n'a ete importe"),
+        std::string::npos)
         << refused.err;
     EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
     EXPECT_TRUE(folder_snapshot(copy.path()) == before) << "a file of the folder changed";
@@ -279,7 +284,8 @@ TEST_F(ChercheImportGuard, ACutDownloadIsRefusedWithBothCountsUnlessForced) {
     EXPECT_NE(forced.out.find("  " + in_place + " aeroports en place avant, " + std::to_string(kept) + " apres\n"),
               std::string::npos)
         << forced.out;
-    EXPECT_NE(refused.err.find("ne garderait que " + std::to_string(kept) + " aeroports"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("ne garderait que " + std::to_string(kept) + " aeroports"), std::string::npos)
+        << refused.err;
 
     // From the small set, the whole data set again is no shrink; the JSON
     // report gives both counts.
@@ -296,11 +302,10 @@ TEST(ChercheImportShrink, FewerThanHalfOfThoseInPlaceIsAShrink) {
         bool shrinks;
     };
     const Case cases[] = {
-        {-1, 0, false},  {-1, 5, false},  {0, 0, false},    {0, 7, false},   {100, 50, false},
-        {100, 49, true}, {101, 50, true}, {101, 51, false}, {1, 0, true},    {5000, 9000, false},
+        {-1, 0, false},  {-1, 5, false},  {0, 0, false},    {0, 7, false}, {100, 50, false},
+        {100, 49, true}, {101, 50, true}, {101, 51, false}, {1, 0, true},  {5000, 9000, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(cherche_import_shrinks(c.had, c.has), c.shrinks) << c.had << " -> " << c.has;
+    for (const Case& c : cases) EXPECT_EQ(cherche_import_shrinks(c.had, c.has), c.shrinks) << c.had << " -> " << c.has;
 }
 
 // --- Quiet runs and short usage errors -------------------------------------
@@ -319,10 +324,14 @@ TEST(ChercheQuiet, NothingOnStandardOutputOnSuccessTheErrorOnFailure) {
         {{"--quiet", "--json", "creer"}, &lists_only.path(), 0, ""},
         {{"-q", "importer", opendata("airports.csv").string(), opendata("countries.csv").string(),
           opendata("regions.csv").string()},
-         &folder.path(), 0, ""},
+         &folder.path(),
+         0,
+         ""},
         {{"-q", "--json", "importer", "--sans-creer", opendata("airports.csv").string(),
           opendata("countries.csv").string(), opendata("regions.csv").string()},
-         &folder.path(), 0, ""},
+         &folder.path(),
+         0,
+         ""},
         {{"-q", "creer"}, nullptr, 3, "fichiers introuvables : aeroports_base.txt, pays.txt : rien n'a ete cree"},
         {{"-q", "importer", "/absent.csv", "b.csv", "c.csv"}, nullptr, 3, "/absent.csv : fichier introuvable"},
     };

@@ -146,9 +146,9 @@ inline std::string program_for_any_user(const std::string& program) {
 
 // --- Child processes --------------------------------------------------------
 
-constexpr int NO_START = 126;   // exit status of a child that could not open its files or enter its folder
-constexpr int NO_USER = 125;    // exit status of a child that could not drop its privileges
-constexpr int TIMED_OUT = -2;   // Outcome::status of a run killed at its deadline
+constexpr int NO_START = 126;  // exit status of a child that could not open its files or enter its folder
+constexpr int NO_USER = 125;   // exit status of a child that could not drop its privileges
+constexpr int TIMED_OUT = -2;  // Outcome::status of a run killed at its deadline
 // The deadline of a child run against a lock held or stopped: far past any
 // wait of the program's own, not a timing, only a hang turned into a failure.
 constexpr int HANG_BOUND_MS = 60000;
@@ -400,8 +400,8 @@ inline int bearing(long lat1, long lon1, long lat2, long lon2) {
     if (same || antipodal) return 0;
     const double k = M_PI / 180.0 / 3600.0;
     const double y = std::sin((lon2 - lon1) * k) * std::cos(lat2 * k);
-    const double x = std::cos(lat1 * k) * std::sin(lat2 * k) -
-                     std::sin(lat1 * k) * std::cos(lat2 * k) * std::cos((lon2 - lon1) * k);
+    const double x =
+        std::cos(lat1 * k) * std::sin(lat2 * k) - std::sin(lat1 * k) * std::cos(lat2 * k) * std::cos((lon2 - lon1) * k);
     const double degrees = std::fmod(std::atan2(y, x) * 180.0 / M_PI + 360.0, 360.0);
     return static_cast<int>(std::lround(degrees)) % 360;
 }

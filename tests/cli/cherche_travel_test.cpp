@@ -16,9 +16,8 @@ using Json = nlohmann::json;
 namespace {
 
 // A station line of 83 characters at the list's columns.
-std::string station(const std::string& state, const std::string& name, const std::string& oaci,
-                    const std::string& iata, const std::string& latitude, const std::string& longitude,
-                    const std::string& country) {
+std::string station(const std::string& state, const std::string& name, const std::string& oaci, const std::string& iata,
+                    const std::string& latitude, const std::string& longitude, const std::string& country) {
     std::string line(83, ' ');
     line.replace(0, state.size(), state);
     line.replace(3, name.size(), name);
@@ -189,7 +188,8 @@ TEST_F(ChercheTravel, IataWithoutTheStationListOrTheFilesIsStatusThree) {
         SCOPED_TRACE(c.removed);
         TempFolder copy;
         for (const auto& entry : fs::directory_iterator(folder()))
-            if (entry.path().filename() != c.removed) fs::copy_file(entry.path(), copy.path() / entry.path().filename());
+            if (entry.path().filename() != c.removed)
+                fs::copy_file(entry.path(), copy.path() / entry.path().filename());
         const Outcome got = run_program(copy.path(), {"iata", "CDG"});
         EXPECT_EQ(got.status, 3);
         EXPECT_EQ(got.out, "");

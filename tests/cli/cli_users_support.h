@@ -16,9 +16,9 @@
 
 namespace cli_test {
 
-constexpr uid_t NOBODY = 65534;        // the unprivileged user of the tests
-constexpr uid_t SECOND_USER = 65533;   // a second one, for the attacker or the victim
-constexpr int NO_MOUNT = 124;          // the child could not make the read-only mount
+constexpr uid_t NOBODY = 65534;       // the unprivileged user of the tests
+constexpr uid_t SECOND_USER = 65533;  // a second one, for the attacker or the victim
+constexpr int NO_MOUNT = 124;         // the child could not make the read-only mount
 
 struct RunAs {
     uid_t uid = 0;                 // 0: as the test itself; else that user (and group of the same number)
@@ -52,8 +52,7 @@ inline Outcome run_as(const fs::path& folder, const std::string& program, const 
     child.after_chdir = [&how] {
         if (how.uid != 0) {
             const gid_t groups[1] = {how.extra_group};
-            if (::setgroups(how.extra_group ? 1 : 0, groups) != 0 || ::setgid(how.uid) != 0 ||
-                ::setuid(how.uid) != 0)
+            if (::setgroups(how.extra_group ? 1 : 0, groups) != 0 || ::setgid(how.uid) != 0 || ::setuid(how.uid) != 0)
                 return NO_USER;
         }
         for (const std::string& e : how.env) ::putenv(const_cast<char*>(e.c_str()));

@@ -48,8 +48,9 @@ TEST_F(MotdepassePlaces, TheSamePlaceAsTheProgramOrTheOneAskedFor) {
     got = run_as(data_, MOTDEPASSE, {"--utilisateur"}, how());
     ASSERT_EQ(got.status, 0) << got.err;
     // Said to wait behind the data folder's, which aeroports reads first.
-    EXPECT_EQ(got.err, "Mot de passe enregistre dans " + user_setting().string() +
-                           ".\nAttention : aeroports lit d'abord aeroports.conf du dossier de donnees, qui est a vous.\n");
+    EXPECT_EQ(got.err,
+              "Mot de passe enregistre dans " + user_setting().string() +
+                  ".\nAttention : aeroports lit d'abord aeroports.conf du dossier de donnees, qui est a vous.\n");
     struct stat st;
     ASSERT_EQ(::stat(user_setting().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);

@@ -47,9 +47,9 @@ SampleCounts sample_counts() {
 // From the main menu into the creation menu (its first entry highlighted).
 ::testing::AssertionResult open_creation_menu(Terminal& t) {
     t.send(e2e::ENTER);
-    return t.wait_until([&] { return t.row_contains(8, "|Creation des index et fichiers de base|") &&
-                                     t.attr(26, 10) == 0x73; },
-                        "creation menu with its first entry highlighted");
+    return t.wait_until(
+        [&] { return t.row_contains(8, "|Creation des index et fichiers de base|") && t.attr(26, 10) == 0x73; },
+        "creation menu with its first entry highlighted");
 }
 
 // Moves the creation menu's highlight down to the entry whose text starts at

@@ -42,8 +42,8 @@ void choose_search_entry(Terminal& t, int entry) {
 void search_code(Terminal& t, const std::string& code) {
     ASSERT_TRUE(open_search_menu(t));
     choose_search_entry(t, 0);
-    ASSERT_TRUE(t.wait_until([&] { return t.row_contains(3, "Recherche par OACI") && t.cursor_visible(); },
-                             "the code field"));
+    ASSERT_TRUE(
+        t.wait_until([&] { return t.row_contains(3, "Recherche par OACI") && t.cursor_visible(); }, "the code field"));
     for (char key : code) {
         t.send(std::string(1, key));
         ASSERT_TRUE(t.wait_input_consumed());
@@ -85,37 +85,38 @@ TEST_P(SignalInScreenE2e, EndsWithItsStatusAndTheTerminalRestored) {
     }
 
     switch (c.screen) {
-    case Screen::CreationRun:
-        // The signal while the run works: the program ends at its next wait.
-        t_.send(e2e::ENTER);
-        ASSERT_TRUE(t_.wait_text(8, "|Creation des index et fichiers de base|"));
-        t_.send(e2e::ENTER);
-        t_.send_signal(c.signo);
-        break;
-    case Screen::LongList:
-        ASSERT_TRUE(open_search_menu(t_));
-        choose_search_entry(t_, 4);
-        ASSERT_TRUE(t_.wait_until([&] { return t_.row_contains(2, "Listing de tous les aeroports"); }, "the listing"));
-        t_.press(Key::PageDown);
-        ASSERT_TRUE(t_.wait_input_consumed());
-        t_.send_signal(c.signo);
-        break;
-    default: {
-        ASSERT_TRUE(open_search_menu(t_));
-        const int entry = c.screen == Screen::CodeField      ? 0
-                          : c.screen == Screen::CountryField ? 1
-                          : c.screen == Screen::StateField   ? 2
-                                                             : 3;
-        const char* const titles[] = {"Recherche par OACI", "Recherche par pays", "Recherche par etat",
-                                      "Recherche par position"};
-        choose_search_entry(t_, entry);
-        ASSERT_TRUE(t_.wait_until([&] { return t_.row_contains(3, titles[entry]) && t_.cursor_visible(); },
-                                  titles[entry]));
-        t_.send(entry == 3 ? "4" : "F");  // in the middle of an entry
-        ASSERT_TRUE(t_.wait_input_consumed());
-        t_.send_signal(c.signo);
-        break;
-    }
+        case Screen::CreationRun:
+            // The signal while the run works: the program ends at its next wait.
+            t_.send(e2e::ENTER);
+            ASSERT_TRUE(t_.wait_text(8, "|Creation des index et fichiers de base|"));
+            t_.send(e2e::ENTER);
+            t_.send_signal(c.signo);
+            break;
+        case Screen::LongList:
+            ASSERT_TRUE(open_search_menu(t_));
+            choose_search_entry(t_, 4);
+            ASSERT_TRUE(
+                t_.wait_until([&] { return t_.row_contains(2, "Listing de tous les aeroports"); }, "the listing"));
+            t_.press(Key::PageDown);
+            ASSERT_TRUE(t_.wait_input_consumed());
+            t_.send_signal(c.signo);
+            break;
+        default: {
+            ASSERT_TRUE(open_search_menu(t_));
+            const int entry = c.screen == Screen::CodeField      ? 0
+                              : c.screen == Screen::CountryField ? 1
+                              : c.screen == Screen::StateField   ? 2
+                                                                 : 3;
+            const char* const titles[] = {"Recherche par OACI", "Recherche par pays", "Recherche par etat",
+                                          "Recherche par position"};
+            choose_search_entry(t_, entry);
+            ASSERT_TRUE(
+                t_.wait_until([&] { return t_.row_contains(3, titles[entry]) && t_.cursor_visible(); }, titles[entry]));
+            t_.send(entry == 3 ? "4" : "F");  // in the middle of an entry
+            ASSERT_TRUE(t_.wait_input_consumed());
+            t_.send_signal(c.signo);
+            break;
+        }
     }
     const e2e::ExitResult end = t_.wait_exit(20000);
     ASSERT_TRUE(end.ended) << end.describe();
@@ -216,9 +217,9 @@ const Damage DAMAGES[] = {
     {"cycle_to_root", [](std::string& f) { put32(f, 8, 0); }, true},
     {"cycle_to_itself",
      [](std::string& f) {
-         const int32_t child = static_cast<int32_t>(static_cast<unsigned char>(f[8]) | static_cast<unsigned char>(f[9]) << 8 |
-                                                    static_cast<unsigned char>(f[10]) << 16 |
-                                                    static_cast<unsigned char>(f[11]) << 24);
+         const int32_t child =
+             static_cast<int32_t>(static_cast<unsigned char>(f[8]) | static_cast<unsigned char>(f[9]) << 8 |
+                                  static_cast<unsigned char>(f[10]) << 16 | static_cast<unsigned char>(f[11]) << 24);
          if (child > 0 && static_cast<size_t>(child) + 12 <= f.size()) put32(f, static_cast<size_t>(child) + 8, child);
      },
      true},
@@ -293,7 +294,9 @@ std::string station_line(const std::string& state, const std::string& name, cons
 
 // Sequences that, sent raw, would set the window title, ask the terminal to
 // answer, leave the alternate screen or start a device control string.
-const char* const PLANTED[] = {"\x1b]0;PWN", "\x1b[6n", "\x1b[?1049l\x1b", "\x1bP1$q", "\x9b" "5n"};
+const char* const PLANTED[] = {"\x1b]0;PWN", "\x1b[6n", "\x1b[?1049l\x1b", "\x1bP1$q",
+                               "\x9b"
+                               "5n"};
 
 TEST(InjectionE2e, ControlBytesOfNamesAreDrawnAsGlyphsNeverSent) {
     e2e::TempDir dir;
@@ -301,7 +304,10 @@ TEST(InjectionE2e, ControlBytesOfNamesAreDrawnAsGlyphsNeverSent) {
     stations += station_line("  ", std::string("\x1b]0;PWN\x07") + "X", "XINJ", "XQ");
     stations += station_line("  ", "\x1b[6n\x01\x02\x7f\x80\xff", "XINK", "XQ");
     stations += station_line("  ", "\x1b[?1049l\x1b", "XINL", "XQ");
-    stations += station_line("  ", "\x1bP1$q\x9b" "5n", "XINM", "XQ");
+    stations += station_line("  ",
+                             "\x1bP1$q\x9b"
+                             "5n",
+                             "XINM", "XQ");
     stations += station_line("  ", "CR\rBS\bEND", "XINN", "XQ");
     stations += "\n";
     ASSERT_TRUE(dir.write_file("aeroports_base.txt", stations));
@@ -334,8 +340,8 @@ TEST(InjectionE2e, ControlBytesOfNamesAreDrawnAsGlyphsNeverSent) {
     t.send("Q");
     ASSERT_TRUE(t.wait_input_consumed());
     t.send(e2e::ENTER);
-    ASSERT_TRUE(t.wait_until([&] { return t.row_contains(9, "Liste pour") && t.wait_settled(30, 100); },
-                             "the country's list"));
+    ASSERT_TRUE(
+        t.wait_until([&] { return t.row_contains(9, "Liste pour") && t.wait_settled(30, 100); }, "the country's list"));
     EXPECT_TRUE(t.alt_screen()) << "something left the alternate screen";
     // CR and BS are glyphs too: the name stays in its window, whose left
     // side is whole on every row of the list.

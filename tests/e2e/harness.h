@@ -70,8 +70,29 @@ constexpr int EXIT_TIMEOUT_MS = 5000;     // waiting for the program to end
 
 // Keys that the terminfo entry names (sent as its key_* strings).
 enum class Key {
-    Up, Down, Left, Right, PageUp, PageDown, Home, End, Insert, Delete, Backspace,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Up,
+    Down,
+    Left,
+    Right,
+    PageUp,
+    PageDown,
+    Home,
+    End,
+    Insert,
+    Delete,
+    Backspace,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
 };
 
 // Raw bytes for keys that have no terminfo capability.
@@ -92,17 +113,17 @@ inline std::string bracketed_paste(const std::string& text) { return "\x1b[200~"
 std::string key_bytes(Key key);
 
 // The programs under test, in the build folder.
-std::string program_path();       // .../aeroports
-std::string motdepasse_path();    // .../aeroports-motdepasse
+std::string program_path();     // .../aeroports
+std::string motdepasse_path();  // .../aeroports-motdepasse
 // The folder of the sample data files.
 std::string sample_dir();
 
 // How the program ended.
 struct ExitResult {
-    bool ended = false;      // false: still running at the timeout (it was then killed)
-    bool exited = false;     // ended through exit()
-    int status = -1;         // exit status when exited
-    int signal = 0;          // the signal that ended it, when not exited
+    bool ended = false;   // false: still running at the timeout (it was then killed)
+    bool exited = false;  // ended through exit()
+    int status = -1;      // exit status when exited
+    int signal = 0;       // the signal that ended it, when not exited
     bool exited_with(int code) const { return ended && exited && status == code; }
     bool killed_by(int sig) const { return ended && !exited && signal == sig; }
     std::string describe() const;
@@ -187,10 +208,10 @@ public:
     int bg(int col, int row) const { return attr(col, row) >> 4; }    // PC colour number
     // Text of cells col..col+len-1 of a row, UTF-8.
     std::string text_at(int col, int row, int len) const;
-    std::string row_text(int row) const;           // the whole row, UTF-8
-    std::string row_trimmed(int row) const;        // without trailing blanks
+    std::string row_text(int row) const;     // the whole row, UTF-8
+    std::string row_trimmed(int row) const;  // without trailing blanks
     bool row_contains(int row, const std::string& text) const;
-    std::string screen_text() const;               // all rows, numbered, for messages
+    std::string screen_text() const;  // all rows, numbered, for messages
     // The screen as it shows: text, colours, cursor visibility, and the
     // cursor position only while it is visible. Compare two with same_screen.
     std::string snapshot() const;
@@ -217,7 +238,7 @@ public:
     // program gets SIGHUP and read errors. The screen stays as it was.
     void hang_up();
     pid_t pid() const { return pid_; }  // the child: the program, or its job-control shell
-    bool running();  // reaps the program if it has ended
+    bool running();                     // reaps the program if it has ended
 
     // Waits for the program to end, pumping its output meanwhile and draining
     // it afterwards. At the timeout the program is killed and ended is false.
@@ -250,7 +271,7 @@ private:
     pid_t pid_ = -1;
     bool reaped_ = false;
     int wait_status_ = 0;
-    bool eof_ = false;  // the pty gave end of output (every slave end closed)
+    bool eof_ = false;            // the pty gave end of output (every slave end closed)
     long long output_bytes_ = 0;  // read by pump since the start
     int cols_ = 80;
     int rows_ = 25;
@@ -259,9 +280,9 @@ private:
     bool alt_screen_ = false;
     struct termios initial_termios_ {};
     std::string program_;
-    std::string slave_name_;  // the pty's slave device, for its input queue
-    std::string held_;        // output bytes that may begin the leave-alternate-screen sequence
-    std::string output_;      // every byte the program wrote, in order
+    std::string slave_name_;      // the pty's slave device, for its input queue
+    std::string held_;            // output bytes that may begin the leave-alternate-screen sequence
+    std::string output_;          // every byte the program wrote, in order
     std::vector<Cell> last_alt_;  // the alternate screen kept when it was left, row by row
     int last_alt_cols_ = 0;
     int last_alt_cursor_col_ = 0;
@@ -270,9 +291,9 @@ private:
     size_t unchecked_ = 0;       // bytes sent since the last wait_input_consumed
     long long read_count();      // rchar of /proc/PID/io, -1 if unknown
     void note_sent(size_t n);
-    pid_t program_pid();          // the program's own process
+    pid_t program_pid();  // the program's own process
     bool job_control_ = false;
-    pid_t program_pid_ = -1;      // under job control, the shell's child
+    pid_t program_pid_ = -1;  // under job control, the shell's child
 };
 
 // Compares two snapshots, naming the first lines that differ.
@@ -317,16 +338,15 @@ constexpr const char TEST_PASSWORD[] = "Abcd1234";
 std::string asan_options_without_crash_handlers();
 
 // Screen states of the program.
-bool main_menu_shown(const Terminal& t);       // "MENU PRINCIPAL" window with its entries
-bool password_window_shown(const Terminal& t); // the password window (check or first start)
+bool main_menu_shown(const Terminal& t);        // "MENU PRINCIPAL" window with its entries
+bool password_window_shown(const Terminal& t);  // the password window (check or first start)
 
 // From the start of the program to the main menu: if the password window
 // comes, types password one key at a time (waiting for each star), Enter,
 // and waits for the main menu; on a first start (no setting yet) it types the
 // password and its confirmation. If the program goes straight to the main
 // menu, that is fine too. Returns once the main menu is drawn completely.
-::testing::AssertionResult reach_main_menu(Terminal& t, const std::string& password,
-                                           int timeout_ms = 15000);
+::testing::AssertionResult reach_main_menu(Terminal& t, const std::string& password, int timeout_ms = 15000);
 // From the main menu: the creation menu, then its three entries one after
 // the other, each waited for until its "Resultat" window says "Fichier
 // cree". Ends in the creation menu.

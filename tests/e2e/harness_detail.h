@@ -42,7 +42,9 @@ inline void write_all(int fd, const char* p, size_t n) {
         }
         if (w < 0 && errno == EINTR) continue;
         if (w < 0 && errno == EAGAIN && stalls++ < 200) {
-            struct pollfd pfd {fd, POLLOUT, 0};
+            struct pollfd pfd {
+                fd, POLLOUT, 0
+            };
             poll(&pfd, 1, 10);
             continue;
         }

@@ -17,8 +17,8 @@ TEST(HarnessE2e, TextColoursAndCursorLandInTheRightCells) {
     Terminal t;
     // Red on blue at (3, 2), bright white on cyan at (10, 5), then cursor to (7, 9).
     ASSERT_TRUE(run_script(t,
-        "printf '\\033[2;3H\\033[31;44mAB\\033[0m\\033[5;10H\\033[97;46mC\\033[0m\\033[9;7H'; "
-        "read x"));
+                           "printf '\\033[2;3H\\033[31;44mAB\\033[0m\\033[5;10H\\033[97;46mC\\033[0m\\033[9;7H'; "
+                           "read x"));
     ASSERT_TRUE(t.wait_until([&] { return t.char_at(10, 5) == 'C' && t.cursor_row() == 9; }, "script output"));
     EXPECT_EQ(t.text_at(3, 2, 2), "AB");
     // Terminal red (1) on blue (4) is PC red (4) on PC blue (1).
@@ -35,8 +35,9 @@ TEST(HarnessE2e, TextColoursAndCursorLandInTheRightCells) {
 TEST(HarnessE2e, TerminfoKeysAndUtf8ReachTheProgram) {
     Terminal t;
     // The shell echoes what it reads, byte by byte in octal, after a raw read.
-    ASSERT_TRUE(run_script(t, "stty raw -echo; printf 'ready\\r\\n'; dd bs=1 count=3 2>/dev/null | od -An -c; "
-                              "printf '\\r\\342\\225\\220|\\r\\n'; stty sane; echo done; read x"));
+    ASSERT_TRUE(run_script(t,
+                           "stty raw -echo; printf 'ready\\r\\n'; dd bs=1 count=3 2>/dev/null | od -An -c; "
+                           "printf '\\r\\342\\225\\220|\\r\\n'; stty sane; echo done; read x"));
     ASSERT_TRUE(t.wait_text(1, "ready"));
     t.send_now(e2e::key_bytes(e2e::Key::Up));  // sh waits for dd: not a key wait of its own
     ASSERT_TRUE(t.wait_until([&] { return t.row_contains(2, "033   O   A"); }, "ESC O A echoed"));
@@ -67,8 +68,9 @@ TEST(HarnessE2e, SeesAlternateScreenCursorAndTermiosChanges) {
 
 TEST(HarnessE2e, KeepsTheLastAlternateScreenFrameEvenWhenTheLeaveSequenceIsSplit) {
     Terminal t;
-    ASSERT_TRUE(run_script(t, "printf 'main'; printf '\\033[?1049h\\033[3;5HALT'; printf '\\033[?10'; sleep 0.2; "
-                              "printf '49l'; read x"));
+    ASSERT_TRUE(run_script(t,
+                           "printf 'main'; printf '\\033[?1049h\\033[3;5HALT'; printf '\\033[?10'; sleep 0.2; "
+                           "printf '49l'; read x"));
     ASSERT_TRUE(t.wait_until([&] { return t.left_alt_screen() && !t.alt_screen(); }, "back on the normal screen"));
     EXPECT_EQ(t.left_alt_cell(5, 3).ch, uint32_t('A'));
     EXPECT_EQ(t.left_alt_cell(7, 3).ch, uint32_t('T'));
@@ -82,8 +84,9 @@ TEST(HarnessE2e, KeepsTheLastAlternateScreenFrameEvenWhenTheLeaveSequenceIsSplit
 
 TEST(HarnessE2e, RestoredTerminalPassesTheCheck) {
     Terminal t;
-    ASSERT_TRUE(run_script(t, "tput smcup; tput civis; stty -icanon -echo; printf X; "
-                              "dd bs=1 count=1 >/dev/null 2>&1; stty icanon echo; tput cnorm; tput rmcup"));
+    ASSERT_TRUE(run_script(t,
+                           "tput smcup; tput civis; stty -icanon -echo; printf X; "
+                           "dd bs=1 count=1 >/dev/null 2>&1; stty icanon echo; tput cnorm; tput rmcup"));
     ASSERT_TRUE(t.wait_until([&] { return t.alt_screen() && t.char_at(1, 1) == 'X'; }, "alternate screen"));
     t.send_now("q");
     ASSERT_TRUE(t.wait_exit().exited_with(0));
@@ -93,8 +96,9 @@ TEST(HarnessE2e, RestoredTerminalPassesTheCheck) {
 
 TEST(HarnessE2e, ResizeReachesTheProgramAsWinch) {
     Terminal t;
-    ASSERT_TRUE(run_script(t, "trap 'printf \"size %s\\r\\n\" \"$(stty size)\"' WINCH; printf 'go\\r\\n'; "
-                              "while :; do sleep 0.05; done"));
+    ASSERT_TRUE(run_script(t,
+                           "trap 'printf \"size %s\\r\\n\" \"$(stty size)\"' WINCH; printf 'go\\r\\n'; "
+                           "while :; do sleep 0.05; done"));
     ASSERT_TRUE(t.wait_text(1, "go"));
     t.resize(80, 24);
     ASSERT_TRUE(t.wait_text(2, "size 24 80"));
@@ -124,8 +128,9 @@ TEST(HarnessE2e, WaitExitKillsAHungProgram) {
 
 TEST(HarnessE2e, WaitInputConsumedReturnsOnceTheProgramHasReadTheKeys) {
     Terminal t;
-    ASSERT_TRUE(run_script(t, "stty raw -echo; printf 'ready\\r\\n'; sleep 0.3; dd bs=1 count=2 >/dev/null 2>&1; "
-                              "printf 'read\\r\\n'; read y"));
+    ASSERT_TRUE(run_script(t,
+                           "stty raw -echo; printf 'ready\\r\\n'; sleep 0.3; dd bs=1 count=2 >/dev/null 2>&1; "
+                           "printf 'read\\r\\n'; read y"));
     ASSERT_TRUE(t.wait_text(1, "ready"));
     t.send_now("ab");
     ASSERT_TRUE(t.wait_input_consumed());
@@ -135,8 +140,9 @@ TEST(HarnessE2e, WaitInputConsumedReturnsOnceTheProgramHasReadTheKeys) {
 TEST(HarnessE2e, SendWaitsUntilTheProgramSleepsInItsRead) {
     Terminal t;
     // A busy loop first: the key must not go out before the shell reads.
-    ASSERT_TRUE(run_script(t, "i=0; while [ $i -lt 20000 ]; do i=$((i+1)); done; printf 'waiting\\r\\n'; read x; "
-                              "echo \"got $x\""));
+    ASSERT_TRUE(run_script(t,
+                           "i=0; while [ $i -lt 20000 ]; do i=$((i+1)); done; printf 'waiting\\r\\n'; read x; "
+                           "echo \"got $x\""));
     t.send("hello\r");
     ASSERT_TRUE(t.wait_text(3, "got hello"));  // row 2 holds the echo
     EXPECT_TRUE(t.row_contains(1, "waiting")) << t.screen_text();

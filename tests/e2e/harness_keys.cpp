@@ -23,8 +23,8 @@ std::string key_bytes(Key key) {
         return "";
     }
     static const char* const caps[] = {
-        "kcuu1", "kcud1", "kcub1", "kcuf1", "kpp", "knp", "khome", "kend", "kich1", "kdch1", "kbs",
-        "kf1", "kf2", "kf3", "kf4", "kf5", "kf6", "kf7", "kf8", "kf9", "kf10", "kf11", "kf12",
+        "kcuu1", "kcud1", "kcub1", "kcuf1", "kpp", "knp", "khome", "kend", "kich1", "kdch1", "kbs",  "kf1",
+        "kf2",   "kf3",   "kf4",   "kf5",   "kf6", "kf7", "kf8",   "kf9",  "kf10",  "kf11",  "kf12",
     };
     const char* cap = caps[static_cast<int>(key)];
     const char* s = tigetstr(const_cast<char*>(cap));

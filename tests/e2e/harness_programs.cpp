@@ -63,7 +63,9 @@ int run_captured(const std::string& program, const std::vector<std::string>& arg
     const auto deadline = deadline_after(20000);
     char buf[4096];
     for (;;) {
-        struct pollfd pfd {out_pipe[0], POLLIN, 0};
+        struct pollfd pfd {
+            out_pipe[0], POLLIN, 0
+        };
         const int left = ms_left(deadline);
         if (left == 0) {
             kill(pid, SIGKILL);
@@ -71,9 +73,12 @@ int run_captured(const std::string& program, const std::vector<std::string>& arg
         }
         if (poll(&pfd, 1, left) <= 0) continue;
         const ssize_t n = read(out_pipe[0], buf, sizeof buf);
-        if (n > 0) got.append(buf, static_cast<size_t>(n));
-        else if (n < 0 && errno == EINTR) continue;
-        else break;
+        if (n > 0)
+            got.append(buf, static_cast<size_t>(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
     }
     close(out_pipe[0]);
     int st = 0;
@@ -212,13 +217,11 @@ int stars(const Terminal& t) {
             r = t.wait_until([&] { return t.row_contains(10, "Confirmez le mot de passe :"); },
                              "the confirmation prompt", timeout_ms);
         } else if (confirm) {
-            r = t.wait_until(
-                [&] { return t.row_contains(10, "Entrez le mot de passe :") || main_menu_shown(t); },
-                "the password prompt after the first start", timeout_ms);
+            r = t.wait_until([&] { return t.row_contains(10, "Entrez le mot de passe :") || main_menu_shown(t); },
+                             "the password prompt after the first start", timeout_ms);
         } else {
-            r = t.wait_until(
-                [&] { return main_menu_shown(t) || t.row_contains(9, "MOT DE PASSE INCORRECT"); },
-                "the main menu after the password", timeout_ms);
+            r = t.wait_until([&] { return main_menu_shown(t) || t.row_contains(9, "MOT DE PASSE INCORRECT"); },
+                             "the main menu after the password", timeout_ms);
             if (r && !main_menu_shown(t))
                 return ::testing::AssertionFailure() << "password refused\n" << t.screen_text();
         }

@@ -50,8 +50,9 @@ std::string utf8_locale() {
 
 // Environment variables that would change how the program sees its terminal.
 bool dropped_variable(const std::string& entry) {
-    static const char* const names[] = {"TERM", "TERMINFO", "TERMINFO_DIRS", "TERMCAP", "COLUMNS", "LINES",
-                                        "LANG", "LANGUAGE", "ESCDELAY", "NCURSES_NO_UTF8_ACS", "TMUX"};
+    static const char* const names[] = {"TERM",  "TERMINFO", "TERMINFO_DIRS", "TERMCAP",  "COLUMNS",
+                                        "LINES", "LANG",     "LANGUAGE",      "ESCDELAY", "NCURSES_NO_UTF8_ACS",
+                                        "TMUX"};
     const std::string name = entry.substr(0, entry.find('='));
     if (name.rfind("LC_", 0) == 0) return true;
     for (const char* n : names)
@@ -68,8 +69,10 @@ std::vector<std::string> child_environment(const std::vector<std::string>& extra
     for (const std::string& x : extra) {
         const std::string name = x.substr(0, x.find('=') + 1);
         for (auto it = env.begin(); it != env.end();) {
-            if (it->rfind(name, 0) == 0) it = env.erase(it);
-            else ++it;
+            if (it->rfind(name, 0) == 0)
+                it = env.erase(it);
+            else
+                ++it;
         }
         env.push_back(x);
     }
@@ -182,8 +185,8 @@ Terminal::~Terminal() {
 }
 
 ::testing::AssertionResult Terminal::start(const std::string& program, const std::vector<std::string>& args,
-                                           const std::string& dir, const std::vector<std::string>& env_extra,
-                                           int cols, int rows) {
+                                           const std::string& dir, const std::vector<std::string>& env_extra, int cols,
+                                           int rows) {
     if (pid_ > 0) return ::testing::AssertionFailure() << "Terminal::start called twice";
     program_ = program;
     cols_ = cols;
@@ -220,7 +223,9 @@ Terminal::~Terminal() {
         sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH})
             signal(sig, SIG_DFL);
-        struct rlimit no_core {0, 0};
+        struct rlimit no_core {
+            0, 0
+        };
         setrlimit(RLIMIT_CORE, &no_core);  // crash-signal tests leave no core files
         if (chdir(dir.c_str()) != 0) {
             ssize_t ignored = write(STDOUT_FILENO, cd_error.data(), cd_error.size());
@@ -257,9 +262,12 @@ pid_t Terminal::program_pid() {
     while (program_pid_ <= 0 && ms_left(deadline) > 0) {
         std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children");
         long child = -1;
-        if (children >> child) program_pid_ = static_cast<pid_t>(child);
-        else if (!running()) break;
-        else pump(2);
+        if (children >> child)
+            program_pid_ = static_cast<pid_t>(child);
+        else if (!running())
+            break;
+        else
+            pump(2);
     }
     return program_pid_;
 }
@@ -284,8 +292,15 @@ bool Terminal::program_waiting() {
     if (!(sc >> nr)) return true;  // unknown: sleeping will do
 #if defined(__x86_64__)
     // restart_syscall: a wait taken up again after a stop or a tracer's attach.
-    static const long waits[] = {0 /*read*/, 7 /*poll*/, 23 /*select*/, 35 /*nanosleep*/, 219 /*restart_syscall*/,
-                                 230 /*clock_nanosleep*/, 232 /*epoll_wait*/, 270 /*pselect6*/, 271 /*ppoll*/,
+    static const long waits[] = {0 /*read*/,
+                                 7 /*poll*/,
+                                 23 /*select*/,
+                                 35 /*nanosleep*/,
+                                 219 /*restart_syscall*/,
+                                 230 /*clock_nanosleep*/,
+                                 232 /*epoll_wait*/,
+                                 270 /*pselect6*/,
+                                 271 /*ppoll*/,
                                  281 /*epoll_pwait*/};
     for (long w : waits)
         if (nr == w) return true;
@@ -303,7 +318,8 @@ bool Terminal::program_waiting() {
         if (!pump(2) && eof_) poll(nullptr, 0, 2);
     }
     return ::testing::AssertionFailure() << "the program did not come to wait for a key within " << timeout_ms
-                                         << " ms\n" << state_text() << screen_text();
+                                         << " ms\n"
+                                         << state_text() << screen_text();
 }
 
 ::testing::AssertionResult Terminal::wait_settled(int quiet_ms, int timeout_ms) {
@@ -333,7 +349,9 @@ void Terminal::press(Key key) { send(key_bytes(key)); }
 
 bool Terminal::pump(int timeout_ms) {
     if (master_ < 0 || eof_) return false;
-    struct pollfd pfd {master_, POLLIN, 0};
+    struct pollfd pfd {
+        master_, POLLIN, 0
+    };
     const int ready = poll(&pfd, 1, timeout_ms);
     if (ready <= 0) return false;
     bool got = false;
@@ -390,11 +408,16 @@ void Terminal::settle(int quiet_ms, int timeout_ms) {
 std::string Terminal::state_text() {
     std::ostringstream out;
     out << "program " << program_ << ": ";
-    if (pid_ <= 0) out << "not started";
-    else if (running()) out << "running";
-    else if (WIFEXITED(wait_status_)) out << "exited with status " << WEXITSTATUS(wait_status_);
-    else if (WIFSIGNALED(wait_status_)) out << "killed by signal " << WTERMSIG(wait_status_);
-    else out << "ended";
+    if (pid_ <= 0)
+        out << "not started";
+    else if (running())
+        out << "running";
+    else if (WIFEXITED(wait_status_))
+        out << "exited with status " << WEXITSTATUS(wait_status_);
+    else if (WIFSIGNALED(wait_status_))
+        out << "killed by signal " << WTERMSIG(wait_status_);
+    else
+        out << "ended";
     if (eof_) out << ", pty output ended";
     out << "\n";
     return out.str();
@@ -486,8 +509,10 @@ ExitResult Terminal::wait_exit(int timeout_ms) {
             drain_after_exit();
             return r;  // ended stays false
         }
-        if (!eof_) pump(20);
-        else poll(nullptr, 0, 5);  // output over, the exit status not yet reported
+        if (!eof_)
+            pump(20);
+        else
+            poll(nullptr, 0, 5);  // output over, the exit status not yet reported
     }
     drain_after_exit();
     r.ended = true;
@@ -527,9 +552,12 @@ struct termios Terminal::current_termios() const {
         flags("c_lflag", was.c_lflag, now.c_lflag);
         if (!(now.c_lflag & ICANON)) problems << "ICANON off; ";
         if (!(now.c_lflag & ECHO)) problems << "ECHO off; ";
-        const struct { const char* name; int index; } chars[] = {
-            {"VINTR", VINTR}, {"VQUIT", VQUIT}, {"VERASE", VERASE}, {"VKILL", VKILL}, {"VEOF", VEOF},
-            {"VSUSP", VSUSP}, {"VSTART", VSTART}, {"VSTOP", VSTOP}, {"VMIN", VMIN},  {"VTIME", VTIME},
+        const struct {
+            const char* name;
+            int index;
+        } chars[] = {
+            {"VINTR", VINTR}, {"VQUIT", VQUIT},   {"VERASE", VERASE}, {"VKILL", VKILL}, {"VEOF", VEOF},
+            {"VSUSP", VSUSP}, {"VSTART", VSTART}, {"VSTOP", VSTOP},   {"VMIN", VMIN},   {"VTIME", VTIME},
         };
         for (const auto& c : chars)
             if (was.c_cc[c.index] != now.c_cc[c.index])

@@ -51,13 +51,15 @@ TEST_F(ImportE2e, CreationRunsThenSearchesByCountryAndState) {
     EXPECT_EQ(ca.back().text, "Total pour CANADA: 341");  // 342 rows, one without a four-character code
 
     t_.press(Key::F12);
-    ASSERT_TRUE(until(t_, [&] { return e2e::main_menu_shown(t_) && t_.attr(21, 10) == 0x73; }, "the main menu"));
+    ASSERT_TRUE(until(
+        t_, [&] { return e2e::main_menu_shown(t_) && t_.attr(21, 10) == 0x73; }, "the main menu"));
     const std::vector<Line> qc = state_list(d, "CA", "QC");
     EXPECT_EQ(d.state_name("QC", "CA"), "QUEBEC");
     ASSERT_TRUE(open_entry(t_, BY_STATE));
     ASSERT_TRUE(type_field(t_, "CA", 66, 4));
     t_.send(e2e::ENTER);
-    ASSERT_TRUE(until(t_, [&] { return t_.cursor_col() == 66 && t_.cursor_row() == 6; }, "the state field"));
+    ASSERT_TRUE(until(
+        t_, [&] { return t_.cursor_col() == 66 && t_.cursor_row() == 6; }, "the state field"));
     ASSERT_TRUE(type_field(t_, "QC", 66, 6));
     t_.send(e2e::ENTER);
     ASSERT_TRUE(window_shows(t_, LIST, "Liste pour QUEBEC", qc, "the first page of Quebec"));

@@ -49,7 +49,8 @@ TEST(LockE2e, SearchScreensDuringACreationLoopShowTheOldSetOrTheNewSet) {
     Terminal t;
     ASSERT_TRUE(e2e::start_at_main_menu(t, dir));
     ASSERT_TRUE(open_entry(t, BY_CODE));
-    ASSERT_TRUE(until(t, [&] { return code_input_ready(t); }, "empty code field"));
+    ASSERT_TRUE(until(
+        t, [&] { return code_input_ready(t); }, "empty code field"));
 
     std::atomic<bool> stop{false};
     std::atomic<int> made{0}, failed{0};
@@ -66,11 +67,11 @@ TEST(LockE2e, SearchScreensDuringACreationLoopShowTheOldSetOrTheNewSet) {
         t.send(e2e::ENTER);
         // The answer is drawn before the field comes back empty: once it
         // has, the screen holds this query's answer.
-        const auto again = until(t, [&] { return code_input_ready(t); }, "the input window again");
+        const auto again = until(
+            t, [&] { return code_input_ready(t); }, "the input window again");
         const std::string screen = t.screen_text();
         const bool sample_answer = t.row_contains(12, "|Resultat pour LFPG|") && shows(t, 11, 14, "Pays: FRANCE") &&
-                                   shows(t, 33, 15, "CHARLES DE GAULL") &&
-                                   shows(t, 11, 16, "Position: 49 01N 002 33E");
+                                   shows(t, 33, 15, "CHARLES DE GAULL") && shows(t, 11, 16, "Position: 49 01N 002 33E");
         const bool golden_answer = screen.find("Aucun aeroport trouve") != std::string::npos;
         const bool refused = screen.find("dossier occupe par une creation") != std::string::npos;
         if (!again || sample_answer + golden_answer + refused != 1) {
@@ -82,10 +83,9 @@ TEST(LockE2e, SearchScreensDuringACreationLoopShowTheOldSetOrTheNewSet) {
     }
     stop = true;
     writer.join();
-    std::cout << "screens during a creation loop: " << made + failed << " creation runs (" << failed
-              << " failed), " << searches << " answers checked (" << new_set << " from the sample, " << old_set
-              << " from the golden list, " << busy << " refused as a run held the folder), 0 mixes found"
-              << std::endl;
+    std::cout << "screens during a creation loop: " << made + failed << " creation runs (" << failed << " failed), "
+              << searches << " answers checked (" << new_set << " from the sample, " << old_set
+              << " from the golden list, " << busy << " refused as a run held the folder), 0 mixes found" << std::endl;
     EXPECT_EQ(failed, 0);
     EXPECT_GT(made, 0);
     t.press(Key::F12);

@@ -12,16 +12,15 @@ namespace {
 using e2e::Key;
 using e2e::Terminal;
 
-constexpr const char BANNER[] =
-    "Projet K9V               *** TARVELLIONDRASKOPEN ***     K.Orvane - M.Dusquel";
+constexpr const char BANNER[] = "Projet K9V               *** TARVELLIONDRASKOPEN ***     K.Orvane - M.Dusquel";
 
 constexpr uint32_t VERTICAL = 0x2551;    // byte 186
 constexpr uint32_t HORIZONTAL = 0x2550;  // byte 205
 constexpr uint32_t CORNER = 0x25A0;      // byte 254
 
 struct Item {
-    int row;           // screen row
-    int col;           // first column of the text
+    int row;  // screen row
+    int col;  // first column of the text
     const char* text;
 };
 
@@ -29,38 +28,63 @@ struct Item {
 // selectable lines in highlight order.
 struct Menu {
     const char* name;
-    int downs_from_main;  // Down presses on the main menu before Enter opens it (-1: the main menu)
+    int downs_from_main;           // Down presses on the main menu before Enter opens it (-1: the main menu)
     int left, right, top, bottom;  // the frame
     const char* title;             // framed, with its bars
     int title_col;
-    const char* status;            // nullptr: no status bar
+    const char* status;  // nullptr: no status bar
     int status_col;
     std::vector<Item> items;
-    int back_item;                 // index in items of the line that leads back (-1: none)
+    int back_item;  // index in items of the line that leads back (-1: none)
 };
 
 const Menu MAIN_MENU{
-    "main", -1, 15, 65, 8, 15, "|MENU PRINCIPAL|", 32, nullptr, 0,
+    "main",
+    -1,
+    15,
+    65,
+    8,
+    15,
+    "|MENU PRINCIPAL|",
+    32,
+    nullptr,
+    0,
     {{10, 21, "Creer fichiers aeroports/etats et index"}, {11, 30, "Recherche d'aeroports"}, {13, 37, "Quitter"}},
     -1};
 
-const Menu CREATION_MENU{
-    "creation", 0, 15, 65, 8, 16, "|Creation des index et fichiers de base|", 20, "< F12 > - Menu principal", 28,
-    {{10, 26, "Creation du fichier aeroports"},
-     {11, 28, "Creation du fichier etats"},
-     {12, 24, "Creation du fichier index des pays"},
-     {14, 38, "Retour"}},
-    3};
+const Menu CREATION_MENU{"creation",
+                         0,
+                         15,
+                         65,
+                         8,
+                         16,
+                         "|Creation des index et fichiers de base|",
+                         20,
+                         "< F12 > - Menu principal",
+                         28,
+                         {{10, 26, "Creation du fichier aeroports"},
+                          {11, 28, "Creation du fichier etats"},
+                          {12, 24, "Creation du fichier index des pays"},
+                          {14, 38, "Retour"}},
+                         3};
 
-const Menu SEARCH_MENU{
-    "search", 1, 1, 31, 2, 10, "|Recherche|", 11, "<F12> - Menu Principal", 29,
-    {{3, 10, "par code OACI"},
-     {4, 13, "par pays"},
-     {5, 13, "par etat"},
-     {6, 11, "par position"},
-     {7, 4, "lister tous les aeroports"},
-     {9, 14, "retour"}},
-    5};
+const Menu SEARCH_MENU{"search",
+                       1,
+                       1,
+                       31,
+                       2,
+                       10,
+                       "|Recherche|",
+                       11,
+                       "<F12> - Menu Principal",
+                       29,
+                       {{3, 10, "par code OACI"},
+                        {4, 13, "par pays"},
+                        {5, 13, "par etat"},
+                        {6, 11, "par position"},
+                        {7, 4, "lister tous les aeroports"},
+                        {9, 14, "retour"}},
+                       5};
 
 int text_len(const char* s) { return static_cast<int>(std::string(s).size()); }
 
@@ -129,7 +153,9 @@ std::string menu_problems(const Terminal& t, const Menu& m, int hi) {
 
     // Interior: light grey (a line's row once un-highlighted is blanked in
     // 0x70); item texts black, cyan when highlighted, the row not padded.
-    auto plain_blank = [&](int x, int y) { return t.char_at(x, y) == ' ' && (t.attr(x, y) == 0x78 || t.attr(x, y) == 0x70); };
+    auto plain_blank = [&](int x, int y) {
+        return t.char_at(x, y) == ' ' && (t.attr(x, y) == 0x78 || t.attr(x, y) == 0x70);
+    };
     for (int y = top + 1; y < b; ++y) {
         bool item_row = false;
         for (const Item& it : m.items) item_row = item_row || it.row == y;
@@ -252,8 +278,10 @@ TEST_P(MenuBackE2e, LeadsBackToTheWholeMainMenu) {
     ASSERT_TRUE(open_menu(t_, *c.menu));
     const int target = c.by_f12 ? c.from_item : c.menu->back_item;
     ASSERT_TRUE(move_to(t_, *c.menu, 0, target));
-    if (c.by_f12) t_.press(Key::F12);
-    else t_.send(e2e::ENTER);
+    if (c.by_f12)
+        t_.press(Key::F12);
+    else
+        t_.send(e2e::ENTER);
     ASSERT_TRUE(wait_menu(t_, MAIN_MENU, 0));
     // The main menu works as before: Down, then Enter opens the same menu again.
     ASSERT_TRUE(open_menu(t_, *c.menu));

@@ -17,34 +17,42 @@ bool screen_has(const Terminal& t, const std::string& text) {
 
 TEST_F(SearchE2e, PasteIntoTheCodeField) {
     ASSERT_TRUE(open_entry(t_, BY_CODE));
-    ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "the code field"));
+    ASSERT_TRUE(until(
+        t_, [&] { return code_input_ready(t_); }, "the code field"));
 
     // Small letters as capitals; no answer before Enter.
     t_.send(bracketed_paste("egll"));
-    ASSERT_TRUE(until(t_, [&] { return t_.text_at(65, 5, 4) == "EGLL"; }, "the pasted code"));
+    ASSERT_TRUE(until(
+        t_, [&] { return t_.text_at(65, 5, 4) == "EGLL"; }, "the pasted code"));
     EXPECT_FALSE(screen_has(t_, "Resultat pour"));
     EXPECT_EQ(t_.cursor_col(), 69);
     t_.send(e2e::ENTER);
-    ASSERT_TRUE(until(t_, [&] { return screen_has(t_, "Resultat pour EGLL") && code_input_ready(t_); },
-                      "the answer for EGLL and a fresh field"));
+    ASSERT_TRUE(until(
+        t_, [&] { return screen_has(t_, "Resultat pour EGLL") && code_input_ready(t_); },
+        "the answer for EGLL and a fresh field"));
 
     // A line copied whole: its blank, its line end and what goes past the
     // four cells type nothing.
     t_.send(bracketed_paste("lf pg\r\nXY"));
-    ASSERT_TRUE(until(t_, [&] { return t_.text_at(65, 5, 4) == "LFPG"; }, "the pasted line"));
+    ASSERT_TRUE(until(
+        t_, [&] { return t_.text_at(65, 5, 4) == "LFPG"; }, "the pasted line"));
     ASSERT_TRUE(t_.wait_input_consumed());
     EXPECT_FALSE(screen_has(t_, "Resultat pour LFPG"));
     EXPECT_TRUE(screen_has(t_, "Resultat pour EGLL"));
 
     // Backspace after a paste, then a second paste finishes the code.
     t_.press(Key::Backspace);
-    ASSERT_TRUE(until(t_, [&] { return t_.text_at(65, 5, 4) == "LFP "; }, "a cell erased"));
+    ASSERT_TRUE(until(
+        t_, [&] { return t_.text_at(65, 5, 4) == "LFP "; }, "a cell erased"));
     t_.press(Key::Backspace);
-    ASSERT_TRUE(until(t_, [&] { return t_.text_at(65, 5, 4) == "LF  "; }, "two cells erased"));
+    ASSERT_TRUE(until(
+        t_, [&] { return t_.text_at(65, 5, 4) == "LF  "; }, "two cells erased"));
     t_.send(bracketed_paste("PO"));
-    ASSERT_TRUE(until(t_, [&] { return t_.text_at(65, 5, 4) == "LFPO"; }, "the second paste"));
+    ASSERT_TRUE(until(
+        t_, [&] { return t_.text_at(65, 5, 4) == "LFPO"; }, "the second paste"));
     t_.send(e2e::ENTER);
-    ASSERT_TRUE(until(t_, [&] { return screen_has(t_, "Resultat pour LFPO"); }, "the answer for LFPO"));
+    ASSERT_TRUE(until(
+        t_, [&] { return screen_has(t_, "Resultat pour LFPO"); }, "the answer for LFPO"));
 }
 
 TEST_F(SearchE2e, PasteIntoThePositionMask) {
@@ -63,18 +71,22 @@ TEST_F(SearchE2e, PasteIntoThePositionMask) {
     ASSERT_TRUE(open_entry(t_, BY_POSITION));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "an empty mask"));
+        ASSERT_TRUE(until(
+            t_, [&] { return position_input_ready(t_); }, "an empty mask"));
         t_.send(bracketed_paste(c.pasted));
         auto cells = [&] {
             std::string s;
             for (int x : MASK_COLS) s += static_cast<char>(t_.char_at(x, 5));
             return s;
         };
-        ASSERT_TRUE(until(t_, [&] { return cells() == c.cells; }, "the pasted position")) << cells();
+        ASSERT_TRUE(until(
+            t_, [&] { return cells() == c.cells; }, "the pasted position"))
+            << cells();
         EXPECT_FALSE(t_.row_contains(9, c.title));  // nothing before Enter
         t_.send(e2e::ENTER);
-        ASSERT_TRUE(until(t_, [&] { return t_.row_contains(9, c.title) && position_input_ready(t_); },
-                          "the answer and a fresh mask"));
+        ASSERT_TRUE(until(
+            t_, [&] { return t_.row_contains(9, c.title) && position_input_ready(t_); },
+            "the answer and a fresh mask"));
     }
 }
 
@@ -87,7 +99,8 @@ TEST_F(SearchE2e, HomeAndEndInTheFullListing) {
     const size_t furthest = all.size() - v;  // where Page Down stops
 
     t_.press(Key::End);
-    ASSERT_TRUE(until(t_, [&] { return list_problems(t_, LISTING, all, furthest).empty(); }, "the last page"))
+    ASSERT_TRUE(until(
+        t_, [&] { return list_problems(t_, LISTING, all, furthest).empty(); }, "the last page"))
         << list_problems(t_, LISTING, all, furthest);
     EXPECT_TRUE(shows(t_, 34, LISTING.bottom - 2, all.back().text));
     const std::string at_end = t_.snapshot();
@@ -98,7 +111,8 @@ TEST_F(SearchE2e, HomeAndEndInTheFullListing) {
     }
 
     t_.press(Key::Home);
-    ASSERT_TRUE(until(t_, [&] { return list_problems(t_, LISTING, all, 0).empty(); }, "the first page again"))
+    ASSERT_TRUE(until(
+        t_, [&] { return list_problems(t_, LISTING, all, 0).empty(); }, "the first page again"))
         << list_problems(t_, LISTING, all, 0);
     const std::string at_top = t_.snapshot();
     t_.press(Key::Home);
@@ -106,7 +120,8 @@ TEST_F(SearchE2e, HomeAndEndInTheFullListing) {
     EXPECT_TRUE(e2e::same_screen(at_top, t_.snapshot()));
     // The arrows go on from there.
     t_.press(Key::Down);
-    ASSERT_TRUE(until(t_, [&] { return list_problems(t_, LISTING, all, 1).empty(); }, "one line on"));
+    ASSERT_TRUE(until(
+        t_, [&] { return list_problems(t_, LISTING, all, 1).empty(); }, "one line on"));
 }
 
 class PastePasswordE2e : public ::testing::Test {
@@ -130,16 +145,19 @@ TEST_F(PastePasswordE2e, APastedPasswordLetsTheUserIn) {
     EXPECT_NE(t_.output().find(e2e::PASTE_MODE_ON), std::string::npos);
     // A wrong one first: pasted, its line end presses nothing.
     t_.send(bracketed_paste("Wrong123\n"));
-    ASSERT_TRUE(until(t_, [&] { return stars() == 8; }, "eight stars"));
+    ASSERT_TRUE(until(
+        t_, [&] { return stars() == 8; }, "eight stars"));
     ASSERT_TRUE(t_.wait_input_consumed());
     EXPECT_FALSE(t_.row_contains(9, "MOT DE PASSE INCORRECT"));
     t_.send(e2e::ENTER);
-    ASSERT_TRUE(until(t_, [&] { return t_.row_contains(9, "MOT DE PASSE INCORRECT") && stars() == 0; },
-                      "the refusal"));
+    ASSERT_TRUE(until(
+        t_, [&] { return t_.row_contains(9, "MOT DE PASSE INCORRECT") && stars() == 0; }, "the refusal"));
     t_.send(bracketed_paste(e2e::TEST_PASSWORD));
-    ASSERT_TRUE(until(t_, [&] { return stars() == 8; }, "eight stars"));
+    ASSERT_TRUE(until(
+        t_, [&] { return stars() == 8; }, "eight stars"));
     t_.send(e2e::ENTER);
-    ASSERT_TRUE(until(t_, [&] { return e2e::main_menu_shown(t_); }, "the main menu"));
+    ASSERT_TRUE(until(
+        t_, [&] { return e2e::main_menu_shown(t_); }, "the main menu"));
     ASSERT_TRUE(e2e::quit_from_main_menu(t_));
     EXPECT_TRUE(t_.terminal_restored());
 }
@@ -148,7 +166,8 @@ TEST_F(PastePasswordE2e, APastedPasswordLetsTheUserIn) {
 // a paste left open does not keep the program from leaving either.
 TEST_F(PastePasswordE2e, PasteModeIsClearedOnTheWaysOut) {
     t_.send("\x1b[200~Abc");  // a paste whose end never came
-    ASSERT_TRUE(until(t_, [&] { return stars() == 3; }, "three stars"));
+    ASSERT_TRUE(until(
+        t_, [&] { return stars() == 3; }, "three stars"));
     t_.send(e2e::CTRL_C);
     const e2e::ExitResult end = t_.wait_exit();
     EXPECT_TRUE(end.ended) << end.describe();

@@ -75,8 +75,8 @@ TEST(ProgramOptionsE2e, AnOutputThatIsNoTerminalIsRefused) {
     e2e::TempDir dir;
     e2e::Terminal t;
     // Keys come from the terminal, the screen would go to a file.
-    ASSERT_TRUE(t.start("/bin/sh", {"-c", "exec \"$0\" > \"$1\"", e2e::program_path(), dir.file("screen")},
-                        dir.path()));
+    ASSERT_TRUE(
+        t.start("/bin/sh", {"-c", "exec \"$0\" > \"$1\"", e2e::program_path(), dir.file("screen")}, dir.path()));
     const e2e::ExitResult end = t.wait_exit();
     EXPECT_TRUE(end.exited_with(1)) << end.describe() << "\n" << t.screen_text();
     EXPECT_NE(t.screen_text().find("la sortie standard n'est pas un terminal"), std::string::npos) << t.screen_text();

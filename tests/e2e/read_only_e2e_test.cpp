@@ -36,7 +36,8 @@ void search_codes(Terminal& t) {
     ASSERT_TRUE(open_entry(t, BY_CODE));
     for (const char* code : {"LFPG", "KJFK"}) {
         SCOPED_TRACE(code);
-        ASSERT_TRUE(until(t, [&] { return code_input_ready(t); }, "empty code field"));
+        ASSERT_TRUE(until(
+            t, [&] { return code_input_ready(t); }, "empty code field"));
         ASSERT_TRUE(type_field(t, code, 65, 5));
         t.send(e2e::ENTER);
         const std::string* line = d.airport(code);
@@ -86,9 +87,9 @@ TEST_F(ReadOnlyE2e, SearchesOnAReadOnlyMount) {
     // Zero only when the mount is made and a file cannot be created on it.
     const std::string try_it =
         "unshare -m /bin/sh -c 'mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && "
-        "! touch \"$0/.w\" 2>/dev/null' " + dir_.path().string();
-    if (std::system(try_it.c_str()) != 0)
-        GTEST_SKIP() << "this machine allows no read-only bind mount";
+        "! touch \"$0/.w\" 2>/dev/null' " +
+        dir_.path().string();
+    if (std::system(try_it.c_str()) != 0) GTEST_SKIP() << "this machine allows no read-only bind mount";
     const auto before = snapshot(dir_);
     ASSERT_TRUE(t_.start("/usr/bin/unshare",
                          {"-m", "/bin/sh", "-c",

@@ -29,7 +29,7 @@ constexpr uint32_t CORNER = 0x25A0;
 // ---------------------------------------------------------------------------
 // The data files, built once per run through the creation menu.
 
-const char* const BUILT_FILES[] = {"aeroports.txt", "etats.txt", "pays.txt", "aeroportsOACI.idx",
+const char* const BUILT_FILES[] = {"aeroports.txt",       "etats.txt",         "pays.txt",  "aeroportsOACI.idx",
                                    "aeroportsStates.idx", "aeroportsPays.idx", "etats.idx", "pays.idx"};
 
 // The three creation runs in dir, which holds aeroports_base.txt and pays.txt.
@@ -70,9 +70,9 @@ inline std::vector<std::string> read_lines(const std::string& path) {
 
 // The built files as the tests read them.
 struct Data {
-    std::vector<std::string> airports;  // aeroports.txt, without line feeds
-    std::vector<std::string> states;    // etats.txt
-    std::vector<std::string> countries; // pays.txt
+    std::vector<std::string> airports;   // aeroports.txt, without line feeds
+    std::vector<std::string> states;     // etats.txt
+    std::vector<std::string> countries;  // pays.txt
 
     // A line ending in CR LF reads as one ending in LF; a line of the code
     // alone (3 characters with its line feed) names the country "".
@@ -281,8 +281,7 @@ inline ::testing::AssertionResult open_search_menu(Terminal& t) {
     auto r = t.wait_until([&] { return t.attr(30, 11) == 0x73; }, "highlight on the search entry");
     if (!r) return r;
     t.send(e2e::ENTER);
-    return t.wait_until([&] { return t.row_contains(2, "|Recherche|") && t.attr(10, 3) == 0x73; },
-                        "search menu");
+    return t.wait_until([&] { return t.row_contains(2, "|Recherche|") && t.attr(10, 3) == 0x73; }, "search menu");
 }
 
 // From the main menu into a search screen; for the input screens, waits for
@@ -309,7 +308,7 @@ inline ::testing::AssertionResult open_entry(Terminal& t, Entry e, bool wait = t
 // Types text into cells cols[0], cols[1]... of a row (5 unless given), one
 // key at a time, waiting for each to show (a small letter as a capital).
 inline ::testing::AssertionResult type_into(Terminal& t, const std::string& text, const std::vector<int>& cols,
-                                     int row = 5) {
+                                            int row = 5) {
     for (size_t i = 0; i < text.size(); ++i) {
         t.send(std::string(1, text[i]));
         const uint32_t shown = static_cast<uint32_t>(std::toupper(static_cast<unsigned char>(text[i])));
@@ -459,13 +458,14 @@ inline std::vector<Line> code_answer(const Data& d, const std::string& l) {
     return out;
 }
 
-const std::vector<Line> MISSING_AIRPORTS{
-    {" ", true}, {"Fichier aeroports.txt ou index non trouve", true}, {"Passez d'abord par le menu de creation.", true}};
+const std::vector<Line> MISSING_AIRPORTS{{" ", true},
+                                         {"Fichier aeroports.txt ou index non trouve", true},
+                                         {"Passez d'abord par le menu de creation.", true}};
 const std::vector<Line> MISSING_STATES{
     {" ", true}, {"Fichier etats.txt non trouve", true}, {"Passez d'abord par le menu de creation.", true}};
 
 inline ::testing::AssertionResult window_shows(Terminal& t, const Frame& f, const std::string& title,
-                                        const std::vector<Line>& lines, const std::string& what) {
+                                               const std::vector<Line>& lines, const std::string& what) {
     auto shown = [&] { return t.row_contains(f.top, "|" + title + "|") && list_problems(t, f, lines, 0).empty(); };
     auto r = t.wait_until(shown, what);
     if (!r) return r << list_problems(t, f, lines, 0);

@@ -16,13 +16,14 @@ using namespace search_e2e;
 struct CodeCase {
     const char* typed;  // as typed (lower case is shown in upper case)
     const char* code;
-    int bottom;         // 0: unknown code
+    int bottom;  // 0: unknown code
 };
 
 TEST_F(SearchE2e, ByCodeShowsEachAirportAndAsksAgain) {
     const Data& d = data();
     ASSERT_TRUE(open_entry(t_, BY_CODE));
-    ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "empty code field"));
+    ASSERT_TRUE(until(
+        t_, [&] { return code_input_ready(t_); }, "empty code field"));
     const CodeCase cases[] = {{"KLAX", "KLAX", 19}, {"zzzz", "ZZZZ", 0}, {"kjfk", "KJFK", 19}, {"LFPG", "LFPG", 18}};
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.code);
@@ -42,7 +43,8 @@ TEST_F(SearchE2e, ByCodeShowsEachAirportAndAsksAgain) {
             EXPECT_EQ(t_.bg(72, c.bottom + 1), 3) << "an inactive window casts no shadow";
             EXPECT_EQ(t_.bg(40, c.bottom + 1), 3) << "nothing below the frame";
         }
-        ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "the input window again"));
+        ASSERT_TRUE(until(
+            t_, [&] { return code_input_ready(t_); }, "the input window again"));
     }
     // The last answer spelled out: rows 12 to 18, no state line.
     EXPECT_TRUE(t_.row_contains(12, "|Resultat pour LFPG|"));
@@ -58,7 +60,8 @@ TEST_F(SearchE2e, ByCodeShowsEachAirportAndAsksAgain) {
 // a fifth character, punctuation, other function keys, Backspace when empty.
 TEST_F(SearchE2e, ByCodeFieldTakesFourLettersOrDigitsOnly) {
     ASSERT_TRUE(open_entry(t_, BY_CODE));
-    ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "empty code field"));
+    ASSERT_TRUE(until(
+        t_, [&] { return code_input_ready(t_); }, "empty code field"));
     auto unchanged_by = [&](const std::string& key) {
         const std::string before = t_.snapshot();
         t_.send(key);
@@ -70,7 +73,8 @@ TEST_F(SearchE2e, ByCodeFieldTakesFourLettersOrDigitsOnly) {
     ASSERT_TRUE(type_field(t_, "LF", 65, 5));
     EXPECT_TRUE(unchanged_by(e2e::ENTER)) << "Enter with two characters";
     t_.send(e2e::key_bytes(Key::Backspace));
-    ASSERT_TRUE(until(t_, [&] { return t_.char_at(66, 5) == ' ' && t_.cursor_col() == 66; }, "one erased"));
+    ASSERT_TRUE(until(
+        t_, [&] { return t_.char_at(66, 5) == ' ' && t_.cursor_col() == 66; }, "one erased"));
     ASSERT_TRUE(type_field(t_, "F", 66, 5));
     for (const std::string& key : {std::string("."), std::string("-"), e2e::key_bytes(Key::F1), std::string(e2e::ESC)})
         EXPECT_TRUE(unchanged_by(key)) << "key " << key;
@@ -95,25 +99,27 @@ TEST_F(SearchE2e, ByCodeTabCyclesBackToAFreshInputAndTheAirportFileGoes) {
     const Frame fr{10, 70, 12, 18};
     const std::vector<Line> lfpg = code_answer(d, *d.airport("LFPG"));
     ASSERT_TRUE(window_shows(t_, fr, "Resultat pour LFPG", lfpg, "the LFPG answer"));
-    ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "input window"));
+    ASSERT_TRUE(until(
+        t_, [&] { return code_input_ready(t_); }, "input window"));
 
     t_.send(e2e::TAB);
-    ASSERT_TRUE(until(t_, [&] { return frame_drawn(t_, fr, true) && frame_drawn(t_, INPUT, false); },
-                      "the answer window active"));
+    ASSERT_TRUE(until(
+        t_, [&] { return frame_drawn(t_, fr, true) && frame_drawn(t_, INPUT, false); }, "the answer window active"));
     t_.send(e2e::TAB);
     const Frame menu{1, 31, 2, 10};
-    ASSERT_TRUE(until(t_, [&] { return frame_drawn(t_, menu, true) && frame_drawn(t_, fr, false); },
-                      "the search menu active"));
+    ASSERT_TRUE(until(
+        t_, [&] { return frame_drawn(t_, menu, true) && frame_drawn(t_, fr, false); }, "the search menu active"));
     t_.send(e2e::TAB);
-    ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_) && frame_drawn(t_, menu, false); },
-                      "a fresh input window"));
+    ASSERT_TRUE(until(
+        t_, [&] { return code_input_ready(t_) && frame_drawn(t_, menu, false); }, "a fresh input window"));
     EXPECT_TRUE(list_problems(t_, fr, lfpg, 0).empty()) << "the answer stays: " << list_problems(t_, fr, lfpg, 0);
 
     ASSERT_TRUE(type_field(t_, "KLAX", 65, 5));
     t_.send(e2e::ENTER);
     ASSERT_TRUE(window_shows(t_, {10, 70, 12, 19}, "Resultat pour KLAX", code_answer(d, *d.airport("KLAX")),
                              "the KLAX answer"));
-    ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "input window"));
+    ASSERT_TRUE(until(
+        t_, [&] { return code_input_ready(t_); }, "input window"));
 
     remove("aeroports.txt");
     for (int round = 0; round < 2; ++round) {
@@ -121,13 +127,15 @@ TEST_F(SearchE2e, ByCodeTabCyclesBackToAFreshInputAndTheAirportFileGoes) {
         ASSERT_TRUE(type_field(t_, "LFPG", 65, 5));
         t_.send(e2e::ENTER);
         ASSERT_TRUE(window_shows(t_, MISSING, "Erreur", MISSING_AIRPORTS, "the missing-files window"));
-        ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "the input window again, ready"));
+        ASSERT_TRUE(until(
+            t_, [&] { return code_input_ready(t_); }, "the input window again, ready"));
         EXPECT_TRUE(frame_drawn(t_, MISSING, false));
         EXPECT_TRUE(list_problems(t_, MISSING, MISSING_AIRPORTS, 0).empty())
             << list_problems(t_, MISSING, MISSING_AIRPORTS, 0);
     }
     t_.press(Key::F12);
-    ASSERT_TRUE(until(t_, [&] { return e2e::main_menu_shown(t_); }, "main menu"));
+    ASSERT_TRUE(until(
+        t_, [&] { return e2e::main_menu_shown(t_); }, "main menu"));
     EXPECT_EQ(t_.screen_text().find("Erreur"), std::string::npos) << t_.screen_text();
 }
 
@@ -147,13 +155,15 @@ TEST_P(SearchStateFileE2e, ByCodeShowsTheErrorInSlot3) {
     ASSERT_TRUE(type_field(t_, "KLAX", 65, 5));
     t_.send(e2e::ENTER);
     ASSERT_TRUE(window_shows(t_, MISSING, "Erreur", MISSING_STATES, "the missing-files window"));
-    ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "the input window again, ready"));
+    ASSERT_TRUE(until(
+        t_, [&] { return code_input_ready(t_); }, "the input window again, ready"));
     EXPECT_TRUE(frame_drawn(t_, MISSING, false));
     EXPECT_TRUE(shows(t_, 11, 14, "Pays: ")) << "the answer window under the error";
     switch (GetParam()) {
         case F12_AFTER: {
             t_.press(Key::F12);
-            ASSERT_TRUE(until(t_, [&] { return e2e::main_menu_shown(t_); }, "main menu"));
+            ASSERT_TRUE(until(
+                t_, [&] { return e2e::main_menu_shown(t_); }, "main menu"));
             const std::string screen = t_.screen_text();
             for (const char* stray : {"Etat:", "LOS ANGELES", "Position:", "Pays:", "Resultat", "Erreur", "Entrez"})
                 EXPECT_EQ(screen.find(stray), std::string::npos) << stray << " left over the main menu\n" << screen;
@@ -198,13 +208,14 @@ INSTANTIATE_TEST_SUITE_P(Search, SearchStateFileE2e, ::testing::Values(F12_AFTER
 TEST_F(SearchE2e, ByPositionShowsTheThreeNearestWithTheirDistances) {
     const Data& d = data();
     ASSERT_TRUE(open_entry(t_, BY_POSITION));
-    ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "empty mask"));
+    ASSERT_TRUE(until(
+        t_, [&] { return position_input_ready(t_); }, "empty mask"));
     for (const std::string pos : {"48 51N 002 21E", "33 57N 118 24W", "43 18N 045 47E"}) {
         SCOPED_TRACE(pos);
         const std::vector<Near> near = nearest_three(d, pos);
         ASSERT_EQ(near.size(), 3u);
-        ASSERT_TRUE(type_into(t_, pos.substr(0, 2) + pos.substr(3, 3) + pos.substr(7, 3) + pos.substr(11, 3),
-                              MASK_COLS));
+        ASSERT_TRUE(
+            type_into(t_, pos.substr(0, 2) + pos.substr(3, 3) + pos.substr(7, 3) + pos.substr(11, 3), MASK_COLS));
         t_.send(e2e::ENTER);
         const std::string title = "Resultats pour 0" + pos.substr(0, 6) + " " + pos.substr(7);
         ASSERT_TRUE(window_shows(t_, LIST, title, position_answer(d, near), "the three nearest"));
@@ -216,7 +227,8 @@ TEST_F(SearchE2e, ByPositionShowsTheThreeNearestWithTheirDistances) {
                         t_.bg(79, row) == 3)
                 << "row " << row;
         }
-        ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "the mask again, empty"));
+        ASSERT_TRUE(until(
+            t_, [&] { return position_input_ready(t_); }, "the mask again, empty"));
         EXPECT_TRUE(pos[0] != '3' || shows(t_, 34, 11, "Pays: UNITED STATES    Etat: CALIFORNIA (CA"));
     }
     EXPECT_TRUE(shows(t_, 34, 13, "Position: 43 18N 045 47E Distance:    0 km"));
@@ -226,7 +238,8 @@ TEST_F(SearchE2e, ByPositionShowsTheThreeNearestWithTheirDistances) {
     ASSERT_TRUE(type_into(t_, "3357N11824W", MASK_COLS));
     t_.send(e2e::ENTER);
     ASSERT_TRUE(window_shows(t_, MISSING, "Erreur", MISSING_AIRPORTS, "the missing-files window"));
-    ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "the mask again"));
+    ASSERT_TRUE(until(
+        t_, [&] { return position_input_ready(t_); }, "the mask again"));
 }
 
 // The mask takes only what each place allows, skips the fixed symbols both
@@ -234,7 +247,8 @@ TEST_F(SearchE2e, ByPositionShowsTheThreeNearestWithTheirDistances) {
 TEST_F(SearchE2e, ByPositionMaskTakesOnlyWhatEachPlaceAllows) {
     const Data& d = data();
     ASSERT_TRUE(open_entry(t_, BY_POSITION));
-    ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "empty mask"));
+    ASSERT_TRUE(until(
+        t_, [&] { return position_input_ready(t_); }, "empty mask"));
     // Each step: the key, the cell it must fill (0: refused), the cursor after.
     struct Step {
         std::string key;
@@ -260,12 +274,13 @@ TEST_F(SearchE2e, ByPositionMaskTakesOnlyWhatEachPlaceAllows) {
             ASSERT_TRUE(t_.wait_input_consumed());
             EXPECT_TRUE(e2e::same_screen(before, t_.snapshot()));
         } else {
-            ASSERT_TRUE(until(t_,
-                              [&] {
-                                  return t_.char_at(st.col, 5) == static_cast<uint32_t>(st.shown) &&
-                                         t_.cursor_col() == st.cursor && t_.cursor_row() == 5;
-                              },
-                              "the mask cell"));
+            ASSERT_TRUE(until(
+                t_,
+                [&] {
+                    return t_.char_at(st.col, 5) == static_cast<uint32_t>(st.shown) && t_.cursor_col() == st.cursor &&
+                           t_.cursor_row() == 5;
+                },
+                "the mask cell"));
             EXPECT_EQ(t_.bg(st.col, 5), 8) << "field colours";
         }
     }

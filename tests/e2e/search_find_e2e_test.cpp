@@ -62,8 +62,9 @@ bool no_highlight(const Terminal& t, const Frame& f) {
 // "/" and the text typed into the field, each key once it shows.
 ::testing::AssertionResult open_field_and_type(Terminal& t, const std::string& text) {
     t.send("/");
-    auto r = until(t, [&] { return status_row(t) == "Chercher:" && t.cursor_visible() && t.cursor_col() == 12; },
-                   "the find field");
+    auto r = until(
+        t, [&] { return status_row(t) == "Chercher:" && t.cursor_visible() && t.cursor_col() == 12; },
+        "the find field");
     if (!r) return r;
     return type_field(t, text, 12, 25);
 }
@@ -99,12 +100,10 @@ TEST_F(SearchE2e, FindInTheFullListingGoesThroughEveryLineHoldingTheText) {
         offset = offset_after(offset, k, n, v);
         const std::string where =
             "ligne " + std::to_string(k + 1) + of + (step == found.size() ? ", reprise au debut" : "");
-        ASSERT_TRUE(until(t_,
-                          [&] {
-                              return shows_found(t_, LISTING, all, offset, k) && status_row(t_) == where &&
-                                     !t_.cursor_visible();
-                          },
-                          "step " + std::to_string(step) + ": " + where))
+        ASSERT_TRUE(until(
+            t_,
+            [&] { return shows_found(t_, LISTING, all, offset, k) && status_row(t_) == where && !t_.cursor_visible(); },
+            "step " + std::to_string(step) + ": " + where))
             << list_problems(t_, LISTING, all, offset);
         if (step % 2 == 0)
             t_.send("n");
@@ -113,16 +112,18 @@ TEST_F(SearchE2e, FindInTheFullListingGoesThroughEveryLineHoldingTheText) {
     }
     // The last key went on to the second line found.
     offset = offset_after(offset, found[1], n, v);
-    ASSERT_TRUE(until(t_, [&] { return shows_found(t_, LISTING, all, offset, found[1]); }, "the second line again"));
+    ASSERT_TRUE(until(
+        t_, [&] { return shows_found(t_, LISTING, all, offset, found[1]); }, "the second line again"));
 
     // Down: the status bar as it was, the highlight gone, one line further.
     t_.press(Key::Down);
-    ASSERT_TRUE(until(t_,
-                      [&] {
-                          return status_row(t_) == STATUS && no_highlight(t_, LISTING) &&
-                                 list_problems(t_, LISTING, all, offset + 1).empty();
-                      },
-                      "Down after the find"));
+    ASSERT_TRUE(until(
+        t_,
+        [&] {
+            return status_row(t_) == STATUS && no_highlight(t_, LISTING) &&
+                   list_problems(t_, LISTING, all, offset + 1).empty();
+        },
+        "Down after the find"));
     EXPECT_TRUE(frame_drawn(t_, LISTING, true));
 }
 
@@ -135,18 +136,21 @@ TEST_F(SearchE2e, FindInACountryListNotFoundAndEscape) {
     t_.send(e2e::ENTER);
     ASSERT_TRUE(window_shows(t_, LIST, "Liste pour SPAIN", es, "the list of Spain"));
     t_.press(Key::PageDown);
-    ASSERT_TRUE(until(t_, [&] { return list_problems(t_, LIST, es, 12).empty(); }, "the second page"));
+    ASSERT_TRUE(until(
+        t_, [&] { return list_problems(t_, LIST, es, 12).empty(); }, "the second page"));
     const std::string before = t_.snapshot();
 
     // A text no line holds: said on row 25, the list as it was.
     ASSERT_TRUE(open_field_and_type(t_, "zz-9"));
     t_.send(e2e::ENTER);
-    ASSERT_TRUE(until(t_, [&] { return status_row(t_) == "Introuvable: ZZ-9"; }, "not found"));
+    ASSERT_TRUE(until(
+        t_, [&] { return status_row(t_) == "Introuvable: ZZ-9"; }, "not found"));
     EXPECT_TRUE(list_problems(t_, LIST, es, 12).empty());
     EXPECT_TRUE(no_highlight(t_, LIST));
     // Escape: everything as before "/".
     t_.send(e2e::ESC);
-    ASSERT_TRUE(until(t_, [&] { return status_row(t_) == STATUS; }, "the status bar back"));
+    ASSERT_TRUE(until(
+        t_, [&] { return status_row(t_) == STATUS; }, "the status bar back"));
     EXPECT_TRUE(e2e::same_screen(before, t_.snapshot()));
 
     // The code of the first airport of the list, held by its line alone,
@@ -157,15 +161,16 @@ TEST_F(SearchE2e, FindInACountryListNotFoundAndEscape) {
     ASSERT_TRUE(open_field_and_type(t_, code));
     t_.send(e2e::ENTER);
     const std::string where = "ligne 2 sur " + std::to_string(es.size()) + ", reprise au debut";
-    ASSERT_TRUE(until(t_, [&] { return shows_found(t_, LIST, es, 1, 1) && status_row(t_) == where; },
-                      "found going round"));
+    ASSERT_TRUE(until(
+        t_, [&] { return shows_found(t_, LIST, es, 1, 1) && status_row(t_) == where; }, "found going round"));
     t_.press(Key::F3);
     ASSERT_TRUE(t_.wait_input_consumed());
     EXPECT_TRUE(shows_found(t_, LIST, es, 1, 1));
     EXPECT_EQ(status_row(t_), where);
     t_.send(e2e::ESC);
-    ASSERT_TRUE(until(t_, [&] { return status_row(t_) == STATUS && list_problems(t_, LIST, es, 12).empty(); },
-                      "Escape after the find"));
+    ASSERT_TRUE(until(
+        t_, [&] { return status_row(t_) == STATUS && list_problems(t_, LIST, es, 12).empty(); },
+        "Escape after the find"));
     EXPECT_TRUE(e2e::same_screen(before, t_.snapshot()));
 }
 
@@ -175,8 +180,8 @@ TEST_F(SearchE2e, FindKeysDoNothingInTheMenuNorInAShortAnswer) {
     ASSERT_TRUE(open_entry(t_, BY_CODE));
     ASSERT_TRUE(type_field(t_, "LFPO", 65, 5));
     t_.send(e2e::ENTER);
-    ASSERT_TRUE(until(t_, [&] { return t_.row_contains(12, "Resultat pour LFPO") && code_input_ready(t_); },
-                      "the answer"));
+    ASSERT_TRUE(until(
+        t_, [&] { return t_.row_contains(12, "Resultat pour LFPO") && code_input_ready(t_); }, "the answer"));
     for (const char* where : {"the answer", "the menu"}) {
         SCOPED_TRACE(where);
         t_.send(e2e::TAB);

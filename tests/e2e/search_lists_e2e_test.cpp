@@ -34,17 +34,22 @@ TEST_F(SearchE2e, ByCountryListsTheCountryByStateWithTotals) {
     // is refused and asked for again.
     const size_t last_page = es.size() - static_cast<size_t>(LIST.inner_rows() - 1);
     t_.send(e2e::TAB);
-    ASSERT_TRUE(until(t_, [&] { return frame_drawn(t_, {1, 31, 2, 10}, true); }, "the menu active"));
+    ASSERT_TRUE(until(
+        t_,
+        [&] {
+            return frame_drawn(t_, {1, 31, 2, 10}, true);
+        },
+        "the menu active"));
     t_.send(e2e::TAB);
-    ASSERT_TRUE(until(t_, 
-        [&] { return frame_drawn(t_, INPUT, true) && t_.char_at(66, 5) == ' ' && t_.cursor_col() == 66; },
+    ASSERT_TRUE(until(
+        t_, [&] { return frame_drawn(t_, INPUT, true) && t_.char_at(66, 5) == ' ' && t_.cursor_col() == 66; },
         "a fresh input window"));
     EXPECT_TRUE(list_problems(t_, LIST, es, last_page).empty()) << list_problems(t_, LIST, es, last_page);
     ASSERT_TRUE(type_field(t_, "QQ", 66, 5));
     t_.send(e2e::ENTER);
     ASSERT_TRUE(window_shows(t_, SMALL_ANSWER, "Erreur", {{" ", true}, {"Pays non trouve", true}}, "refusal"));
-    ASSERT_TRUE(until(t_, 
-        [&] { return frame_drawn(t_, INPUT, true) && t_.char_at(66, 5) == ' ' && t_.cursor_col() == 66; },
+    ASSERT_TRUE(until(
+        t_, [&] { return frame_drawn(t_, INPUT, true) && t_.char_at(66, 5) == ' ' && t_.cursor_col() == 66; },
         "the input window again"));
 }
 
@@ -58,7 +63,8 @@ TEST_F(SearchE2e, ByStateListsTheStateWithItsTotal) {
     ASSERT_TRUE(shows(t_, 45, 4, "Entrez le code pays:"));
     ASSERT_TRUE(type_field(t_, "US", 66, 4));
     t_.send(e2e::ENTER);
-    ASSERT_TRUE(until(t_, 
+    ASSERT_TRUE(until(
+        t_,
         [&] {
             return shows_centred(t_, INPUT, 5, "Pays: " + d.country_name("US")) &&
                    shows(t_, 45, 6, "Entrez le code etat:") && t_.cursor_col() == 66 && t_.cursor_row() == 6;
@@ -90,20 +96,24 @@ TEST_F(SearchE2e, ByStateRefusesCountriesWithoutStatesAndUnknownCodes) {
                                     {"US", "QQ", "Etat non trouve"}};
     for (const StateErrorCase& c : cases) {
         SCOPED_TRACE(c.message);
-        ASSERT_TRUE(until(t_, 
-            [&] { return t_.cursor_col() == 66 && t_.cursor_row() == 4 && t_.char_at(66, 4) == ' '; },
+        ASSERT_TRUE(until(
+            t_, [&] { return t_.cursor_col() == 66 && t_.cursor_row() == 4 && t_.char_at(66, 4) == ' '; },
             "an empty country field"));
         ASSERT_TRUE(type_field(t_, c.country, 66, 4));
         t_.send(e2e::ENTER);
         if (c.state) {
-            ASSERT_TRUE(until(t_, [&] { return t_.cursor_row() == 6; }, "the state field"));
+            ASSERT_TRUE(until(
+                t_, [&] { return t_.cursor_row() == 6; }, "the state field"));
             ASSERT_TRUE(type_field(t_, c.state, 66, 6));
             t_.send(e2e::ENTER);
         }
         ASSERT_TRUE(window_shows(t_, SMALL_ANSWER, "Erreur", {{" ", true}, {c.message, true}}, c.message));
-        ASSERT_TRUE(until(t_, 
-            [&] { return t_.row_contains(3, "|Recherche par etat|") && frame_drawn(t_, INPUT, true) &&
-                         t_.char_at(66, 4) == ' ' && t_.row_trimmed(5).find("Pays:") == std::string::npos; },
+        ASSERT_TRUE(until(
+            t_,
+            [&] {
+                return t_.row_contains(3, "|Recherche par etat|") && frame_drawn(t_, INPUT, true) &&
+                       t_.char_at(66, 4) == ' ' && t_.row_trimmed(5).find("Pays:") == std::string::npos;
+            },
             "a new pass"));
     }
 }
@@ -127,7 +137,12 @@ TEST_P(SearchMissingE2e, ShowsTheMissingFilesWindowAndAsksAgain) {
     if (c.entry == LISTING_ALL) {
         ASSERT_TRUE(open_entry(t_, LISTING_ALL, false));
         ASSERT_TRUE(window_shows(t_, MISSING, "Erreur", MISSING_AIRPORTS, "the missing-files window"));
-        ASSERT_TRUE(until(t_, [&] { return frame_drawn(t_, {1, 31, 2, 10}, true); }, "the menu active"));
+        ASSERT_TRUE(until(
+            t_,
+            [&] {
+                return frame_drawn(t_, {1, 31, 2, 10}, true);
+            },
+            "the menu active"));
         EXPECT_FALSE(t_.row_contains(2, "Listing"));
         return;
     }
@@ -137,7 +152,8 @@ TEST_P(SearchMissingE2e, ShowsTheMissingFilesWindowAndAsksAgain) {
         ASSERT_TRUE(t_.wait_input_consumed());
     }
     ASSERT_TRUE(window_shows(t_, MISSING, "Erreur", MISSING_AIRPORTS, "the missing-files window"));
-    ASSERT_TRUE(until(t_, 
+    ASSERT_TRUE(until(
+        t_,
         [&] {
             return t_.row_contains(3, ENTRY_TITLE[c.entry]) && frame_drawn(t_, INPUT, true) &&
                    t_.char_at(c.field_col, c.field_row) == ' ' && t_.cursor_col() == c.field_col &&
@@ -151,14 +167,12 @@ TEST_P(SearchMissingE2e, ShowsTheMissingFilesWindowAndAsksAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Search, SearchMissingE2e,
-    ::testing::Values(MissingCase{"country", BY_COUNTRY, {"E", "S", e2e::ENTER}, 66, 5},
-                      MissingCase{"state", BY_STATE, {"U", "S", e2e::ENTER, "C", "A", e2e::ENTER}, 66, 4},
-                      MissingCase{"position",
-                                  BY_POSITION,
-                                  {"4", "8", "5", "1", "N", "0", "0", "2", "2", "1", "E", e2e::ENTER},
-                                  46,
-                                  5},
-                      MissingCase{"listing", LISTING_ALL, {}, 0, 0}),
+    ::testing::Values(
+        MissingCase{"country", BY_COUNTRY, {"E", "S", e2e::ENTER}, 66, 5},
+        MissingCase{"state", BY_STATE, {"U", "S", e2e::ENTER, "C", "A", e2e::ENTER}, 66, 4},
+        MissingCase{
+            "position", BY_POSITION, {"4", "8", "5", "1", "N", "0", "0", "2", "2", "1", "E", e2e::ENTER}, 46, 5},
+        MissingCase{"listing", LISTING_ALL, {}, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Without the state file, every state heading of the listing shows the error
@@ -182,7 +196,8 @@ TEST_F(SearchE2e, ListingWithoutStateFile) {
     // The last heading's error window leaves the menu active: TAB, then the
     // listing scrolls.
     t_.send(e2e::TAB);
-    ASSERT_TRUE(until(t_, [&] { return t_.attr(78, 2) == 0x7F && t_.attr(31, 2) == 0x78; }, "the listing active"));
+    ASSERT_TRUE(until(
+        t_, [&] { return t_.attr(78, 2) == 0x7F && t_.attr(31, 2) == 0x78; }, "the listing active"));
     ASSERT_TRUE(page_to_end(t_, LISTING, all));
     EXPECT_TRUE(shows(t_, 34, LISTING.bottom - 2, "Total tous pays: " + std::to_string(d.airports.size())));
 }
@@ -201,12 +216,14 @@ TEST_F(SearchE2e, ByStateEscapeLeavesOnlyFromTheCountryField) {
     ASSERT_TRUE(t_.wait_input_consumed());
     EXPECT_EQ(t_.char_at(67, 4), static_cast<uint32_t>(' ')) << "the screen was left: no letter taken";
     t_.press(Key::F12);
-    ASSERT_TRUE(until(t_, [&] { return e2e::main_menu_shown(t_); }, "main menu"));
+    ASSERT_TRUE(until(
+        t_, [&] { return e2e::main_menu_shown(t_); }, "main menu"));
 
     ASSERT_TRUE(open_entry(t_, BY_STATE));
     ASSERT_TRUE(type_field(t_, "US", 66, 4));
     t_.send(e2e::ENTER);
-    ASSERT_TRUE(until(t_, [&] { return t_.cursor_row() == 6 && t_.cursor_col() == 66; }, "the state field"));
+    ASSERT_TRUE(until(
+        t_, [&] { return t_.cursor_row() == 6 && t_.cursor_col() == 66; }, "the state field"));
     t_.send(e2e::ESC);
     ASSERT_TRUE(t_.wait_input_consumed());
     ASSERT_TRUE(type_field(t_, "NY", 66, 6));
@@ -232,15 +249,16 @@ TEST_F(SearchE2e, ListingShowsEveryAirportAndTheTotal) {
     const Frame menu{1, 31, 2, 10};
     const size_t last_page = all.size() - static_cast<size_t>(LISTING.inner_rows() - 1);
     t_.send(e2e::TAB);
-    ASSERT_TRUE(until(t_, [&] { return frame_drawn(t_, menu, true) && frame_drawn(t_, LISTING, false); },
-                      "the menu active"));
+    ASSERT_TRUE(until(
+        t_, [&] { return frame_drawn(t_, menu, true) && frame_drawn(t_, LISTING, false); }, "the menu active"));
     t_.send(e2e::TAB);
-    ASSERT_TRUE(until(t_, [&] { return frame_drawn(t_, LISTING, true) && frame_drawn(t_, menu, false); },
-                      "the listing active again"));
+    ASSERT_TRUE(until(
+        t_, [&] { return frame_drawn(t_, LISTING, true) && frame_drawn(t_, menu, false); },
+        "the listing active again"));
     EXPECT_TRUE(list_problems(t_, LISTING, all, last_page).empty()) << list_problems(t_, LISTING, all, last_page);
     t_.press(Key::PageUp);
-    ASSERT_TRUE(until(t_, [&] { return list_problems(t_, LISTING, all, last_page - 19).empty(); },
-                      "one page back"));
+    ASSERT_TRUE(until(
+        t_, [&] { return list_problems(t_, LISTING, all, last_page - 19).empty(); }, "one page back"));
 }
 
 // ---------------------------------------------------------------------------
@@ -265,12 +283,12 @@ TEST_P(SearchF12E2e, LeadsBackToTheMainMenu) {
         ASSERT_TRUE(t_.wait_input_consumed());
     }
     if (c.from_list) {
-        ASSERT_TRUE(until(t_, [&] { return t_.row_contains(9, "|Liste pour") && frame_drawn(t_, LIST, true); },
-                          "the list active"));
+        ASSERT_TRUE(until(
+            t_, [&] { return t_.row_contains(9, "|Liste pour") && frame_drawn(t_, LIST, true); }, "the list active"));
     }
     t_.press(Key::F12);
-    ASSERT_TRUE(until(t_, [&] { return e2e::main_menu_shown(t_) && t_.attr(21, 10) == 0x73; },
-                      "the main menu"));
+    ASSERT_TRUE(until(
+        t_, [&] { return e2e::main_menu_shown(t_) && t_.attr(21, 10) == 0x73; }, "the main menu"));
     ASSERT_TRUE(t_.wait_settled());
     const std::string screen = t_.screen_text();
     for (const char* stray : {"Recherche par", "Liste pour", "Listing", "Entrez", "Total", "Pays:"})
@@ -280,14 +298,13 @@ TEST_P(SearchF12E2e, LeadsBackToTheMainMenu) {
     ASSERT_TRUE(open_search_menu(t_));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Search, SearchF12E2e,
-    ::testing::Values(F12Case{"code_field", BY_CODE, {"L", "F"}, false},
-                      F12Case{"state_field", BY_STATE, {"U", "S", e2e::ENTER, "C"}, false},
-                      F12Case{"position_mask", BY_POSITION, {"4", "8"}, false},
-                      F12Case{"country_list", BY_COUNTRY, {"E", "S", e2e::ENTER}, true},
-                      F12Case{"listing", LISTING_ALL, {}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Search, SearchF12E2e,
+                         ::testing::Values(F12Case{"code_field", BY_CODE, {"L", "F"}, false},
+                                           F12Case{"state_field", BY_STATE, {"U", "S", e2e::ENTER, "C"}, false},
+                                           F12Case{"position_mask", BY_POSITION, {"4", "8"}, false},
+                                           F12Case{"country_list", BY_COUNTRY, {"E", "S", e2e::ENTER}, true},
+                                           F12Case{"listing", LISTING_ALL, {}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // A folder of two stations: a country without states whose pays.txt line is
@@ -295,8 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
 // pays.txt written with CR LF and no final line feed.
 
 // A station line of the station list: 83 characters.
-std::string station(const std::string& state, const std::string& name, const std::string& code,
-                    const std::string& lat, const std::string& lon, const std::string& country) {
+std::string station(const std::string& state, const std::string& name, const std::string& code, const std::string& lat,
+                    const std::string& lon, const std::string& country) {
     std::string l(83, ' ');
     l.replace(0, 2, state);
     l.replace(3, name.size(), name);
@@ -310,18 +327,18 @@ std::string station(const std::string& state, const std::string& name, const std
 class SearchTwoStationsE2e : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.write_file("aeroports_base.txt",
-                                    "! two stations\nZEQUORA\nCD\n" +
-                                        station("  ", "NORTH POINT", "XNPT", "02 30N", "020 00E", "ZQ") +
-                                        "\nWEST QUARRY\nCD\n" +
-                                        station("WQ", "WELLSPRING FIELD", "XWSF", "41 07N", "105 20W", "NZ") + "\n"));
+        ASSERT_TRUE(dir_.write_file(
+            "aeroports_base.txt",
+            "! two stations\nZEQUORA\nCD\n" + station("  ", "NORTH POINT", "XNPT", "02 30N", "020 00E", "ZQ") +
+                "\nWEST QUARRY\nCD\n" + station("WQ", "WELLSPRING FIELD", "XWSF", "41 07N", "105 20W", "NZ") + "\n"));
         ASSERT_TRUE(dir_.write_file("pays.txt", "ZQ\r\nNORTH ZEQUORA NZ"));
         ASSERT_TRUE(build_files(dir_));
         ASSERT_TRUE(e2e::start_at_main_menu(t_, dir_));
     }
     ::testing::AssertionResult back_to_main_menu() {
         t_.press(Key::F12);
-        return until(t_, [&] { return e2e::main_menu_shown(t_) && t_.attr(21, 10) == 0x73; }, "main menu");
+        return until(
+            t_, [&] { return e2e::main_menu_shown(t_) && t_.attr(21, 10) == 0x73; }, "main menu");
     }
     e2e::TempDir dir_;
     Terminal t_;
@@ -338,16 +355,20 @@ TEST_F(SearchTwoStationsE2e, NamesAnswersAndDistancesFromTheEdgesOfTheFormats) {
     ASSERT_TRUE(open_entry(t_, BY_CODE));
     ASSERT_TRUE(type_field(t_, "XNPT", 65, 5));
     t_.send(e2e::ENTER);
-    ASSERT_TRUE(window_shows(t_, {10, 70, 12, 18}, "Resultat pour XNPT",
-                             {{" ", true}, {"Pays: ", false}, {"NORTH POINT", true},
-                              {"Position: 02 30N 020 00E", false}},
-                             "the XNPT answer"));
-    ASSERT_TRUE(until(t_, [&] { return code_input_ready(t_); }, "input window"));
+    ASSERT_TRUE(
+        window_shows(t_, {10, 70, 12, 18}, "Resultat pour XNPT",
+                     {{" ", true}, {"Pays: ", false}, {"NORTH POINT", true}, {"Position: 02 30N 020 00E", false}},
+                     "the XNPT answer"));
+    ASSERT_TRUE(until(
+        t_, [&] { return code_input_ready(t_); }, "input window"));
     ASSERT_TRUE(type_field(t_, "XWSF", 65, 5));
     t_.send(e2e::ENTER);
     ASSERT_TRUE(window_shows(t_, {10, 70, 12, 19}, "Resultat pour XWSF",
-                             {{" ", true}, {"Pays: NORTH ZEQUORA", false}, {"Etat: WEST QUARRY (WQ)", false},
-                              {"WELLSPRING FIELD", true}, {"Position: 41 07N 105 20W", false}},
+                             {{" ", true},
+                              {"Pays: NORTH ZEQUORA", false},
+                              {"Etat: WEST QUARRY (WQ)", false},
+                              {"WELLSPRING FIELD", true},
+                              {"Position: 41 07N 105 20W", false}},
                              "the XWSF answer"));
     ASSERT_TRUE(back_to_main_menu());
 
@@ -366,7 +387,8 @@ TEST_F(SearchTwoStationsE2e, NamesAnswersAndDistancesFromTheEdgesOfTheFormats) {
     answer.push_back({"Reference d'aeroport incomplete", true});
     ASSERT_TRUE(window_shows(t_, LIST, "Resultats pour 002 30S 160 00W", answer, "the two answers"));
     EXPECT_TRUE(shows(t_, 34, 17, "Position: 02 30N 020 00E Distance: 20037 km"));
-    ASSERT_TRUE(until(t_, [&] { return position_input_ready(t_); }, "the mask again"));
+    ASSERT_TRUE(until(
+        t_, [&] { return position_input_ready(t_); }, "the mask again"));
     ASSERT_TRUE(back_to_main_menu());
 
     // The listing: a heading of an empty name, and the state of NZ.

@@ -113,8 +113,8 @@ TEST(SettingExposedE2e, ATeammatesHashWrittenThroughTheGroupBitIsNeverTaken) {
 
     e2e::Terminal t;
     expect_refused(t, "/usr/bin/setpriv",
-                   {std::string("--reuid=") + VICTIM, std::string("--regid=") + VICTIM,
-                    std::string("--groups=") + TEAM, e2e::program_path()},
+                   {std::string("--reuid=") + VICTIM, std::string("--regid=") + VICTIM, std::string("--groups=") + TEAM,
+                    e2e::program_path()},
                    dir.path(), "ses droits 0660 le laissent modifiable par le groupe", "chmod 600 aeroports.conf");
     chmod(dir.path().c_str(), 0755);
 }
@@ -127,15 +127,15 @@ TEST(SettingExposedE2e, APipePlantedAsTheSettingIsPassedOverAtOnce) {
     ASSERT_EQ(chmod(dir.path().c_str(), 03775), 0);
     ASSERT_EQ(chown(home.path().c_str(), 65534, 65534), 0);
     std::string output;
-    ASSERT_EQ(e2e::run_captured("/usr/bin/setpriv",
-                                {"--reuid=65533", "--regid=65533", "--groups=65530", "/usr/bin/mkfifo", "aeroports.conf"},
-                                dir.path(), "", &output),
-              0)
+    ASSERT_EQ(
+        e2e::run_captured("/usr/bin/setpriv",
+                          {"--reuid=65533", "--regid=65533", "--groups=65530", "/usr/bin/mkfifo", "aeroports.conf"},
+                          dir.path(), "", &output),
+        0)
         << output;
     e2e::Terminal t;
-    ASSERT_TRUE(t.start("/usr/bin/setpriv",
-                        {"--reuid=65534", "--regid=65534", "--groups=65530", e2e::program_path()}, dir.path(),
-                        {"HOME=" + home.path().string(), "XDG_CONFIG_HOME="}));
+    ASSERT_TRUE(t.start("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--groups=65530", e2e::program_path()},
+                        dir.path(), {"HOME=" + home.path().string(), "XDG_CONFIG_HOME="}));
     // No setting of the victim's own anywhere: the first start, which would
     // put the new one in the victim's setting, not over the pipe.
     ASSERT_TRUE(t.wait_until([&] { return t.row_contains(10, "Nouveau mot de passe :"); }, "the first start"))

@@ -53,8 +53,10 @@ TEST_P(SignalEndE2e, EndsTheProgramWithTheTerminalRestored) {
         t_.send(e2e::ENTER);
         ASSERT_TRUE(t_.wait_text(2, "|Recherche|"));
     }
-    if (c.by_key) t_.send(c.by_key);
-    else t_.send_signal(c.signo);
+    if (c.by_key)
+        t_.send(c.by_key);
+    else
+        t_.send_signal(c.signo);
     const e2e::ExitResult end = t_.wait_exit();
     ASSERT_TRUE(end.ended) << end.describe() << "\n" << t_.screen_text();
     if (c.status >= 0) {
@@ -68,24 +70,22 @@ TEST_P(SignalEndE2e, EndsTheProgramWithTheTerminalRestored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, SignalEndE2e,
-    ::testing::Values(SignalCase{"SIGTERM", SIGTERM, nullptr, Where::MainMenu, 128 + SIGTERM, false},
-                      SignalCase{"SIGHUP", SIGHUP, nullptr, Where::MainMenu, 128 + SIGHUP, false},
-                      SignalCase{"SIGQUIT", SIGQUIT, nullptr, Where::MainMenu, 128 + SIGQUIT, false},
-                      SignalCase{"SIGINT", SIGINT, nullptr, Where::MainMenu, 128 + SIGINT, true},
-                      SignalCase{"CtrlC", SIGINT, e2e::CTRL_C, Where::MainMenu, 128 + SIGINT, true},
-                      SignalCase{"CtrlC_in_search_menu", SIGINT, e2e::CTRL_C, Where::SearchMenu, 128 + SIGINT, true},
-                      SignalCase{"SIGTERM_in_search_menu", SIGTERM, nullptr, Where::SearchMenu, 128 + SIGTERM, false},
-                      SignalCase{"CtrlC_on_password_screen", SIGINT, e2e::CTRL_C, Where::PasswordScreen, 128 + SIGINT,
-                                 true},
-                      SignalCase{"SIGTERM_on_password_screen", SIGTERM, nullptr, Where::PasswordScreen,
-                                 128 + SIGTERM, false},
-                      SignalCase{"SIGHUP_on_password_screen", SIGHUP, nullptr, Where::PasswordScreen, 128 + SIGHUP,
-                                 false},
-                      // Crash signals: the terminal is put back, then the signal does its work.
-                      SignalCase{"SIGSEGV", SIGSEGV, nullptr, Where::MainMenu, -1, false},
-                      SignalCase{"SIGABRT", SIGABRT, nullptr, Where::MainMenu, -1, false},
-                      SignalCase{"SIGFPE", SIGFPE, nullptr, Where::MainMenu, -1, false},
-                      SignalCase{"SIGSEGV_on_password_screen", SIGSEGV, nullptr, Where::PasswordScreen, -1, false}),
+    ::testing::Values(
+        SignalCase{"SIGTERM", SIGTERM, nullptr, Where::MainMenu, 128 + SIGTERM, false},
+        SignalCase{"SIGHUP", SIGHUP, nullptr, Where::MainMenu, 128 + SIGHUP, false},
+        SignalCase{"SIGQUIT", SIGQUIT, nullptr, Where::MainMenu, 128 + SIGQUIT, false},
+        SignalCase{"SIGINT", SIGINT, nullptr, Where::MainMenu, 128 + SIGINT, true},
+        SignalCase{"CtrlC", SIGINT, e2e::CTRL_C, Where::MainMenu, 128 + SIGINT, true},
+        SignalCase{"CtrlC_in_search_menu", SIGINT, e2e::CTRL_C, Where::SearchMenu, 128 + SIGINT, true},
+        SignalCase{"SIGTERM_in_search_menu", SIGTERM, nullptr, Where::SearchMenu, 128 + SIGTERM, false},
+        SignalCase{"CtrlC_on_password_screen", SIGINT, e2e::CTRL_C, Where::PasswordScreen, 128 + SIGINT, true},
+        SignalCase{"SIGTERM_on_password_screen", SIGTERM, nullptr, Where::PasswordScreen, 128 + SIGTERM, false},
+        SignalCase{"SIGHUP_on_password_screen", SIGHUP, nullptr, Where::PasswordScreen, 128 + SIGHUP, false},
+        // Crash signals: the terminal is put back, then the signal does its work.
+        SignalCase{"SIGSEGV", SIGSEGV, nullptr, Where::MainMenu, -1, false},
+        SignalCase{"SIGABRT", SIGABRT, nullptr, Where::MainMenu, -1, false},
+        SignalCase{"SIGFPE", SIGFPE, nullptr, Where::MainMenu, -1, false},
+        SignalCase{"SIGSEGV_on_password_screen", SIGSEGV, nullptr, Where::PasswordScreen, -1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl+Z under a shell with job control: the program stops with the terminal
@@ -169,8 +169,9 @@ TEST_P(ResizeE2e, TooSmallShowsTheNeededSizeAndBackRedrawsTheWholeScreen) {
     ASSERT_TRUE(t_.wait_until([&] { return t_.attr(30, 11) == 0x73; }, "highlight on the search entry"));
     if (c.in_search_menu) {
         t_.send(e2e::ENTER);
-        ASSERT_TRUE(t_.wait_until([&] { return t_.row_contains(25, "<F12> - Menu Principal") && t_.attr(10, 3) == 0x73; },
-                                  "the search menu"));
+        ASSERT_TRUE(
+            t_.wait_until([&] { return t_.row_contains(25, "<F12> - Menu Principal") && t_.attr(10, 3) == 0x73; },
+                          "the search menu"));
     }
     const std::string before = t_.snapshot();
 
@@ -289,22 +290,22 @@ TEST_P(CursorAfterResizeE2e, SizeMessageThenTheCursorAsTheScreenHadIt) {
     t_.resize(80, 25);
     ASSERT_TRUE(t_.wait_until(
         [&] {
-            const bool screen = c.screen == CursorScreen::MainMenu      ? e2e::main_menu_shown(t_)
-                                : c.screen == CursorScreen::SearchField ? t_.row_contains(3, "Recherche par OACI") &&
-                                                                              t_.text_at(65, 5, 2) == "AB"
-                                                                        : e2e::password_window_shown(t_);
+            const bool screen = c.screen == CursorScreen::MainMenu ? e2e::main_menu_shown(t_)
+                                : c.screen == CursorScreen::SearchField
+                                    ? t_.row_contains(3, "Recherche par OACI") && t_.text_at(65, 5, 2) == "AB"
+                                    : e2e::password_window_shown(t_);
             if (!screen || t_.cursor_visible() != c.visible) return false;
             return !c.visible || (t_.cursor_col() == c.col && t_.cursor_row() == c.row);
         },
         std::string("the screen back with its cursor ") + (c.visible ? "visible" : "hidden")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, CursorAfterResizeE2e,
-    ::testing::Values(CursorCase{"password_at_start", CursorScreen::PasswordAtStart, true, 29, 11},
-                      CursorCase{"password_while_typing", CursorScreen::PasswordTyping, true, 32, 11},
-                      CursorCase{"main_menu", CursorScreen::MainMenu, false, 0, 0},
-                      CursorCase{"search_field", CursorScreen::SearchField, true, 67, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, CursorAfterResizeE2e,
+                         ::testing::Values(CursorCase{"password_at_start", CursorScreen::PasswordAtStart, true, 29, 11},
+                                           CursorCase{"password_while_typing", CursorScreen::PasswordTyping, true, 32,
+                                                      11},
+                                           CursorCase{"main_menu", CursorScreen::MainMenu, false, 0, 0},
+                                           CursorCase{"search_field", CursorScreen::SearchField, true, 67, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -65,14 +65,16 @@ protected:
         home_ = top_.path() / "membre";
         fs::create_directory(data_);
         fs::create_directory(home_);
-        for (const char* name : {"aeroports_base.txt", "pays.txt"}) fs::copy_file(fs::path(e2e::sample_dir()) / name, data_ / name);
+        for (const char* name : {"aeroports_base.txt", "pays.txt"})
+            fs::copy_file(fs::path(e2e::sample_dir()) / name, data_ / name);
         for (const auto& e : fs::directory_iterator(data_)) ASSERT_EQ(::chown(e.path().c_str(), REFRESH, TEAM), 0);
         ASSERT_EQ(::chown(data_.c_str(), REFRESH, TEAM), 0);
         ASSERT_EQ(::chmod(data_.c_str(), 02750), 0);
         ASSERT_EQ(::chown(home_.c_str(), MEMBER, MEMBER), 0);
         ASSERT_EQ(::chmod(home_.c_str(), 0700), 0);
         std::string out;
-        ASSERT_EQ(e2e::run_captured("/usr/bin/setpriv", as_user(REFRESH, {cherche_path(), "-C", data_.string(), "creer", "-q"}),
+        ASSERT_EQ(e2e::run_captured("/usr/bin/setpriv",
+                                    as_user(REFRESH, {cherche_path(), "-C", data_.string(), "creer", "-q"}),
                                     top_.path().string(), "", &out),
                   0)
             << out;
@@ -120,12 +122,13 @@ TEST_P(TeamE2e, AMemberSetsTheirOwnPasswordAndSearchesTheTeamsData) {
         ASSERT_TRUE(t.wait_until([&] { return t.row_contains(10, "Nouveau mot de passe :"); }, "the first start"));
         ASSERT_TRUE(e2e::type_password(t, MEMBER_PASSWORD));
         t.send(e2e::ENTER);
-        ASSERT_TRUE(t.wait_until([&] { return t.row_contains(10, "Confirmez le mot de passe :"); }, "the confirmation"));
+        ASSERT_TRUE(
+            t.wait_until([&] { return t.row_contains(10, "Confirmez le mot de passe :"); }, "the confirmation"));
         ASSERT_TRUE(e2e::type_password(t, MEMBER_PASSWORD));
         t.send(e2e::ENTER);
         // Where it went, said in the window: the folder is not the member's.
-        ASSERT_TRUE(t.wait_until([&] { return t.row_contains(9, "Mot de passe enregistre") || e2e::main_menu_shown(t); },
-                                 "the saved line"));
+        ASSERT_TRUE(t.wait_until(
+            [&] { return t.row_contains(9, "Mot de passe enregistre") || e2e::main_menu_shown(t); }, "the saved line"));
         EXPECT_TRUE(t.row_contains(10, "dans votre reglage personnel")) << t.screen_text();
         ASSERT_TRUE(t.wait_until([&] { return e2e::main_menu_shown(t); }, "the main menu", 10000));
 
@@ -134,8 +137,9 @@ TEST_P(TeamE2e, AMemberSetsTheirOwnPasswordAndSearchesTheTeamsData) {
         ASSERT_TRUE(t.wait_until([&] { return code_input_ready(t); }, "empty code field"));
         ASSERT_TRUE(type_field(t, "LFPG", 65, 5));
         t.send(e2e::ENTER);
-        ASSERT_TRUE(t.wait_until([&] { return t.row_contains(12, "|Resultat pour LFPG|") && shows(t, 11, 14, "Pays: FRANCE"); },
-                                 "the answer for LFPG"));
+        ASSERT_TRUE(
+            t.wait_until([&] { return t.row_contains(12, "|Resultat pour LFPG|") && shows(t, 11, 14, "Pays: FRANCE"); },
+                         "the answer for LFPG"));
         t.press(e2e::Key::F12);
         ASSERT_TRUE(t.wait_until([&] { return e2e::main_menu_shown(t); }, "the main menu again"));
         ASSERT_TRUE(e2e::quit_from_main_menu(t));
@@ -163,10 +167,12 @@ TEST_P(TeamE2e, AMemberSetsTheirOwnPasswordAndSearchesTheTeamsData) {
     // The next start asks for the member's password: the owner's is wrong.
     e2e::Terminal again;
     ASSERT_TRUE(start_member(again));
-    ASSERT_TRUE(again.wait_until([&] { return again.row_contains(10, "Entrez le mot de passe :"); }, "the password prompt"));
+    ASSERT_TRUE(
+        again.wait_until([&] { return again.row_contains(10, "Entrez le mot de passe :"); }, "the password prompt"));
     ASSERT_TRUE(e2e::type_password(again, OWNER_PASSWORD));
     again.send(e2e::ENTER);
-    ASSERT_TRUE(again.wait_until([&] { return again.row_contains(9, "MOT DE PASSE INCORRECT"); }, "the owner's refused"));
+    ASSERT_TRUE(
+        again.wait_until([&] { return again.row_contains(9, "MOT DE PASSE INCORRECT"); }, "the owner's refused"));
     ASSERT_TRUE(e2e::type_password(again, MEMBER_PASSWORD));
     again.send(e2e::ENTER);
     ASSERT_TRUE(again.wait_until([&] { return e2e::main_menu_shown(again); }, "the main menu for the member's"));
@@ -186,11 +192,12 @@ TEST(TeamRecipeE2e, TheRecipeRunsAsWritten) {
     ASSERT_EQ(::chmod(top.path().c_str(), 0755), 0);
     const std::string script = (fs::path(AEROPORTS_SOURCE_DIR) / "tests" / "e2e" / "team_recipe.sh").string();
     std::string out;
-    const int status = e2e::run_captured(
-        "/bin/bash",
-        {script, fs::path(e2e::program_path()).parent_path().string(), (fs::path(AEROPORTS_SOURCE_DIR) / "data" / "opendata").string(),
-         top.path().string(), std::to_string(TEAM), std::to_string(REFRESH), std::to_string(MEMBER)},
-        top.path().string(), "", &out);
+    const int status =
+        e2e::run_captured("/bin/bash",
+                          {script, fs::path(e2e::program_path()).parent_path().string(),
+                           (fs::path(AEROPORTS_SOURCE_DIR) / "data" / "opendata").string(), top.path().string(),
+                           std::to_string(TEAM), std::to_string(REFRESH), std::to_string(MEMBER)},
+                          top.path().string(), "", &out);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("a cut download: refused"), std::string::npos) << out;
 }

@@ -56,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case CHERCHE_CREATE: break;
         case CHERCHE_IMPORT: require(request.files.size() == 3 && !request.types.empty()); break;
         case CHERCHE_IATA: require(capitals(request.code, 3, true)); break;
-        case CHERCHE_DISTANCE: require(capitals(request.code, 4, true) && capitals(request.second_code, 4, true)); break;
+        case CHERCHE_DISTANCE:
+            require(capitals(request.code, 4, true) && capitals(request.second_code, 4, true));
+            break;
         default: require(false);
     }
     // The whole input as one position text, too.

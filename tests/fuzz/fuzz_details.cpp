@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const size_t end = std::min(whole.text.find('\n', s.at), whole.text.size());
             DetailsFields fields;
             require(details_line_parse(std::string_view(whole.text).substr(s.at, end - s.at), fields));
-            require(fields.name.find(text) != std::string_view::npos || fields.city.find(text) != std::string_view::npos);
+            require(fields.name.find(text) != std::string_view::npos ||
+                    fields.city.find(text) != std::string_view::npos);
         }
     }
     details_close(probed);

@@ -62,8 +62,9 @@ void enter_scratch() {
     if (stations().empty() || countries().empty()) std::abort();
 }
 
-const char* const BUILT_FILES[] = {AIRPORT_FILE,      STATE_FILE,       CODE_INDEX_FILE, AIRPORT_STATE_INDEX_FILE,
-                                   AIRPORT_COUNTRY_INDEX_FILE, STATE_INDEX_FILE, COUNTRY_INDEX_FILE};
+const char* const BUILT_FILES[] = {
+    AIRPORT_FILE,     STATE_FILE,        CODE_INDEX_FILE, AIRPORT_STATE_INDEX_FILE, AIRPORT_COUNTRY_INDEX_FILE,
+    STATE_INDEX_FILE, COUNTRY_INDEX_FILE};
 constexpr size_t BUILT_COUNT = std::size(BUILT_FILES);
 
 // The files built from the two lists, built once by the builders and then
@@ -104,27 +105,27 @@ void prepare_files(uint8_t mask) {
 void key_of(uint8_t b) {
     static const char FIELD[] = "0123456789 NSEWLFAKBCDEGHIJMOPQRTUVXYZabc";
     switch (b % 16) {
-    case 0: headless_key({224, 72}); return;    // Up
-    case 1: headless_key({224, 80}); return;    // Down
-    case 2: headless_key({224, 73}); return;    // Page Up
-    case 3: headless_key({224, 81}); return;    // Page Down
-    case 4: headless_key({13}); return;         // Enter
-    case 5: headless_key({9}); return;          // TAB
-    case 6: headless_key({224, 134}); return;   // F12
-    case 7: headless_key({8}); return;          // Backspace
-    case 8: headless_key({27}); return;         // Escape
-    case 9: headless_key({224, 80}, 45000); return;  // after the saver came
-    case 10: headless_key({b}); return;         // the byte itself
-    case 11: headless_key({0, b}); return;      // an extended key
-    case 12: headless_key({224, b}); return;
-    case 13: headless_key({224, b & 16 ? 71 : 79}); return;  // Home or End
-    case 14: {                                                // a paste of field characters
-        std::string text;
-        for (int i = 0; i < 1 + (b >> 5); ++i) text += FIELD[(b + 7 * i) % (sizeof FIELD - 1)];
-        headless_terminal_bytes("\x1b[200~" + text + "\x1b[201~");
-        return;
-    }
-    default: headless_key({static_cast<unsigned char>(FIELD[b % (sizeof FIELD - 1)])}); return;
+        case 0: headless_key({224, 72}); return;         // Up
+        case 1: headless_key({224, 80}); return;         // Down
+        case 2: headless_key({224, 73}); return;         // Page Up
+        case 3: headless_key({224, 81}); return;         // Page Down
+        case 4: headless_key({13}); return;              // Enter
+        case 5: headless_key({9}); return;               // TAB
+        case 6: headless_key({224, 134}); return;        // F12
+        case 7: headless_key({8}); return;               // Backspace
+        case 8: headless_key({27}); return;              // Escape
+        case 9: headless_key({224, 80}, 45000); return;  // after the saver came
+        case 10: headless_key({b}); return;              // the byte itself
+        case 11: headless_key({0, b}); return;           // an extended key
+        case 12: headless_key({224, b}); return;
+        case 13: headless_key({224, b & 16 ? 71 : 79}); return;  // Home or End
+        case 14: {                                               // a paste of field characters
+            std::string text;
+            for (int i = 0; i < 1 + (b >> 5); ++i) text += FIELD[(b + 7 * i) % (sizeof FIELD - 1)];
+            headless_terminal_bytes("\x1b[200~" + text + "\x1b[201~");
+            return;
+        }
+        default: headless_key({static_cast<unsigned char>(FIELD[b % (sizeof FIELD - 1)])}); return;
     }
 }
 

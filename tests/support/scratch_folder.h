@@ -35,8 +35,7 @@ public:
         std::error_code ec;
         const std::filesystem::path base = under.empty() ? std::filesystem::temp_directory_path(ec) : under;
         std::string pattern = ((ec ? std::filesystem::path("/tmp") : base) / (prefix + "-XXXXXX")).string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp " + pattern + ": " + std::strerror(errno));
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp " + pattern + ": " + std::strerror(errno));
         path_ = pattern;
         if (cwd == step_in) enter();
     }

@@ -12,11 +12,11 @@ namespace {
 using key_test::show;
 
 struct DecodeCase {
-    std::string input;          // bytes received
-    bool timed_out;             // no further byte came within the delay
-    size_t consumed;            // bytes taken (0 with need_more)
+    std::string input;  // bytes received
+    bool timed_out;     // no further byte came within the delay
+    size_t consumed;    // bytes taken (0 with need_more)
     bool need_more;
-    std::vector<int> key;       // console key bytes produced
+    std::vector<int> key;  // console key bytes produced
 };
 
 void check(const DecodeCase& c, const std::vector<KeyBinding>& bindings) {
@@ -39,13 +39,13 @@ TEST(ConsoleKeyDecoder, PlainBytes) {
         {"a", false, 1, false, {'a'}},
         {"Z", false, 1, false, {'Z'}},
         {"7", false, 1, false, {'7'}},
-        {"ab", false, 1, false, {'a'}},       // one key at a time
-        {"\x7f", false, 1, false, {8}},       // Backspace as DEL
-        {"\x08", false, 1, false, {8}},       // Backspace as BS
+        {"ab", false, 1, false, {'a'}},  // one key at a time
+        {"\x7f", false, 1, false, {8}},  // Backspace as DEL
+        {"\x08", false, 1, false, {8}},  // Backspace as BS
         {"\r", false, 1, false, {13}},
-        {"\n", false, 1, false, {13}},        // Enter through a terminal that sends LF
+        {"\n", false, 1, false, {13}},  // Enter through a terminal that sends LF
         {"\t", false, 1, false, {9}},
-        {"\x05", false, 1, false, {5}},       // Ctrl+E
+        {"\x05", false, 1, false, {5}},                 // Ctrl+E
         {std::string(1, '\0'), false, 1, false, NONE},  // would pass for a prefix
         {"", false, 0, true, NONE},
         {"", true, 0, true, NONE},
@@ -127,12 +127,12 @@ TEST(ConsoleKeyDecoder, CommonSequencesWhateverTheTerminal) {
 
 TEST(ConsoleKeyDecoder, ModifiersGiveThePlainKey) {
     const std::vector<DecodeCase> cases = {
-        {E + "[1;5A", false, 6, false, UP},       // Ctrl+Up
-        {E + "[1;2B", false, 6, false, DOWN},     // Shift+Down
-        {E + "[5;3~", false, 6, false, PGUP},     // Alt+PgUp
-        {E + "[24;5~", false, 7, false, F12},     // Ctrl+F12
-        {E + "[1;2P", false, 6, false, F1},       // Shift+F1, xterm
-        {E + "O5P", false, 4, false, F1},         // Ctrl+F1, old xterm
+        {E + "[1;5A", false, 6, false, UP},    // Ctrl+Up
+        {E + "[1;2B", false, 6, false, DOWN},  // Shift+Down
+        {E + "[5;3~", false, 6, false, PGUP},  // Alt+PgUp
+        {E + "[24;5~", false, 7, false, F12},  // Ctrl+F12
+        {E + "[1;2P", false, 6, false, F1},    // Shift+F1, xterm
+        {E + "O5P", false, 4, false, F1},      // Ctrl+F1, old xterm
         {E + "O2A", false, 4, false, UP},
     };
     for (const auto& c : cases) check(c, {});
@@ -174,11 +174,11 @@ TEST(ConsoleKeyDecoder, TerminfoBindingsComeFirst) {
     std::vector<KeyBinding> b;
     key_bindings_add(b, "kf1", "\x1b[11~");
     key_bindings_add(b, "kcuu1", "\x1bOA");
-    key_bindings_add(b, "kf12", "\x1b[zz");      // a terminal's own odd form
+    key_bindings_add(b, "kf12", "\x1b[zz");     // a terminal's own odd form
     key_bindings_add(b, "knp", "\x1b[6;9;9X");  // longer than the common form's prefix
-    key_bindings_add(b, "kbs", "\x7f");          // single bytes decode without the table
-    key_bindings_add(b, "kf1", "P");             // not an escape sequence: would hijack 'P'
-    key_bindings_add(b, "kxyz", "\x1b[Q");       // unknown capability
+    key_bindings_add(b, "kbs", "\x7f");         // single bytes decode without the table
+    key_bindings_add(b, "kf1", "P");            // not an escape sequence: would hijack 'P'
+    key_bindings_add(b, "kxyz", "\x1b[Q");      // unknown capability
     key_bindings_add(b, "kf2", nullptr);
     ASSERT_EQ(b.size(), 4u);
     // clang-format off
@@ -245,7 +245,7 @@ TEST(ConsoleKeyDecoder, DroppedInputLeavesNoCopyBehind) {
         std::string rest;
     };
     const Case cases[] = {
-        {"Abcd1234\r", 9, ""},           // the whole entry decoded at once
+        {"Abcd1234\r", 9, ""},                   // the whole entry decoded at once
         {"Abcd1234\r" + E + "[B", 9, E + "[B"},  // a sequence still waiting
         {"xy", 0, "xy"},
         {"Q", 1, ""},

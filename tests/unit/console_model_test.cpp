@@ -112,9 +112,9 @@ TEST_F(ConsoleModel, MoveCursorOutsideTheScreenIsRefused) {
 
 TEST_F(ConsoleModel, WriteCharControlBytesWrapAndScroll) {
     struct Case {
-        int x, y;           // cursor before
-        std::string text;   // bytes written
-        int end_x, end_y;   // cursor after
+        int x, y;          // cursor before
+        std::string text;  // bytes written
+        int end_x, end_y;  // cursor after
     };
     // clang-format off
     const Case cases[] = {

@@ -172,7 +172,7 @@ TEST_F(ConsoleTerminal, EndingSignalsAndHangUpRestoreTheTerminal) {
         const char* how;
         int exit_status;
     };
-    const Case cases[] = {{"SIGTERM", 143}, {"SIGINT", 130}, {"SIGHUP", 129}, {"SIGQUIT", 131},
+    const Case cases[] = {{"SIGTERM", 143}, {"SIGINT", 130},  {"SIGHUP", 129}, {"SIGQUIT", 131},
                           {"Ctrl+C", 130},  {"Ctrl+\\", 131}, {"hang-up", 129}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -236,7 +236,8 @@ TEST_F(ConsoleTerminal, CrashSignalRestoresThenDies) {
 
 TEST_F(ConsoleTerminal, SmallTerminalShowsTheSizesAndHoldsTheKeys) {
     start(24, 80);
-    ASSERT_TRUE(pump([&] { return output.find("Terminal trop petit : 80x25 requis, 80x24 actuel") != std::string::npos; }));
+    ASSERT_TRUE(
+        pump([&] { return output.find("Terminal trop petit : 80x25 requis, 80x24 actuel") != std::string::npos; }));
     type("q");
     // Held while the terminal is too small: read only once it has grown.
     struct winsize ws = {25, 80, 0, 0};

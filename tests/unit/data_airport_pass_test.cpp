@@ -43,8 +43,7 @@ std::vector<PassCase> cases() {
         {"FullLines",
          {full, station_line("AA", "SECOND", "ZQAB", "41 08N", "105 21W", "ZQ"),
           station_line("AA", "REPEATED CODE", "ZQAA", "41 09N", "105 22W", "ZQ")}},
-        {"ShortLines",
-         {full, full.substr(0, 30), full.substr(0, 22), full.substr(0, 82), full.substr(0, 3)}},
+        {"ShortLines", {full, full.substr(0, 30), full.substr(0, 22), full.substr(0, 82), full.substr(0, 3)}},
         {"OddBytes", {full, cr_in_country, nul_inside, long_line, station_line("AA", "X", "ZQ\r1", "", "", "ZQ")}},
         {"StatesAndCountries",
          {station_line("aa", "SMALL STATE", "ZQSM", "41 07N", "105 20W", "ZQ"),
@@ -61,8 +60,9 @@ class AirportPass : public ::testing::TestWithParam<PassCase> {};
 // called one after the other outside a run, each index reading its text
 // file back.
 void expect_one_pass_as_read_back(const std::string& text) {
-    const std::vector<std::string> names = {AIRPORT_FILE,      STATE_FILE,       CODE_INDEX_FILE, AIRPORT_STATE_INDEX_FILE,
-                                            AIRPORT_COUNTRY_INDEX_FILE, STATE_INDEX_FILE, COUNTRY_INDEX_FILE};
+    const std::vector<std::string> names = {
+        AIRPORT_FILE,     STATE_FILE,        CODE_INDEX_FILE, AIRPORT_STATE_INDEX_FILE, AIRPORT_COUNTRY_INDEX_FILE,
+        STATE_INDEX_FILE, COUNTRY_INDEX_FILE};
     const std::string countries = "ZQ LAND ZQ\nZR LAND ZR\n";
     Files read_back, one_pass;
     std::vector<int> read_counts, pass_counts;
@@ -70,9 +70,9 @@ void expect_one_pass_as_read_back(const std::string& text) {
         ScratchDir dir;
         write_whole_file(STATION_LIST_FILE, text);
         write_whole_file(COUNTRY_FILE, countries);
-        read_counts = {build_airport_file(STATION_LIST_FILE), build_code_index(AIRPORT_FILE),
+        read_counts = {build_airport_file(STATION_LIST_FILE),   build_code_index(AIRPORT_FILE),
                        build_airport_state_index(AIRPORT_FILE), build_airport_country_index(AIRPORT_FILE),
-                       build_state_file(STATION_LIST_FILE), build_state_index(STATE_FILE),
+                       build_state_file(STATION_LIST_FILE),     build_state_index(STATE_FILE),
                        build_country_index(COUNTRY_FILE)};
         read_back = snapshot(names);
     }
@@ -83,7 +83,7 @@ void expect_one_pass_as_read_back(const std::string& text) {
         const CreationResult r = creation_run(CreationOrder{});
         ASSERT_EQ(r.outcome, CreationOutcome::replaced);
         const CreationCounts& c = r.counts;
-        pass_counts = {c.airport_file, c.code_keys,  c.state_keys,   c.country_keys,
+        pass_counts = {c.airport_file, c.code_keys,   c.state_keys,   c.country_keys,
                        c.state_file,   c.state_index, c.country_index};
         one_pass = snapshot(names);
     }

@@ -150,8 +150,8 @@ TEST_F(DataBuilders, LayoutsOfTheStationList) {
          airport("LS", "LOST ONE", "XLS1", "ZQ") + airport("WQ", "QUARRY TOWN", "XWQT", "ZQ"),
          state_line("WQ", "WEST QUARRY", "ZQ")},
         {"heading directly after a group",
-         "WEST QUARRY\n" + CD + "\n" + station("WQ", "QUARRY TOWN", "XWQT", "ZQ") + "EAST QUARRY\n" + CD +
-             "\n" + station("EQ", "EASTGATE", "XEQG", "ZQ"),
+         "WEST QUARRY\n" + CD + "\n" + station("WQ", "QUARRY TOWN", "XWQT", "ZQ") + "EAST QUARRY\n" + CD + "\n" +
+             station("EQ", "EASTGATE", "XEQG", "ZQ"),
          airport("WQ", "QUARRY TOWN", "XWQT", "ZQ") + airport("EQ", "EASTGATE", "XEQG", "ZQ"),
          state_line("WQ", "WEST QUARRY", "ZQ") + state_line("EQ", "EAST QUARRY", "ZQ")},
         {"state name of exactly 18 characters, more text after it",
@@ -160,10 +160,8 @@ TEST_F(DataBuilders, LayoutsOfTheStationList) {
         // A short line gives blanks for its missing columns; its state code
         // begins with a capital and is kept; the state file takes the last
         // two characters of the line as country code.
-        {"short station line: blanks for the missing columns, no newline inside",
-         "WEST QUARRY\n" + CD + "\nWQ SHORT\n",
-         "WQ SHORT" + std::string(34, ' ') + "\n",
-         state_line("WQ", "WEST QUARRY", "RT")},
+        {"short station line: blanks for the missing columns, no newline inside", "WEST QUARRY\n" + CD + "\nWQ SHORT\n",
+         "WQ SHORT" + std::string(34, ' ') + "\n", state_line("WQ", "WEST QUARRY", "RT")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -202,7 +200,8 @@ TEST_F(DataBuilders, OutputThatCannotBeCreatedGivesZeroAndKeepsTheOldFile) {
         const std::string temp = std::string(output) + ".tmp";
         std::filesystem::create_directory(temp);
         write_whole_file(temp + "/keep", "x");
-        int result = output == AIRPORT_FILE ? build_airport_file(STATION_LIST_FILE) : build_state_file(STATION_LIST_FILE);
+        int result =
+            output == AIRPORT_FILE ? build_airport_file(STATION_LIST_FILE) : build_state_file(STATION_LIST_FILE);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(read_whole_file(output), "previous\n");
         std::filesystem::remove_all(temp);

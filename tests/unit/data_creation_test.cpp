@@ -209,8 +209,8 @@ TEST_F(DataCreation, ASecondRunFromTheMenuClosesTheFirstResultWindow) {
 struct LimitCase {
     const char* what;
     void (*run)();
-    const char* output;   // the text file the run writes
-    rlim_t limit;         // below the new file's size, above the indexes of the old one
+    const char* output;  // the text file the run writes
+    rlim_t limit;        // below the new file's size, above the indexes of the old one
 };
 
 TEST_F(DataCreation, AWriteFailureKeepsThePreviousFilesAndShowsTheError) {

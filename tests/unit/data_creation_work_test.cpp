@@ -20,8 +20,8 @@ namespace {
 
 // Every file that the whole set writes, and the two lists.
 const std::vector<std::string> FOLDER_FILES = {
-    STATION_LIST_FILE, COUNTRY_FILE,   AIRPORT_FILE,    CODE_INDEX_FILE, AIRPORT_STATE_INDEX_FILE,
-    AIRPORT_COUNTRY_INDEX_FILE,        STATE_FILE,      STATE_INDEX_FILE, COUNTRY_INDEX_FILE,
+    STATION_LIST_FILE,          COUNTRY_FILE, AIRPORT_FILE,     CODE_INDEX_FILE,    AIRPORT_STATE_INDEX_FILE,
+    AIRPORT_COUNTRY_INDEX_FILE, STATE_FILE,   STATE_INDEX_FILE, COUNTRY_INDEX_FILE,
 };
 
 CreationResult run(CreationSet set) {
@@ -57,8 +57,8 @@ TEST_F(CreationWork, TheWholeSetInOneRunGivesEveryBuildersResult) {
     EXPECT_EQ(r.error, 0);
     const CreationCounts& c = r.counts;
     // The counts that the three windows of the creation menu show for these lists.
-    EXPECT_EQ(std::vector<int>({c.airport_file, c.code_keys, c.state_keys, c.country_keys, c.state_file,
-                                c.state_index, c.country_index}),
+    EXPECT_EQ(std::vector<int>({c.airport_file, c.code_keys, c.state_keys, c.country_keys, c.state_file, c.state_index,
+                                c.country_index}),
               std::vector<int>({1, 10, 7, 3, 1, 6, 3}));
     for (const std::string& name : FOLDER_FILES) EXPECT_NE(read_whole_file(name), "<missing>") << name;
     EXPECT_TRUE(leftovers().empty());

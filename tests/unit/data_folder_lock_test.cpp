@@ -134,7 +134,8 @@ TEST_F(FolderLockTest, ANameThatIsNotAPlainFileIsRefusedWithoutWaiting) {
         const char* what;
         void (*make)();
     } cases[] = {
-        {"a link to a plain file", [] {
+        {"a link to a plain file",
+         [] {
              write_whole_file("elsewhere", "");
              std::filesystem::create_symlink("elsewhere", FOLDER_LOCK_FILE);
          }},
@@ -170,11 +171,13 @@ TEST_F(FolderLockTest, AJournalThatIsNotAPlainFileIsLeftAndToldWithoutWaiting) {
     } cases[] = {
         {"a pipe", [] { ASSERT_EQ(::mkfifo(RUN_JOURNAL_FILE, 0644), 0); }},
         {"a directory", [] { std::filesystem::create_directory(RUN_JOURNAL_FILE); }},
-        {"a link to a journal", [] {
+        {"a link to a journal",
+         [] {
              write_whole_file("ailleurs", std::string(CODE_INDEX_FILE) + "\n");
              std::filesystem::create_symlink("ailleurs", RUN_JOURNAL_FILE);
          }},
-        {"a journal with a second name", [] {
+        {"a journal with a second name",
+         [] {
              write_whole_file("ailleurs", std::string(CODE_INDEX_FILE) + "\n");
              std::filesystem::create_hard_link("ailleurs", RUN_JOURNAL_FILE);
          }},
@@ -350,8 +353,9 @@ TEST_F(FolderLockTest, AWaitThatEndsSaysWhatHeldIt) {
         void (*hold)(Holder&);
         FolderLockStatus reader_gets, writer_gets;
     } cases[] = {
-        {"a creation of this program", [](Holder& h) { ASSERT_EQ(folder_lock_exclusive(h.lock), FolderLockStatus::held); },
-         FolderLockStatus::busy, FolderLockStatus::busy},
+        {"a creation of this program",
+         [](Holder& h) { ASSERT_EQ(folder_lock_exclusive(h.lock), FolderLockStatus::held); }, FolderLockStatus::busy,
+         FolderLockStatus::busy},
         {"another tool's flock -x aeroports.lock",
          [](Holder& h) {
              h.fd = ::open(FOLDER_LOCK_FILE, O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -433,11 +437,13 @@ TEST_F(FolderLockTest, AHeldLockKnowsWhenItsNameNoLongerLeadsToIt) {
         void (*change)();
     } cases[] = {
         {"removed", [] { std::filesystem::remove(FOLDER_LOCK_FILE); }},
-        {"replaced by another file", [] {
+        {"replaced by another file",
+         [] {
              write_whole_file("autre.lock", "");
              std::filesystem::rename("autre.lock", FOLDER_LOCK_FILE);
          }},
-        {"replaced by a link to itself", [] {
+        {"replaced by a link to itself",
+         [] {
              std::filesystem::rename(FOLDER_LOCK_FILE, "ancien.lock");
              std::filesystem::create_symlink("ancien.lock", FOLDER_LOCK_FILE);
          }},
@@ -466,8 +472,8 @@ TEST_F(FolderLockTest, AWaitThatEndsOnAFileNoLongerNamedTakesTheNamesFile) {
         [](FolderLock& lock) {
             const FolderLockStatus got = folder_lock_shared(lock);
             struct stat held, named;
-            const bool same = ::fstat(lock.fd, &held) == 0 && ::stat(FOLDER_LOCK_FILE, &named) == 0 &&
-                              held.st_ino == named.st_ino;
+            const bool same =
+                ::fstat(lock.fd, &held) == 0 && ::stat(FOLDER_LOCK_FILE, &named) == 0 && held.st_ino == named.st_ino;
             return same ? got : FolderLockStatus::failed;
         },
         5000);
@@ -498,7 +504,8 @@ TEST_F(FolderLockTest, ACreationWhoseLockFileIsRemovedOrReplacedAbandonsBeforeIt
         void (*change)();
     } cases[] = {
         {"removed", [] { std::filesystem::remove(FOLDER_LOCK_FILE); }},
-        {"replaced", [] {
+        {"replaced",
+         [] {
              write_whole_file("autre.lock", "");
              std::filesystem::rename("autre.lock", FOLDER_LOCK_FILE);
          }},
@@ -528,7 +535,8 @@ TEST_F(FolderLockTest, TheLockFileIsReadableWhereTheFolderLetsOthersInAndWritabl
     const struct {
         mode_t folder, file;
     } cases[] = {
-        {0755, 0644}, {0750, 0640}, {0700, 0600}, {0711, 0644}, {0701, 0604}, {01777, 0644}, {03775, 0644}, {0770, 0640},
+        {0755, 0644}, {0750, 0640},  {0700, 0600},  {0711, 0644},
+        {0701, 0604}, {01777, 0644}, {03775, 0644}, {0770, 0640},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.folder));

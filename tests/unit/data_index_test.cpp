@@ -46,8 +46,16 @@ TEST_F(DataIndex, GoldenFilesGiveTheExpectedKeysAndPositions) {
     // aeroports.txt: 11 lines; XWSF twice (lines 0 and 3), the first keeps it.
     EXPECT_EQ(build_code_index(AIRPORT_FILE), 10);
     expect_index(CODE_INDEX_FILE, AIRPORT_FILE,
-                 {{"XWSF", 0}, {"XWQT", 1}, {"XEQG", 2}, {"NZNP", 4}, {"NZIF", 5}, {"XTY1", 6},
-                  {"XSR1", 7}, {"XTR1", 8}, {"FII1", 9}, {"FII2", 10}});
+                 {{"XWSF", 0},
+                  {"XWQT", 1},
+                  {"XEQG", 2},
+                  {"NZNP", 4},
+                  {"NZIF", 5},
+                  {"XTY1", 6},
+                  {"XSR1", 7},
+                  {"XTR1", 8},
+                  {"FII1", 9},
+                  {"FII2", 10}});
     EXPECT_EQ(build_airport_state_index(AIRPORT_FILE), 7);
     expect_index(AIRPORT_STATE_INDEX_FILE, AIRPORT_FILE,
                  {{"ZQWQ", 0}, {"ZQEQ", 2}, {"NZNZ", 4}, {"ZQTY", 6}, {"ZQSR", 7}, {"ZQTR", 8}, {"FIFI", 9}});
@@ -237,7 +245,8 @@ TEST(DataSample, CountsMatchAnIndependentPassAndEveryKeyLeadsToItsLine) {
         first_state.emplace(country_state_of(lines[i]), offsets[i]);
         first_country.emplace(country_of(lines[i]), offsets[i]);
     }
-    for (const IndexPair& p : read_index_pairs(AIRPORT_STATE_INDEX_FILE)) EXPECT_EQ(p.value, first_state[p.key]) << p.key;
+    for (const IndexPair& p : read_index_pairs(AIRPORT_STATE_INDEX_FILE))
+        EXPECT_EQ(p.value, first_state[p.key]) << p.key;
     for (const IndexPair& p : read_index_pairs(AIRPORT_COUNTRY_INDEX_FILE))
         EXPECT_EQ(p.value, first_country[p.key]) << p.key;
 }

@@ -26,7 +26,7 @@
 namespace {
 
 constexpr long long TARGET_AIRPORT_BYTES = (1LL << 31) + 64LL * 1024 * 1024;  // past 2^31 by 64 MB
-constexpr int LINE_BYTES = 43;                                               // an airport line
+constexpr int LINE_BYTES = 43;                                                // an airport line
 
 std::string code_of(long long n) {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";

@@ -17,7 +17,7 @@ namespace {
 // The fields of a station line as text, to compare the views that
 // station_line_fields gives.
 std::vector<std::string> texts(const StationFields& f) {
-    return {std::string(f.state),    std::string(f.name),      std::string(f.code),   std::string(f.iata),
+    return {std::string(f.state),    std::string(f.name),      std::string(f.code),    std::string(f.iata),
             std::string(f.latitude), std::string(f.longitude), std::string(f.country), std::string(f.elevation)};
 }
 
@@ -25,8 +25,8 @@ TEST(DataLineFormats, StationLinesAtTheirColumnsAndReadBack) {
     struct Case {
         const char* what;
         StationFields fields;
-        std::string line;          // as written, newline included
-        StationFields back;        // as read back
+        std::string line;    // as written, newline included
+        StationFields back;  // as read back
     };
     const std::vector<Case> cases = {
         {"every field at its width",
@@ -77,7 +77,7 @@ TEST(DataLineFormats, StationHeadingsNameInEighteenColumns) {
     };
     const Case cases[] = {
         {"WEST QUARRY", "ZQ-WQ", "WEST QUARRY         ZQ-WQ\n"},
-        {"NORTH EAST ZEQUORA", "ZQ", "NORTH EAST ZEQUORA  ZQ\n"},  // 18 characters: no blank of padding
+        {"NORTH EAST ZEQUORA", "ZQ", "NORTH EAST ZEQUORA  ZQ\n"},   // 18 characters: no blank of padding
         {"NORTH EAST ZEQUORAN", "ZQ", "NORTH EAST ZEQUORA  ZQ\n"},  // 19: cut
     };
     for (const Case& c : cases) {
@@ -165,8 +165,8 @@ TEST(DataLineFormats, CountryLinesEndWithTheirCodeAndReadBack) {
     const std::vector<Case> cases = {
         {"ZEQUORA", "ZQ", "ZEQUORA ZQ\n", "ZEQUORA"},
         {"NORTH ZEQUORA", "NZ", "NORTH ZEQUORA NZ\n", "NORTH ZEQUORA"},  // its blank kept
-        {longest, "ZQ", longest + " ZQ\n", longest},                      // 88 characters with the newline
-        {longest + "Q", "ZQ", longest + " ZQ\n", longest},                // a longer name is cut
+        {longest, "ZQ", longest + " ZQ\n", longest},                     // 88 characters with the newline
+        {longest + "Q", "ZQ", longest + " ZQ\n", longest},               // a longer name is cut
         {"Z", "ZQX", "Z ZQ\n", "Z"},
     };
     for (const Case& c : cases) {

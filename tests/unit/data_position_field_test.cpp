@@ -21,8 +21,8 @@ TEST(PositionField, WrittenAndReadBack) {
         {523, true, "08 43S", "008 43W"},
         {0, true, "00 00S", "000 00W"},  // the side of a value rounded to zero
         {5400, false, "90 00N", "090 00E"},
-        {10800, true, "180 00S", "180 00W"},  // past the latitude's two digits: widened, not cut
-        {-59, false, "00 59N", "000 59E"},  // the absolute value; the side is given apart
+        {10800, true, "180 00S", "180 00W"},                  // past the latitude's two digits: widened, not cut
+        {-59, false, "00 59N", "000 59E"},                    // the absolute value; the side is given apart
         {-2147483647, true, "35791394 07S", "35791394 07W"},  // a damaged value's digits fit the field
     };
     for (const auto& c : cases) {

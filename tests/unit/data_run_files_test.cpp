@@ -321,8 +321,8 @@ TEST_F(RunFiles, RecoveryFinishesAJournalledCommitAndDropsStrayFiles) {
     write_whole_file(std::string(CODE_INDEX_FILE) + ".tmp", "new code index");
     write_whole_file(CODE_INDEX_FILE, "old code index");
     write_whole_file(std::string(AIRPORT_COUNTRY_INDEX_FILE) + ".tmp", "new country index");
-    write_whole_file(RUN_JOURNAL_FILE, std::string(AIRPORT_FILE) + "\n" + CODE_INDEX_FILE + "\n" +
-                                           AIRPORT_COUNTRY_INDEX_FILE + "\n");
+    write_whole_file(RUN_JOURNAL_FILE,
+                     std::string(AIRPORT_FILE) + "\n" + CODE_INDEX_FILE + "\n" + AIRPORT_COUNTRY_INDEX_FILE + "\n");
     ASSERT_EQ(run_files_recover(), 1);
     EXPECT_EQ(read_whole_file(AIRPORT_FILE), "new text");
     EXPECT_EQ(read_whole_file(CODE_INDEX_FILE), "new code index");
@@ -384,7 +384,7 @@ TEST_F(RunFiles, OneFailureInACommitOrItsRecoveryLeavesAWholeSet) {
     const std::string temp = std::string(CODE_INDEX_FILE) + ".tmp";
     const struct {
         const char* what;
-        bool recovery;      // a commit left half done, then recovered; else a commit
+        bool recovery;  // a commit left half done, then recovered; else a commit
         FileIoCall call;
         long nth;
         FileIoFault fault;
@@ -394,14 +394,12 @@ TEST_F(RunFiles, OneFailureInACommitOrItsRecoveryLeavesAWholeSet) {
     } cases[] = {
         {"recovery, its rename fails once", true, FileIoCall::rename, 1, FileIoFault::fail_once, 0, "old", true},
         {"recovery, every rename fails", true, FileIoCall::rename, 1, FileIoFault::fail_from, 0, "old", true},
-        {"recovery, the journal's removal fails", true, FileIoCall::unlink, 1, FileIoFault::fail_once, 0, "new",
-         true},
-        {"commit, the first sync (the journal's) fails", false, FileIoCall::fsync, 1, FileIoFault::fail_once, 0,
-         "old", false},
-        {"commit, the journal's rename fails", false, FileIoCall::rename, 1, FileIoFault::fail_once, 0, "old",
+        {"recovery, the journal's removal fails", true, FileIoCall::unlink, 1, FileIoFault::fail_once, 0, "new", true},
+        {"commit, the first sync (the journal's) fails", false, FileIoCall::fsync, 1, FileIoFault::fail_once, 0, "old",
          false},
-        {"commit, a file's rename fails once: tried again", false, FileIoCall::rename, 2,
-         FileIoFault::fail_once, 1, "new", false},
+        {"commit, the journal's rename fails", false, FileIoCall::rename, 1, FileIoFault::fail_once, 0, "old", false},
+        {"commit, a file's rename fails once: tried again", false, FileIoCall::rename, 2, FileIoFault::fail_once, 1,
+         "new", false},
         {"commit, a file's rename keeps failing", false, FileIoCall::rename, 2, FileIoFault::fail_from, -1, "old",
          true},
     };
@@ -445,8 +443,7 @@ TEST_F(RunFiles, AFileTheRunWroteThatVanishesFailsTheRun) {
         void (*between)(const std::string& airport_temp);  // done between the text file and its index
         void (*before_commit)();
     } cases[] = {
-        {"the text file before its index is built", [](const std::string& t) { std::filesystem::remove(t); },
-         [] {}},
+        {"the text file before its index is built", [](const std::string& t) { std::filesystem::remove(t); }, [] {}},
         {"the text file emptied before its index is built",
          [](const std::string& t) { std::filesystem::resize_file(t, 0); }, [] {}},
         {"an index before the commit", [](const std::string&) {},

@@ -28,8 +28,7 @@ struct ScratchDir : test_support::ScratchFolder {
 // The whole content of a file; "<missing>" when it cannot be opened.
 inline std::string read_whole_file(const std::filesystem::path& name) {
     std::ifstream in(name, std::ios::binary);
-    if (!in)
-        return "<missing>";
+    if (!in) return "<missing>";
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -70,8 +69,7 @@ inline std::filesystem::path data_fixture(const char* name) {
 inline std::string with_crlf(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '\n')
-            out += '\r';
+        if (c == '\n') out += '\r';
         out += c;
     }
     return out;
@@ -79,8 +77,7 @@ inline std::string with_crlf(const std::string& text) {
 
 // A station line of the list: the fields at their columns, 83 characters.
 inline std::string station_line(const std::string& state, const std::string& name, const std::string& code,
-                                const std::string& latitude, const std::string& longitude,
-                                const std::string& country) {
+                                const std::string& latitude, const std::string& longitude, const std::string& country) {
     std::string line(83, ' ');
     line.replace(0, state.size(), state);
     line.replace(3, name.size(), name);
@@ -110,8 +107,7 @@ inline int32_t le32(const std::string& bytes, size_t at) {
     return static_cast<int32_t>(v);
 }
 
-inline void walk_block(const std::string& file, int32_t address, int depth, int height,
-                       std::vector<IndexPair>& out) {
+inline void walk_block(const std::string& file, int32_t address, int depth, int height, std::vector<IndexPair>& out) {
     ASSERT_LT(depth, height) << "tree deeper than its height";
     ASSERT_GE(address, 0);
     ASSERT_LE(static_cast<size_t>(address) + 1024, file.size()) << "block " << address << " past the end";

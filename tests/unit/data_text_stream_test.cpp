@@ -51,10 +51,10 @@ std::string awkward_text(unsigned seed, size_t size) {
     while (text.size() < size) {
         switch (random() % 8) {
             case 0: text += std::string(random() % 120, 'a' + char(random() % 26)) + "\n"; break;
-            case 1: text += std::string(97, 'x') + "\r\n"; break;                // CR LF across the 98-character read
+            case 1: text += std::string(97, 'x') + "\r\n"; break;  // CR LF across the 98-character read
             case 2: text += std::string(random() % 60, 'n') + std::string(1, '\0') + "tail\n"; break;
             case 3: text += "\n"; break;
-            case 4: text += std::string(98, 'p') + "\n"; break;                  // newline as its own piece
+            case 4: text += std::string(98, 'p') + "\n"; break;  // newline as its own piece
             case 5: text += "CR only\rin the middle\n"; break;
             default: text += "WQ WELLSPRING FIELD XWSF 41 07N 105 20W ZQ\n"; break;
         }

@@ -21,12 +21,13 @@ struct Rows {
 
 bool read(const std::string& bytes, Rows& rows, CsvError& error) {
     rows = Rows{};
-    return csv_read_bytes("t.csv", bytes.data(), bytes.size(), COLUMNS,
-                          [&](const std::vector<std::string>& f, long line) {
-                              rows.fields.push_back(f);
-                              rows.lines.push_back(line);
-                          },
-                          error);
+    return csv_read_bytes(
+        "t.csv", bytes.data(), bytes.size(), COLUMNS,
+        [&](const std::vector<std::string>& f, long line) {
+            rows.fields.push_back(f);
+            rows.lines.push_back(line);
+        },
+        error);
 }
 
 struct GoodCase {
@@ -110,12 +111,13 @@ struct Read {
 
 Read read_file(const std::string& name) {
     Read r;
-    r.ok = csv_read_file(name.c_str(), COLUMNS,
-                         [&](const std::vector<std::string>& f, long line) {
-                             r.rows.fields.push_back(f);
-                             r.rows.lines.push_back(line);
-                         },
-                         r.error);
+    r.ok = csv_read_file(
+        name.c_str(), COLUMNS,
+        [&](const std::vector<std::string>& f, long line) {
+            r.rows.fields.push_back(f);
+            r.rows.lines.push_back(line);
+        },
+        r.error);
     return r;
 }
 

@@ -98,15 +98,15 @@ bool details_of(const std::string& text, const std::string& code, std::string& l
 
 TEST(ImporterDetails, ElevationInMetresAtItsColumn) {
     struct Case {
-        const char* feet;     // as the CSV holds it
-        const char* column;   // offsets 56-60 of the station line
+        const char* feet;    // as the CSV holds it
+        const char* column;  // offsets 56-60 of the station line
         int32_t details_ft, details_m;
     } cases[] = {
-        {"392", "  119", 392, 119},     // 119.48: truncated, as the shipped lists hold it
-        {"1260", "  384", 1260, 384},   // 384.05
-        {"10", "    3", 10, 3},         // 3.048
+        {"392", "  119", 392, 119},    // 119.48: truncated, as the shipped lists hold it
+        {"1260", "  384", 1260, 384},  // 384.05
+        {"10", "    3", 10, 3},        // 3.048
         {"0", "    0", 0, 0},
-        {"-11", "   -3", -11, -3},      // below the sea: truncated toward zero
+        {"-11", "   -3", -11, -3},  // below the sea: truncated toward zero
         {"-1266", " -385", -1266, -385},
         {"29029", " 8848", 29029, 8848},
         {"1000.6", "  304", 1001, 304},  // 304.98 m; the feet rounded
@@ -207,9 +207,9 @@ TEST(ImporterDetails, ANameThatFoldsToNothingTakesItsCityElseItsCode) {
         const char* station_name;  // offsets 3-18
     } cases[] = {
         {"XNAA", "\xF0\x9F\x9B\xAB\xF0\x9F\x9B\xAB", "Springfield", "SPRINGFIELD     "},  // emoji
-        {"XNAB", "\xCC\x81\xCC\x88", "", "XNAB            "},                              // marks alone, no city
-        {"XNAC", "\xF0\x9D\x94\x84", "\xF0\x9F\x8C\x8A", "XNAC            "},              // both fold to nothing
-        {"XNAD", "...", "Lakeside", "...             "},  // marks that stay: a name
+        {"XNAB", "\xCC\x81\xCC\x88", "", "XNAB            "},                             // marks alone, no city
+        {"XNAC", "\xF0\x9D\x94\x84", "\xF0\x9F\x8C\x8A", "XNAC            "},             // both fold to nothing
+        {"XNAD", "...", "Lakeside", "...             "},                                  // marks that stay: a name
         {"XNAE", "Zürich", "Kloten", "ZURICH          "},
     };
     std::vector<Row> rows;
@@ -245,7 +245,7 @@ TEST(ImporterDetails, TheCodeIsTheFirstOfIcaoGpsIdentThatHasFourCharacters) {
     } cases[] = {
         {"XIDA", "XGPA", "XICA", "XICA"},
         {"XIDB", "XGPB", "", "XGPB"},
-        {"XIDC", "XGPC", "XI1", "XGPC"},    // an icao_code of three characters is passed over
+        {"XIDC", "XGPC", "XI1", "XGPC"},  // an icao_code of three characters is passed over
         {"XIDD", "", "", "XIDD"},
         {"XIDE", "XG-E", "XICAO", "XIDE"},  // a mark, five characters: both passed over
         {"xide", "", "", nullptr},          // XIDE is kept already
@@ -272,8 +272,17 @@ TEST(ImporterDetails, TheCodeIsTheFirstOfIcaoGpsIdentThatHasFourCharacters) {
 }
 
 TEST(ImporterDetails, TheDetailsFileHoldsEveryAirportByCode) {
-    Row zurich = {"ZQ-0001", "large_airport", "Zürich \"Kloten\"\tMain", "47.46", "8.55", "1417", "ZQ-WQ",
-                  "Zürich\nNord", "XZUR", "XZUR", "ZRH"};
+    Row zurich = {"ZQ-0001",
+                  "large_airport",
+                  "Zürich \"Kloten\"\tMain",
+                  "47.46",
+                  "8.55",
+                  "1417",
+                  "ZQ-WQ",
+                  "Zürich\nNord",
+                  "XZUR",
+                  "XZUR",
+                  "ZRH"};
     Row heliport = {"XHEL", "heliport", "Rooftop Heliport", "41", "-105", "", "ZQ-WQ", "", "XHEL", "", ""};
     Row first = field("XAAA", "Alpha Field");
     const ImportedLists lists = imported({zurich, heliport, first});

@@ -18,9 +18,7 @@ namespace {
 
 std::string fixture(const char* name) { return data_fixture((std::string("import/") + name).c_str()).string(); }
 
-ImportSources fixture_sources() {
-    return {fixture("airports.csv"), fixture("countries.csv"), fixture("regions.csv")};
-}
+ImportSources fixture_sources() { return {fixture("airports.csv"), fixture("countries.csv"), fixture("regions.csv")}; }
 
 std::vector<std::string> types(const char* list) {
     std::vector<std::string> out;
@@ -42,15 +40,15 @@ TEST(ImporterLists, FixtureGivesTheExpectedListsAndCounts) {
     const ImportReport& r = lists.report;
     EXPECT_EQ(r.rows, 32);
     EXPECT_EQ(r.written, 20);
-    EXPECT_EQ(r.left_type, 4);       // a heliport, two seaplane bases, a closed field
-    EXPECT_EQ(r.left_no_code, 1);    // ident "12", gps "A1B", icao "K1"
-    EXPECT_EQ(r.left_duplicate, 1);  // "xzur" after XZUR
-    EXPECT_EQ(r.left_country, 2);    // "QQ" unknown, "zq" not capitals
-    EXPECT_EQ(r.left_position, 4);   // 90.01, "abc", empty, -181
+    EXPECT_EQ(r.left_type, 4);         // a heliport, two seaplane bases, a closed field
+    EXPECT_EQ(r.left_no_code, 1);      // ident "12", gps "A1B", icao "K1"
+    EXPECT_EQ(r.left_duplicate, 1);    // "xzur" after XZUR
+    EXPECT_EQ(r.left_country, 2);      // "QQ" unknown, "zq" not capitals
+    EXPECT_EQ(r.left_position, 4);     // 90.01, "abc", empty, -181
     EXPECT_EQ(r.headings_changed, 2);  // LA RIOJA, EL SALVADOR
-    EXPECT_EQ(r.states, 5);          // CN-BJ, ES-RI, US-NY, ZQ-EQ, ZQ-WQ
+    EXPECT_EQ(r.states, 5);            // CN-BJ, ES-RI, US-NY, ZQ-EQ, ZQ-WQ
     EXPECT_EQ(r.countries_used, 8);
-    EXPECT_EQ(r.countries, 9);       // "zz" cannot stand in pays.txt
+    EXPECT_EQ(r.countries, 9);  // "zz" cannot stand in pays.txt
     EXPECT_EQ(r.rows, r.written + r.left_type + r.left_no_code + r.left_duplicate + r.left_country + r.left_position);
 }
 
@@ -65,7 +63,8 @@ TEST(ImporterLists, ChosenTypesAddTheirAirportsAndHeadings) {
     EXPECT_NE(text.find("\nSJ HARBOUR SEAPLANE XHSB               47 30N  052 36W"), std::string::npos)
         << "an IATA code of other characters is left out";
     EXPECT_NE(text.find("\nWQ ROOFTOP HELIPORT XHEL"), std::string::npos);
-    EXPECT_EQ(lists.report.headings_changed, 1);  // St. John's; the large airport of SV and the medium one of ES are out
+    EXPECT_EQ(lists.report.headings_changed,
+              1);  // St. John's; the large airport of SV and the medium one of ES are out
 }
 
 TEST(ImporterLists, HalfMinutesRoundAwayFromZeroWhateverTheProductsError) {
@@ -83,8 +82,9 @@ TEST(ImporterLists, HalfMinutesRoundAwayFromZeroWhateverTheProductsError) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.latitude) + " " + c.longitude);
-        const std::string airports = std::string("ident,type,name,latitude_deg,longitude_deg,iso_country,iso_region,gps_code\n") +
-                                     "XHAF,small_airport,Half,\"" + c.latitude + "\",\"" + c.longitude + "\",ZQ,ZQ-U-A,XHAF\n";
+        const std::string airports =
+            std::string("ident,type,name,latitude_deg,longitude_deg,iso_country,iso_region,gps_code\n") +
+            "XHAF,small_airport,Half,\"" + c.latitude + "\",\"" + c.longitude + "\",ZQ,ZQ-U-A,XHAF\n";
         ImportedLists lists;
         CsvError error;
         ASSERT_TRUE(import_read_bytes(airports, "code,name\nZQ,Zequora\n", "code,name\n", types(IMPORT_DEFAULT_TYPES),

@@ -50,8 +50,10 @@ TEST(ImporterNames, TransliteratesAndKeepsOnlyTheListsCharacters) {
 // folds: neither reaches the transliteration.
 TEST(ImporterNames, OnlyNamesBeyondTheTableAreTransliterated) {
     const long before = clean_name_transliterated();
-    for (const char* name : {"Kennedy Intl", "St. John's (Harbour) & Co. 12/34", "", "tab\there", "\x7F del",
-                             "Zürich", "São Tomé", "Ngọc Hồi", "Ze\xCC\x81" "bulon",  // decomposed already
+    for (const char* name : {"Kennedy Intl", "St. John's (Harbour) & Co. 12/34", "", "tab\there", "\x7F del", "Zürich",
+                             "São Tomé", "Ngọc Hồi",
+                             "Ze\xCC\x81"
+                             "bulon",  // decomposed already
                              "Straße", "Łódź", "Ærø", "Saint\xE2\x80\x93Pierre", "Ħal Far", "Reykjavík"})
         clean_name(name);
     EXPECT_EQ(clean_name_transliterated(), before);
@@ -102,7 +104,8 @@ TEST(ImporterNames, EveryCharacterOfTheTableAsTheTransliteration) {
                                         "x " + ch + "y", "1" + ch + "2", "(" + ch + ")", ch + "-" + ch}) {
             std::string latin;
             by_table += latin_ascii(name, latin);
-            EXPECT_EQ(clean_name(name), clean_name_by_transliteration(name)) << "U+" << std::hex << unsigned(c) << " in " << name;
+            EXPECT_EQ(clean_name(name), clean_name_by_transliteration(name))
+                << "U+" << std::hex << unsigned(c) << " in " << name;
         }
     };
     long characters = 0;
@@ -179,7 +182,8 @@ TEST(ImporterNames, EveryNameOfTheDataCleansAsTheTransliterationCleansIt) {
     for (const char* folder : {AEROPORTS_SHARED_DIR "/data/opendata", AEROPORTS_SOURCE_DIR "/data/opendata",
                                AEROPORTS_SOURCE_DIR "/tests/data/import"})
         for (const char* csv : {"airports.csv", "countries.csv", "regions.csv"})
-            if (std::filesystem::exists(std::string(folder) + "/" + csv)) files.push_back(std::string(folder) + "/" + csv);
+            if (std::filesystem::exists(std::string(folder) + "/" + csv))
+                files.push_back(std::string(folder) + "/" + csv);
     ASSERT_GE(files.size(), 6u);
     long names = 0, beyond_ascii = 0, short_way = 0;
     for (const std::string& file : files) {

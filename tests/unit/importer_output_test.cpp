@@ -62,7 +62,7 @@ TEST(ImporterOutput, StationsStandByCountryStateNameThenCode) {
         {"XA02", "Alpha", "ZQ", "ZQ-WQ"},
         {"XA01", "Alpha1", "ZQ", "ZQ-WQ"},
         {"XA00", "Alpha2", "ZQ", "ZQ-WQ"},
-        {"AAAA", "Aardvark", "ZR", ""},                // the next country
+        {"AAAA", "Aardvark", "ZR", ""},  // the next country
     };
     std::vector<Row> rows(expected.rbegin(), expected.rend());
     const ImportedLists lists = imported(rows);
@@ -72,7 +72,8 @@ TEST(ImporterOutput, StationsStandByCountryStateNameThenCode) {
     ASSERT_EQ(lists.countries.size(), 2u);
     ASSERT_EQ(lists.countries[0].groups.size(), 3u);
     EXPECT_EQ(lists.countries[0].groups[1].state, "EQ");
-    EXPECT_EQ(import_station_name(lists, import_group_stations(lists, lists.countries[0].groups[0])[1]), "ALPHA BETA GAMMA");
+    EXPECT_EQ(import_station_name(lists, import_group_stations(lists, lists.countries[0].groups[0])[1]),
+              "ALPHA BETA GAMMA");
 }
 
 TEST(ImporterOutput, ManyRowsAndAHugeNameKeepEveryByteInFileAndText) {
@@ -80,8 +81,8 @@ TEST(ImporterOutput, ManyRowsAndAHugeNameKeepEveryByteInFileAndText) {
     for (int i = 0; i < 5000; ++i) {
         char code[8];
         std::snprintf(code, sizeof code, "X%03X", (i * 7919) % 4096);  // every code once, out of order
-        rows.push_back({code, "Field " + std::to_string(i) + std::string(80, 'w'), i % 2 ? "ZQ" : "ZR",
-                        i % 3 ? "ZQ-WQ" : ""});
+        rows.push_back(
+            {code, "Field " + std::to_string(i) + std::string(80, 'w'), i % 2 ? "ZQ" : "ZR", i % 3 ? "ZQ-WQ" : ""});
         if (i == 4095) break;
     }
     const std::string huge(300 * 1024, 'h');  // beyond a details block and a write block
@@ -130,11 +131,11 @@ TEST(ImporterOutput, DetailsKeepTheFoldedTextsThatDifferFromThePublishedInCapita
         std::string folded_name, folded_city, short_name;
     } cases[] = {
         {"XD01", "alpha-field", "new york", "ALPHA-FIELD", "NEW YORK", "ALPHA-FIELD"},  // capitals of the published
-        {"XD02", "Alpha  Field", "", "ALPHA FIELD", "", "ALPHA FIELD"},                // two blanks made one
-        {"XD03", "  Lead*Point", "a\tb*c", "LEAD POINT", "A B C", "LEAD POINT"},         // blanks dropped, marks blanked
+        {"XD02", "Alpha  Field", "", "ALPHA FIELD", "", "ALPHA FIELD"},                 // two blanks made one
+        {"XD03", "  Lead*Point", "a\tb*c", "LEAD POINT", "A B C", "LEAD POINT"},        // blanks dropped, marks blanked
         {"XD04", "\xC3\x85re \xC3\x96stersund", "\xC3\x85re", "ARE OSTERSUND", "ARE", "ARE OSTERSUND"},
         {"XD05", long_name, "Oslo", std::string(200, 'N'), "OSLO", std::string(16, 'N')},  // a long length
-        {"XD06", "\xF0\x9F\x9B\xAB", "Springfield", "", "SPRINGFIELD", "SPRINGFIELD"},  // the city's name shown
+        {"XD06", "\xF0\x9F\x9B\xAB", "Springfield", "", "SPRINGFIELD", "SPRINGFIELD"},     // the city's name shown
         {"XD07", "Grand Central Terminal", "", "GRAND CENTRAL TERMINAL", "", "GRAND CENTRAL TE"},
     };
     std::vector<Row> rows;

@@ -80,9 +80,9 @@ TEST_F(IndexCache, VictimIsTheSlotAfterTheOneUsedLast) {
     IndexEntry a = make_entry(into(3, "X"), 31);
     IndexEntry b = make_entry(into(5, "X"), 51);
     IndexEntry c = make_entry(into(7, "X"), 71);
-    ASSERT_EQ(index_add(a, h), 1);  // leaf[3] in slot s+1, dirty
-    ASSERT_EQ(index_add(b, h), 1);  // leaf[5] in slot s+2, dirty
-    ASSERT_EQ(index_add(c, h), 1);  // leaf[7] in slot s+3, dirty
+    ASSERT_EQ(index_add(a, h), 1);       // leaf[3] in slot s+1, dirty
+    ASSERT_EQ(index_add(b, h), 1);       // leaf[5] in slot s+2, dirty
+    ASSERT_EQ(index_add(c, h), 1);       // leaf[7] in slot s+3, dirty
     EXPECT_EQ(read_bytes(path), bytes);  // nothing written yet
 
     IndexEntry again = make_entry(into(3, "X"));
@@ -136,8 +136,8 @@ TEST_F(IndexCache, SplitWritesTheVictimThenTheNewBlock) {
             ASSERT_EQ(index_add(last, h), 1);
             ASSERT_EQ(nth, 3) << "no write failed";
             EXPECT_EQ(file_io_calls(), 2);
-            EXPECT_TRUE(holds(on_disk(5), into(5, "B"), 2));      // the victim, written back
-            EXPECT_FALSE(holds(on_disk(3), into(3, "A"), 1));     // the left half, still dirty
+            EXPECT_TRUE(holds(on_disk(5), into(5, "B"), 2));   // the victim, written back
+            EXPECT_FALSE(holds(on_disk(3), into(3, "A"), 1));  // the left half, still dirty
             std::vector<unsigned char> now = read_bytes(path);
             ASSERT_EQ(now.size(), size_t(end) + 1024);
             RawBlock right = decode_raw_block(now, size_t(end));
@@ -225,11 +225,11 @@ TEST_F(IndexCache, ReadFailuresNameTheOffsetRead) {
     index_set_fatal_hook(throwing_hook);
     struct Case {
         const char* name;
-        bool at_open;       // the fault strikes index_open, else a lookup of leaf[9]
+        bool at_open;  // the fault strikes index_open, else a lookup of leaf[9]
         long nth;
         FileIoFault kind;
         int message_number;
-        long number;        // -2: leaf[9]
+        long number;  // -2: leaf[9]
     };
     const Case cases[] = {
         {"open itself", true, 1, FileIoFault::fail_once, 0, 0},

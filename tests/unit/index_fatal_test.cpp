@@ -153,9 +153,9 @@ TEST_F(IndexFatal, MessageIsWrittenAtTheCursorInTheColoursInForce) {
 struct Corruption {
     const char* name;
     std::function<void(std::vector<unsigned char>&, int32_t inner, int32_t leaf)> damage;
-    int at_open;        // 1: found by index_open (the root), -1: at open or by a lookup
-                        // (open already loads the leftmost path)
-    int expected_at;    // 0: the header; 1: the inner block; 2: the leaf
+    int at_open;      // 1: found by index_open (the root), -1: at open or by a lookup
+                      // (open already loads the leftmost path)
+    int expected_at;  // 0: the header; 1: the inner block; 2: the leaf
 };
 
 TEST_F(IndexFatal, CorruptFilesAreRefusedAsReadErrors) {
@@ -196,13 +196,12 @@ TEST_F(IndexFatal, CorruptFilesAreRefusedAsReadErrors) {
          },
          -1, 2},
         {"entry cut by used", [](auto& f, int32_t, int32_t l) { put_le32(f, size_t(l) + 4, 20); }, -1, 2},
-        {"child outside the file",
-         [](auto& f, int32_t i, int32_t) { put_le32(f, size_t(i) + 12, int32_t(f.size())); }, -1, 1},
-        {"child not on a block boundary",
-         [](auto& f, int32_t i, int32_t) { put_le32(f, size_t(i) + 8, 5); }, -1, 1},
-        {"address word of another block", [](auto& f, int32_t i, int32_t l) { put_le32(f, size_t(l), i); }, -1, 2},
-        {"leaf pointing back at its parent", [](auto& f, int32_t i, int32_t l) { put_le32(f, size_t(l) + 8, i); },
+        {"child outside the file", [](auto& f, int32_t i, int32_t) { put_le32(f, size_t(i) + 12, int32_t(f.size())); },
          -1, 1},
+        {"child not on a block boundary", [](auto& f, int32_t i, int32_t) { put_le32(f, size_t(i) + 8, 5); }, -1, 1},
+        {"address word of another block", [](auto& f, int32_t i, int32_t l) { put_le32(f, size_t(l), i); }, -1, 2},
+        {"leaf pointing back at its parent", [](auto& f, int32_t i, int32_t l) { put_le32(f, size_t(l) + 8, i); }, -1,
+         1},
         {"root leftmost outside the file", [](auto& f, int32_t, int32_t) { put_le32(f, 8, 1 << 30); }, true, 0},
         {"root used beyond capacity", [](auto& f, int32_t, int32_t) { put_le32(f, 4, 4000); }, true, 0},
         // Past a full root's entries come its free_head (-1) and height (1)
@@ -331,7 +330,7 @@ TEST_F(IndexFatal, EveryFailingCallOfABuildLeavesThePreviousIndexWhole) {
         {"long keys mapped", true, long_keys, 11 + 2 * 7},
     };
     const FileIoFault kinds[] = {FileIoFault::fail_once, FileIoFault::short_write, FileIoFault::fail_from,
-                                  FileIoFault::no_space};
+                                 FileIoFault::no_space};
 
     for (const FaultBuild& b : builds) {
         SCOPED_TRACE(b.name);

@@ -46,11 +46,11 @@ TEST_F(IndexLayout, NewIndexIsTheBareHeader) {
     build(path, {});
     std::vector<unsigned char> f = read_bytes(path);
     ASSERT_EQ(f.size(), 1032u);
-    EXPECT_EQ(le32(f, 0), 0);       // root address
-    EXPECT_EQ(le32(f, 4), 0);       // used
-    EXPECT_EQ(le32(f, 8), -1);      // leftmost
-    EXPECT_EQ(le32(f, 1024), -1);   // free_head
-    EXPECT_EQ(le32(f, 1028), 1);    // height
+    EXPECT_EQ(le32(f, 0), 0);      // root address
+    EXPECT_EQ(le32(f, 4), 0);      // used
+    EXPECT_EQ(le32(f, 8), -1);     // leftmost
+    EXPECT_EQ(le32(f, 1024), -1);  // free_head
+    EXPECT_EQ(le32(f, 1028), 1);   // height
 }
 
 TEST_F(IndexLayout, OneEntryIsPackedLittleEndianInTheRoot) {
@@ -66,8 +66,8 @@ TEST_F(IndexLayout, OneEntryIsPackedLittleEndianInTheRoot) {
     std::vector<unsigned char> f = read_bytes(path);
     ASSERT_EQ(f.size(), 1032u);
     EXPECT_EQ(le32(f, 4), 13);
-    std::vector<unsigned char> expected = {0xFF, 0xFF, 0xFF, 0xFF, 0x64, 0x00, 0x00, 0x00,
-                                           0x41, 0x42, 0x43, 0x44, 0x00};
+    std::vector<unsigned char> expected = {0xFF, 0xFF, 0xFF, 0xFF, 0x64, 0x00, 0x00,
+                                           0x00, 0x41, 0x42, 0x43, 0x44, 0x00};
     EXPECT_EQ(std::vector<unsigned char>(f.begin() + 12, f.begin() + 25), expected);
 }
 
@@ -88,10 +88,10 @@ TEST_F(IndexLayout, ValuesRoundTripWithEveryByteOrderPattern) {
 
 struct SplitCase {
     const char* name;
-    std::vector<std::string> keys;       // in insertion order
-    std::string promoted;                // the root's only entry after the split
-    std::vector<std::string> left;       // block at 2056, the root's leftmost
-    std::vector<std::string> right;      // block at 1032, the child of the root's entry
+    std::vector<std::string> keys;   // in insertion order
+    std::string promoted;            // the root's only entry after the split
+    std::vector<std::string> left;   // block at 2056, the root's leftmost
+    std::vector<std::string> right;  // block at 1032, the child of the root's entry
 };
 
 std::vector<std::string> range(std::string (*key)(int), int from, int to) {  // [from, to)
@@ -113,8 +113,8 @@ std::vector<SplitCase> split_cases() {
     cases.push_back({"39th last", join(join(range(four, 0, 38), range(four, 39, 78)), {four(38)}), four(38),
                      range(four, 0, 38), range(four, 39, 78)});
     // 77 ascending, then one before all: the 39th stored key moves up.
-    cases.push_back({"smallest last", join(range(four, 1, 78), {four(0)}), four(39), range(four, 0, 39),
-                     range(four, 40, 78)});
+    cases.push_back(
+        {"smallest last", join(range(four, 1, 78), {four(0)}), four(39), range(four, 0, 39), range(four, 40, 78)});
     // 93 ascending 2-character keys: the 47th moves up, 46 on each side.
     cases.push_back({"93 two-character", range(two, 0, 93), two(46), range(two, 0, 46), range(two, 47, 93)});
     return cases;
@@ -131,8 +131,8 @@ TEST_F(IndexLayout, RootSplitsAsTheRulesSay) {
         RawBlock root = decode_raw_block(f, 0);
         ASSERT_EQ(root.entries.size(), 1u);
         EXPECT_EQ(root.entries[0].key, c.promoted);
-        EXPECT_EQ(root.leftmost, 2056);         // the old root's left half, allocated second
-        EXPECT_EQ(root.entries[0].child, 1032); // the right half, allocated first
+        EXPECT_EQ(root.leftmost, 2056);          // the old root's left half, allocated second
+        EXPECT_EQ(root.entries[0].child, 1032);  // the right half, allocated first
         RawBlock left = decode_raw_block(f, 2056);
         RawBlock right = decode_raw_block(f, 1032);
         EXPECT_EQ(left.address, 2056);

@@ -52,8 +52,7 @@ std::vector<std::vector<unsigned char>> run_build(const ScratchDir& dir, const B
     file_io_use_mapping(mapped);
     std::vector<std::string> keys = b.keys();
     std::vector<IndexHandle> handles(size_t(b.indexes));
-    for (int i = 0; i < b.indexes; ++i)
-        index_create(dir.file(index_name(i)).c_str(), handles[size_t(i)], b.duplicates);
+    for (int i = 0; i < b.indexes; ++i) index_create(dir.file(index_name(i)).c_str(), handles[size_t(i)], b.duplicates);
     for (size_t i = 0; i < keys.size(); ++i) {
         IndexEntry e = make_entry(keys[i], int32_t(i * 44));
         index_add(e, handles[i % size_t(b.indexes)]);
@@ -84,7 +83,10 @@ std::vector<std::string> random_keys(unsigned seed, int count) {
 TEST_F(IndexMapping, MappedBuildsGiveTheBytesThatWritesGive) {
     const std::vector<Build> builds = {
         {"empty index", 1, 0, [] { return std::vector<std::string>{}; }},
-        {"one block", 1, 0, [] { return std::vector<std::string>{"ABCD", "AB", "ZZZZ"}; }},
+        {"one block", 1, 0,
+         [] {
+             return std::vector<std::string>{"ABCD", "AB", "ZZZZ"};
+         }},
         {"codes in order", 1, 0,
          [] {
              std::vector<std::string> k;

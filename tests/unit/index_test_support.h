@@ -113,7 +113,7 @@ struct CheckResult {
     std::string error;                                   // empty when every invariant holds
     std::vector<std::pair<std::string, int32_t>> items;  // every entry in key order
     int32_t height = 0;
-    size_t blocks = 0;                                   // blocks after the header
+    size_t blocks = 0;  // blocks after the header
 };
 
 namespace detail {
@@ -129,9 +129,7 @@ struct Walker {
         if (out.error.empty()) out.error = why;
         return false;
     }
-    bool address_ok(int32_t a) {
-        return a >= 1032 && (a - 1032) % 1024 == 0 && size_t(a) + 1024 <= file.size();
-    }
+    bool address_ok(int32_t a) { return a >= 1032 && (a - 1032) % 1024 == 0 && size_t(a) + 1024 <= file.size(); }
     bool in_order(const std::string& a, const std::string& b) {
         int c = std::strcmp(a.c_str(), b.c_str());
         return duplicates ? c <= 0 : c < 0;

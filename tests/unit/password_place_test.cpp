@@ -11,8 +11,8 @@
 #include <optional>
 #include <unistd.h>
 
-using password_test::ScratchDir;
 using password_test::file_mode;
+using password_test::ScratchDir;
 
 namespace {
 
@@ -72,7 +72,8 @@ TEST_F(PasswordPlaceTest, TheUsersSettingFollowsXdgConfigHomeElseHome) {
     // Without HOME, the account's home folder.
     EnvSet xdg("XDG_CONFIG_HOME", nullptr), home("HOME", nullptr);
     const std::string found = password_user_setting_path();
-    EXPECT_TRUE(found.empty() || (found[0] == '/' && found.find("/.config/aeroports/aeroports.conf") != std::string::npos))
+    EXPECT_TRUE(found.empty() ||
+                (found[0] == '/' && found.find("/.config/aeroports/aeroports.conf") != std::string::npos))
         << found;
 }
 

@@ -17,9 +17,9 @@
 #include <unistd.h>
 #include <vector>
 
+using password_test::file_mode;
 using password_test::PASSWORD;
 using password_test::ScratchDir;
-using password_test::file_mode;
 
 namespace {
 
@@ -51,15 +51,18 @@ Keys repeat(const std::vector<int>& key, int n) { return Keys(static_cast<size_t
 
 void script(const Keys& keys) {
     for (const auto& k : keys) {
-        if (k.size() == 1) headless_key({k[0]});
-        else headless_key({k[0], k[1]});
+        if (k.size() == 1)
+            headless_key({k[0]});
+        else
+            headless_key({k[0], k[1]});
     }
 }
 
 std::string describe(const Keys& keys) {
     std::string s;
     for (const auto& k : keys) {
-        if (k.size() == 1 && k[0] >= 33 && k[0] < 127) s += static_cast<char>(k[0]);
+        if (k.size() == 1 && k[0] >= 33 && k[0] < 127)
+            s += static_cast<char>(k[0]);
         else {
             s += "<";
             for (size_t i = 0; i < k.size(); ++i) s += (i ? "," : "") + std::to_string(k[i]);
@@ -154,9 +157,9 @@ TEST_F(PasswordScreen, EntryKeys) {
     const std::string ten = "AXXXXXXXXX";
     struct Case {
         std::string name;
-        Keys keys;      // ends with F12 or Ctrl+E
-        int stars;      // stars left on row 11, from column 29
-        int cursor_x;   // cursor column on row 11
+        Keys keys;     // ends with F12 or Ctrl+E
+        int stars;     // stars left on row 11, from column 29
+        int cursor_x;  // cursor column on row 11
     };
     const std::vector<Case> cases = {
         {"nothing typed", {F12}, 0, 29},
@@ -164,8 +167,8 @@ TEST_F(PasswordScreen, EntryKeys) {
         {"10 typed, 1 Backspace", text_keys(ten) + BACKSPACE + F12, 9, 38},
         {"10 typed, 9 Backspaces", text_keys(ten) + repeat(BACKSPACE, 9) + F12, 1, 30},
         {"30 typed: 24 echoed", text_keys(std::string(30, 'Q')) + F12, 24, 53},
-        {"at 24, Backspace frees one place",
-         text_keys(std::string(24, 'Q')) + BACKSPACE + text_keys("RS") + F12, 24, 53},
+        {"at 24, Backspace frees one place", text_keys(std::string(24, 'Q')) + BACKSPACE + text_keys("RS") + F12, 24,
+         53},
         {"ignored keys",
          text_keys("Ab") + Keys{{27}, {' '}, {'!'}, {'-'}, {0, 59}, {0, 65}, {224, 72}, {224, 133}, {224, 83}, {9}} +
              text_keys("c") + F12,
@@ -351,7 +354,7 @@ TEST_F(PasswordStart, ABadSettingEndsWithAMessageAndStatus1) {
         std::string name;
         std::string content;  // empty name: a folder instead of a file
         bool folder;
-        std::string what;     // regex of what is wrong
+        std::string what;  // regex of what is wrong
     };
     const std::vector<Case> cases = {
         {"garbage", "garbage\n", false, "mal forme.*ne commence pas"},

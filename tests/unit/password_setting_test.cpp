@@ -19,9 +19,9 @@
 #include <unistd.h>
 #include <vector>
 
+using password_test::file_mode;
 using password_test::PASSWORD;
 using password_test::ScratchDir;
-using password_test::file_mode;
 
 namespace {
 
@@ -53,18 +53,22 @@ TEST(PasswordSetting, TextRules) {
     };
     // clang-format on
     for (const Case& c : cases)
-        EXPECT_EQ(password_text_valid(c.text.data(), static_cast<int>(c.text.size())), c.valid) << "\"" << c.text << "\"";
+        EXPECT_EQ(password_text_valid(c.text.data(), static_cast<int>(c.text.size())), c.valid)
+            << "\"" << c.text << "\"";
     // A NUL inside the 8 bytes is not a letter.
-    EXPECT_EQ(password_text_valid("Abc\0" "1234", 8), 0);
+    EXPECT_EQ(password_text_valid("Abc\0"
+                                  "1234",
+                                  8),
+              0);
 }
 
 TEST(PasswordSetting, MatchesOnlyTheExactPassword) {
     ASSERT_TRUE(password_crypto_ready());
     const PasswordSetting& s = password_test::setting();
     EXPECT_EQ(std::string(s.hash).rfind("$argon2id$", 0), 0u) << s.hash;
-    EXPECT_EQ(crypto_pwhash_str_needs_rehash(s.hash, crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                             crypto_pwhash_MEMLIMIT_INTERACTIVE),
-              0);
+    EXPECT_EQ(
+        crypto_pwhash_str_needs_rehash(s.hash, crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE),
+        0);
     struct Case {
         std::string typed;
         int match;
@@ -192,7 +196,8 @@ TEST(PasswordSetting, ASpecialFileIsRefusedWithoutWaitingOnIt) {
     const std::string path = dir.file("aeroports.conf");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     std::string problem;
-    auto reading = std::async(std::launch::async, [&] { return password_setting_read(path.c_str(), nullptr, &problem); });
+    auto reading =
+        std::async(std::launch::async, [&] { return password_setting_read(path.c_str(), nullptr, &problem); });
     if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         ADD_FAILURE() << "password_setting_read waits on a pipe";
         // Let the stuck reader go, so that the test can end.
@@ -285,7 +290,8 @@ TEST(PasswordSetting, AFailingFileCallLeavesTheOldSetting) {
         dir.write("aeroports.conf", "old\n");
         std::string problem;
         file_io_inject_call(c.call, 1, c.fault);
-        const int wrote = password_setting_write(dir.file("aeroports.conf").c_str(), password_test::setting(), &problem);
+        const int wrote =
+            password_setting_write(dir.file("aeroports.conf").c_str(), password_test::setting(), &problem);
         file_io_reset();
         EXPECT_EQ(wrote, 0);
         EXPECT_NE(problem.find(c.named), std::string::npos) << problem;

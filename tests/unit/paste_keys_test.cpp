@@ -28,9 +28,9 @@ std::string paste(const std::string& text) { return BEGIN + text + END; }
 
 struct PasteCase {
     std::string input;
-    bool in_paste;       // decoded as lying inside a paste
+    bool in_paste;  // decoded as lying inside a paste
     bool timed_out;
-    size_t consumed;     // 0 with need_more
+    size_t consumed;  // 0 with need_more
     bool need_more;
     std::vector<int> key;
     bool pasted;
@@ -43,9 +43,9 @@ TEST(PasteDecoder, MarksAndWhatAPasteTypes) {
         {BEGIN + "x", false, false, 6, false, {}, false, KEY_PASTE_BEGIN},
         {E + "[20", false, false, 0, true, {}, false, KEY_PASTE_NONE},
         {E + "[200", false, true, 5, false, {}, false, KEY_PASTE_NONE},  // cut short: swallowed
-        {END, false, false, 6, false, {}, false, KEY_PASTE_NONE},         // a stray end: nothing
+        {END, false, false, 6, false, {}, false, KEY_PASTE_NONE},        // a stray end: nothing
         {E + "[200;5~", false, false, 8, false, {}, false, KEY_PASTE_NONE},
-        {"a", false, false, 1, false, {'a'}, false, KEY_PASTE_NONE},      // typed keys unmarked
+        {"a", false, false, 1, false, {'a'}, false, KEY_PASTE_NONE},  // typed keys unmarked
         {"\r", false, false, 1, false, {13}, false, KEY_PASTE_NONE},
         // Inside: printable characters are pasted keys, one at a time.
         {"ab", true, false, 1, false, {'a'}, true, KEY_PASTE_NONE},
@@ -148,7 +148,7 @@ TEST_F(PastedKeys, ReadCommandKeepsAPasteAndDropsTypeAhead) {
     EXPECT_EQ(read_command(), 'Z');
 
     headless_start();
-    headless_key_at(0, {'q'});                       // already there: typed ahead
+    headless_key_at(0, {'q'});                        // already there: typed ahead
     headless_terminal_bytes(paste("eG 1-l\r\n"), 0);  // with it, the paste
     headless_terminal_bytes("w", 40);
     std::vector<CommandCode> codes;

@@ -62,11 +62,11 @@ std::string first_difference(const std::vector<unsigned char>& a, const std::vec
 // screen at every one of its pauses.
 namespace watch {
 
-long long steps_wanted = 0;    // pauses before the key comes
-long long steps = 0;           // pauses so far
-std::deque<int> key;           // the waking key's bytes, once it has come
-std::vector<int> waking_key;   // its bytes
-int last_foreground = 0;       // the foreground the next blank must keep
+long long steps_wanted = 0;         // pauses before the key comes
+long long steps = 0;                // pauses so far
+std::deque<int> key;                // the waking key's bytes, once it has come
+std::vector<int> waking_key;        // its bytes
+int last_foreground = 0;            // the foreground the next blank must keep
 std::vector<unsigned char> before;  // the screen when the saver started
 std::vector<std::string> faults;    // what went wrong, at most a few
 bool splash_seen[3][28];
@@ -111,8 +111,10 @@ void pause(int ms) {
     const ConsoleScreen& s = console_screen();
     if (s.cursor_visible) fault("cursor visible while the saver runs");
     // The cell just written is left of the cursor (or the last of the row above).
-    if (s.cursor_x == 1) check_cell(80, s.cursor_y - 1);
-    else check_cell(s.cursor_x - 1, s.cursor_y);
+    if (s.cursor_x == 1)
+        check_cell(80, s.cursor_y - 1);
+    else
+        check_cell(s.cursor_x - 1, s.cursor_y);
 }
 
 const ConsoleBackend backend = {present, key_waiting, read_key, pause, nullptr, nullptr};
@@ -189,8 +191,10 @@ TEST_F(ScreenSaver, PutsEveryCellAndTheCursorBackAndSwallowsTheKey) {
         prepare_screen(0x4A, 77, 24);
         console_show_cursor(0);
         const auto before = screen_box();
-        if (c.key.size() == 1) headless_key_at(c.at_ms, {c.key[0]});
-        else headless_key_at(c.at_ms, {c.key[0], c.key[1]});
+        if (c.key.size() == 1)
+            headless_key_at(c.at_ms, {c.key[0]});
+        else
+            headless_key_at(c.at_ms, {c.key[0], c.key[1]});
         screen_saver();
         const auto after = screen_box();
         EXPECT_EQ(after, before) << c.name << ": " << first_difference(before, after);
@@ -212,8 +216,8 @@ TEST_F(ScreenSaver, SearchWindowActiveGivesInputColoursAndLargeCursor) {
         bool input;  // 0x8E and the large cursor after the saver
     };
     const std::vector<Case> cases = {
-        {2, 1, true}, {2, 2, true}, {2, 3, true},
-        {2, 0, false}, {0, 0, false}, {1, 0, false}, {0, 1, false}, {1, 2, false},
+        {2, 1, true},  {2, 2, true},  {2, 3, true},  {2, 0, false},
+        {0, 0, false}, {1, 0, false}, {0, 1, false}, {1, 2, false},
     };
     for (const Case& c : cases) {
         headless_start();
@@ -224,7 +228,8 @@ TEST_F(ScreenSaver, SearchWindowActiveGivesInputColoursAndLargeCursor) {
         const auto before = screen_box();
         headless_key_at(300, {'7'});
         screen_saver();
-        const std::string name = "menu_level " + std::to_string(c.level) + ", active_window " + std::to_string(c.active);
+        const std::string name =
+            "menu_level " + std::to_string(c.level) + ", active_window " + std::to_string(c.active);
         const ConsoleScreen& s = console_screen();
         EXPECT_EQ(screen_box(), before) << name;
         EXPECT_EQ(s.cursor_x, 12) << name;
@@ -246,11 +251,11 @@ TEST_F(ScreenSaver, SearchWindowActiveGivesInputColoursAndLargeCursor) {
 TEST_F(ScreenSaver, StartsFromReadCommandAfterExactly4001IdlePolls) {
     struct Case {
         std::string name;
-        long long first_at;                 // the first key, in virtual ms
-        std::vector<std::vector<int>> then; // further keys, each with its delay after the previous read
+        long long first_at;                  // the first key, in virtual ms
+        std::vector<std::vector<int>> then;  // further keys, each with its delay after the previous read
         std::vector<int> delays;
         CommandCode returned;
-        long long saver_steps;              // 60 ms pauses
+        long long saver_steps;  // 60 ms pauses
     };
     const std::vector<Case> cases = {
         {"key on the 4001st poll: no saver", 40010, {}, {}, 'A', 0},
@@ -263,8 +268,10 @@ TEST_F(ScreenSaver, StartsFromReadCommandAfterExactly4001IdlePolls) {
         headless_start();
         prepare_screen(0x8E, 30, 9);
         const auto before = screen_box();
-        if (c.name.find("Down") != std::string::npos) headless_key_at(c.first_at, {224, 80});
-        else headless_key_at(c.first_at, {'A'});
+        if (c.name.find("Down") != std::string::npos)
+            headless_key_at(c.first_at, {224, 80});
+        else
+            headless_key_at(c.first_at, {'A'});
         for (size_t i = 0; i < c.then.size(); ++i) headless_key({c.then[i][0]}, c.delays[i]);
         CommandCode got = CMD_NONE;
         EXPECT_NO_THROW(got = read_command()) << c.name;

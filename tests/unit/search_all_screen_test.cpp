@@ -27,26 +27,26 @@ void check_listing() {
     Lines expected = {"Pays: ZEQUORA"};
     expected.insert(expected.end(), ZEQUORA_GROUPS.begin(), ZEQUORA_GROUPS.end());
     expected.insert(expected.end(), {
-        "Total pour le pays: 5",
-        " ",
-        "Pays: NORTH ZEQUORA",
-        "NORTHPORT        NZNP 60 00N 010 00E",
-        "ICEFIELD         NZIF 61 30S 011 15E",
-        "Total pour le pays: 2",
-        " ",
-        "Pays: OSTLAND",
-        "Etat: LONE (LS)",
-        "LONE AIRFIELD    XLS1 10 00S 020 00W",
-        "Total pour l'etat: 1",
-        " ",
-        "Total pour le pays: 1",
-        " ",
-        "Pays:  ",
-        "NOWHERE STRIP    QQA1 00 00N 000 00E",
-        "Total pour le pays: 1",
-        " ",
-        "Total tous pays: 9",
-    });
+                                        "Total pour le pays: 5",
+                                        " ",
+                                        "Pays: NORTH ZEQUORA",
+                                        "NORTHPORT        NZNP 60 00N 010 00E",
+                                        "ICEFIELD         NZIF 61 30S 011 15E",
+                                        "Total pour le pays: 2",
+                                        " ",
+                                        "Pays: OSTLAND",
+                                        "Etat: LONE (LS)",
+                                        "LONE AIRFIELD    XLS1 10 00S 020 00W",
+                                        "Total pour l'etat: 1",
+                                        " ",
+                                        "Total pour le pays: 1",
+                                        " ",
+                                        "Pays:  ",
+                                        "NOWHERE STRIP    QQA1 00 00N 000 00E",
+                                        "Total pour le pays: 1",
+                                        " ",
+                                        "Total tous pays: 9",
+                                    });
     EXPECT_EQ(slot_lines(1), expected);
     EXPECT_EQ(row_text(3, 50, 62), "Pays: ZEQUORA");
 }

@@ -34,9 +34,16 @@ AirportLine airport(const char* code, const char* name) {
 }
 
 TEST(DetailsLine, FieldsReadBackAndMalformedLinesAreRefused) {
-    const DetailsFields written = {"LFPG", "CDG", 392, 119, "large_airport", "CHARLES DE GAULL",
-                                   "CHARLES DE GAULLE INTERNATIONAL AIRPORT", "PARIS",
-                                   "Charles de Gaulle International Airport", "Paris"};
+    const DetailsFields written = {"LFPG",
+                                   "CDG",
+                                   392,
+                                   119,
+                                   "large_airport",
+                                   "CHARLES DE GAULL",
+                                   "CHARLES DE GAULLE INTERNATIONAL AIRPORT",
+                                   "PARIS",
+                                   "Charles de Gaulle International Airport",
+                                   "Paris"};
     const std::string line = details_line(written);
     EXPECT_EQ(line,
               "LFPG\tCDG\t392\t119\tlarge_airport\tCHARLES DE GAULL\tCHARLES DE GAULLE INTERNATIONAL AIRPORT\tPARIS\t"
@@ -61,7 +68,7 @@ TEST(DetailsLine, FieldsReadBackAndMalformedLinesAreRefused) {
     const char* const refused[] = {
         "",
         "# a comment",
-        "LFPG\tCDG\t392\t119\tlarge_airport\tCHARLES DE GAULL\tX\tPARIS\tX",          // nine fields
+        "LFPG\tCDG\t392\t119\tlarge_airport\tCHARLES DE GAULL\tX\tPARIS\tX",            // nine fields
         "LFPG\tCDG\t392\t119\tlarge_airport\tCHARLES DE GAULL\tX\tPARIS\tX\tParis\tY",  // eleven
         "LFPG\tCDG\t39x\t119\tlarge_airport\tCHARLES DE GAULL\tX\tPARIS\tX\tParis",     // feet not a number
         "LFPG\tCDG\t392\t 119\tlarge_airport\tCHARLES DE GAULL\tX\tPARIS\tX\tParis",    // nor the metres
@@ -87,8 +94,8 @@ TEST(DetailsFile, AnAirportsDetailsAreThoseOfItsCodeAndName) {
     }
     // In code order, with two lines for one code (a list edited by hand).
     std::string text = DETAILS_HEADER;
-    text += details_line({"LFBT", "LDE", 1260, 384, "medium_airport", "TARBES-LOURDES-P", "TARBES", "TARBES",
-                          "Tarbes", "Tarbes"});
+    text += details_line(
+        {"LFBT", "LDE", 1260, 384, "medium_airport", "TARBES-LOURDES-P", "TARBES", "TARBES", "Tarbes", "Tarbes"});
     text += details_line({"LFPG", "CDG", 392, 119, "large_airport", "CHARLES DE GAULL",
                           "CHARLES DE GAULLE INTERNATIONAL AIRPORT", "PARIS", "Charles de Gaulle International Airport",
                           "Paris"});
@@ -103,13 +110,13 @@ TEST(DetailsFile, AnAirportsDetailsAreThoseOfItsCodeAndName) {
         const char* full;  // the details found, null for none
     } cases[] = {
         {"LFPG", "CHARLES DE GAULL", "Charles de Gaulle International Airport"},
-        {"LFPG", "OLD FIELD", "Old Field"},   // the line of the same code and name
+        {"LFPG", "OLD FIELD", "Old Field"},  // the line of the same code and name
         {"LFPO", "PARIS-ORLY AIRPO", "Paris-Orly Airport"},
         {"LFBT", "TARBES-LOURDES-P", "Tarbes"},
-        {"LFPO", "PARIS-ORLY", nullptr},      // the station list renamed it: stale
+        {"LFPO", "PARIS-ORLY", nullptr},        // the station list renamed it: stale
         {"LFPX", "PARIS-ORLY AIRPO", nullptr},  // another code with the same name
-        {"ZZZZ", "NOWHERE", nullptr},         // after every line
-        {"AAAA", "FIRST", nullptr},           // before every line
+        {"ZZZZ", "NOWHERE", nullptr},           // after every line
+        {"AAAA", "FIRST", nullptr},             // before every line
     };
     for (const Opened& way : OPENED) {
         DetailsFile file;
@@ -169,9 +176,11 @@ TEST(DetailsFile, LookupsFindEveryLineOfALargeFile) {
 TEST(NameSearch, FullNamesAndCitiesAreSearchedWhenTheDetailsAreThere) {
     ScratchDir dir;
     std::string airports;
-    for (const auto& [code, name] : std::vector<std::pair<const char*, const char*>>{
-             {"LFPG", "CHARLES DE GAULL"}, {"LFPO", "PARIS-ORLY AIRPO"}, {"EGLL", "LONDON HEATHROW"},
-             {"EGKK", "LONDON GATWICK A"}, {"LSZH", "ZURICH AIRPORT"}}) {
+    for (const auto& [code, name] : std::vector<std::pair<const char*, const char*>>{{"LFPG", "CHARLES DE GAULL"},
+                                                                                     {"LFPO", "PARIS-ORLY AIRPO"},
+                                                                                     {"EGLL", "LONDON HEATHROW"},
+                                                                                     {"EGKK", "LONDON GATWICK A"},
+                                                                                     {"LSZH", "ZURICH AIRPORT"}}) {
         char line[AIRPORT_LINE_LENGTH + 1];
         format_airport_line({"ZQ", name, code, "41 07N", "105 20W", "ZQ"}, line);
         airports.append(line, sizeof line);
@@ -213,7 +222,8 @@ TEST(NameSearch, FullNamesAndCitiesAreSearchedWhenTheDetailsAreThere) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const std::string folded = fold_search_text(c.text);
-        for (const DetailsFile* with : {static_cast<const DetailsFile*>(&file), static_cast<const DetailsFile*>(nullptr)}) {
+        for (const DetailsFile* with :
+             {static_cast<const DetailsFile*>(&file), static_cast<const DetailsFile*>(nullptr)}) {
             std::vector<AirportLine> found;
             const QueryStatus status = query_airports_by_name(folded.c_str(), with, found);
             std::vector<std::string> codes;
@@ -243,8 +253,17 @@ TEST(SearchTextFold, TheTextIsFoldedAsTheNamesWere) {
 // The ASCII fold is the search's own (it must not need the importer's
 // library); it must stay the names' fold, byte for byte.
 TEST(SearchTextFold, AsciiTextsFoldAsTheImporterFoldsThem) {
-    std::vector<std::string> texts = {"", " ", "a", "Kennedy Intl", "  lead and trail  ", "tab\there", "x\x7fy",
-                                      "new\nline", "(Oil Platforms)", "A&B / C-D", "100% [x] {y} <z> #1 $2 @3 ~4 `5"};
+    std::vector<std::string> texts = {"",
+                                      " ",
+                                      "a",
+                                      "Kennedy Intl",
+                                      "  lead and trail  ",
+                                      "tab\there",
+                                      "x\x7fy",
+                                      "new\nline",
+                                      "(Oil Platforms)",
+                                      "A&B / C-D",
+                                      "100% [x] {y} <z> #1 $2 @3 ~4 `5"};
     for (int c = 1; c < 128; ++c) texts.push_back(std::string("a") + static_cast<char>(c) + "b");
     // Every line of the shipped open data: its names and cities among them.
     for (const std::string& line : file_lines(std::string(AEROPORTS_SOURCE_DIR) + "/data/opendata/airports.csv"))

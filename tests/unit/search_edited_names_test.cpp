@@ -73,8 +73,8 @@ TEST_F(EditedNameFiles, AnOffsetThatFallsOnAnotherCodesLineGivesNotFound) {
         const char* name;
     };
     const StateCase states[] = {
-        {"WQ", "ZQ", QUERY_NOT_FOUND, ""},  // the line of EQ now
-        {"EQ", "ZQ", QUERY_NOT_FOUND, ""},  // the line of WQ now
+        {"WQ", "ZQ", QUERY_NOT_FOUND, ""},           // the line of EQ now
+        {"EQ", "ZQ", QUERY_NOT_FOUND, ""},           // the line of WQ now
         {"  ", "NZ", QUERY_FOUND, "NORTH ZEQUORA"},  // still at its offset
         {"LS", "OS", QUERY_FOUND, "LONE"},
     };
@@ -89,8 +89,7 @@ TEST_F(EditedNameFiles, AnOffsetThatFallsOnAnotherCodesLineGivesNotFound) {
     write_whole_file(COUNTRY_FILE, PAYS_WITH_A_LINE_IN_FRONT);
     CountryGroup group;
     ASSERT_EQ(query_country_airports("ZQ", group), QUERY_FOUND);
-    EXPECT_EQ(search_query_test::describe(group),
-              "ZQ:? WQ:?(XWSF XWQT) EQ:?(XEQG XWSF) ZQ(XZQ1) =5");
+    EXPECT_EQ(search_query_test::describe(group), "ZQ:? WQ:?(XWSF XWQT) EQ:?(XEQG XWSF) ZQ(XZQ1) =5");
     AirportListing listing;
     ASSERT_EQ(query_all_airports(listing), QUERY_FOUND);
     for (const CountryGroup& country : listing.countries)

@@ -70,7 +70,8 @@ const std::vector<QueryCase>& query_cases() {
         {"nearest",
          [] {
              std::vector<NearAirport> n;
-             return std::to_string(query_nearest({177000, 8800}, 3, n)) + airports_text({n.empty() ? AirportLine{} : n[0].airport});
+             return std::to_string(query_nearest({177000, 8800}, 3, n)) +
+                    airports_text({n.empty() ? AirportLine{} : n[0].airport});
          }},
     };
     return cases;
@@ -82,8 +83,13 @@ TEST(SearchFaults, EveryFailingCallOfEveryQueryAnswersOrEndsInTheFatalError) {
     write_whole_file(STATION_LIST_FILE, read_whole_file(sample / "aeroports_base.txt"));
     write_whole_file(COUNTRY_FILE, read_whole_file(sample / "pays.txt"));
     ASSERT_NO_FATAL_FAILURE(search_query_test::build_every_file());
-    std::vector<std::string> names = {AIRPORT_FILE,      STATE_FILE,       COUNTRY_FILE,     CODE_INDEX_FILE,
-                                      AIRPORT_STATE_INDEX_FILE, AIRPORT_COUNTRY_INDEX_FILE, STATE_INDEX_FILE,
+    std::vector<std::string> names = {AIRPORT_FILE,
+                                      STATE_FILE,
+                                      COUNTRY_FILE,
+                                      CODE_INDEX_FILE,
+                                      AIRPORT_STATE_INDEX_FILE,
+                                      AIRPORT_COUNTRY_INDEX_FILE,
+                                      STATE_INDEX_FILE,
                                       COUNTRY_INDEX_FILE};
     std::vector<std::string> before;
     for (const std::string& n : names) before.push_back(read_whole_file(n));
@@ -135,8 +141,7 @@ TEST(SearchFaults, EveryFailingCallOfEveryQueryAnswersOrEndsInTheFatalError) {
             }
         }
         std::cout << "[ io fault ] query " << q.what << ": " << 2 * tried << " faults injected (" << calls
-                  << " calls), " << fatal
-                  << " fatal errors, " << answered << " answered as without them\n";
+                  << " calls), " << fatal << " fatal errors, " << answered << " answered as without them\n";
     }
     for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(read_whole_file(names[i]), before[i]) << names[i];
 }

@@ -39,7 +39,7 @@ void check_mask_drawn() {
 
 struct MaskCase {
     const char* name;
-    std::string keys;  // typed into a fresh mask
+    std::string keys;   // typed into a fresh mask
     std::string shown;  // columns 46..65 afterwards
     int cursor;         // the cursor's column
 };

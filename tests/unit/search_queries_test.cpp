@@ -146,17 +146,17 @@ TEST(SearchQueryLines, FieldsOfWholeShortAndOddLines) {
     const char* full = "WQ WELLSPRING FIELD XWSF 41 07N 105 20W ZQ";
     const char with_nul[] = "WQ NAME\0FIELD XWSF 41 07N 105 20W ZQ\n";
     const std::vector<Case> cases = {
-        {"line with its newline", std::string(full) + "\n", -1, "WQ", "WELLSPRING FIELD", "XWSF", "41 07N",
-         "105 20W", "ZQ"},
+        {"line with its newline", std::string(full) + "\n", -1, "WQ", "WELLSPRING FIELD", "XWSF", "41 07N", "105 20W",
+         "ZQ"},
         {"line without newline", full, -1, "WQ", "WELLSPRING FIELD", "XWSF", "41 07N", "105 20W", "ZQ"},
-        {"short line: blanks for the missing columns", "WQ SHORT\n", -1, "WQ", "SHORT           ", "    ",
-         "      ", "       ", "RT"},
+        {"short line: blanks for the missing columns", "WQ SHORT\n", -1, "WQ", "SHORT           ", "    ", "      ",
+         "       ", "RT"},
         {"line ending inside the code", "WQ WELLSPRING FIELD XW\n", -1, "WQ", "WELLSPRING FIELD", "XW  ", "      ",
          "       ", "XW"},
         {"bytes after the newline are not read", "WQ X\nWELLSPRING FIELD XWSF 41 07N 105 20W ZQ\n", -1, "WQ",
          "X               ", "    ", "      ", "       ", " X"},
-        {"a NUL ends the content", std::string(with_nul, sizeof with_nul - 1), -1, "WQ",
-         "NAME            ", "    ", "      ", "       ", "ME"},
+        {"a NUL ends the content", std::string(with_nul, sizeof with_nul - 1), -1, "WQ", "NAME            ", "    ",
+         "      ", "       ", "ME"},
         {"length shorter than the text", std::string(full) + "\n", 8, "WQ", "WELLS           ", "    ", "      ",
          "       ", "LS"},
         {"one character", "A\n", -1, "A ", "                ", "    ", "      ", "       ", " A"},
@@ -184,13 +184,13 @@ TEST(SearchQueryLines, TrimmedNamesEndAtTheFirstPairOfBlanks) {
     };
     const std::vector<Case> cases = {
         {"WEST QUARRY       ", 18, "WEST QUARRY"},
-        {"EASTERN QUARRY REG", 18, "EASTERN QUARRY REG"},    // 18 characters: whole
-        {"LONE  STAR STATE  ", 18, "LONE"},                  // cut at the first of two inner blanks
-        {"SEVENTEEN CHARSXY ", 18, "SEVENTEEN CHARSXY "},    // a single trailing blank stays
+        {"EASTERN QUARRY REG", 18, "EASTERN QUARRY REG"},  // 18 characters: whole
+        {"LONE  STAR STATE  ", 18, "LONE"},                // cut at the first of two inner blanks
+        {"SEVENTEEN CHARSXY ", 18, "SEVENTEEN CHARSXY "},  // a single trailing blank stays
         {"                  ", 18, ""},
         {"  LEADING         ", 18, ""},
         {"WELLSPRING FIELD", 16, "WELLSPRING FIELD"},
-        {"WELLSPRING FIELDXX", 16, "WELLSPRING FIELD"},      // never past its width
+        {"WELLSPRING FIELDXX", 16, "WELLSPRING FIELD"},  // never past its width
     };
     for (const Case& c : cases) EXPECT_EQ(trimmed_name(c.field, c.width), c.expected) << c.field;
 }
@@ -209,7 +209,9 @@ TEST(SearchQueryLines, DisplayTextsOfAnAirport) {
     EXPECT_EQ(airport_name(line), "WELLSPRING FIELD");
     EXPECT_EQ(airport_in_state(line), 1);
     const PositionText position = airport_position_text(line);
-    EXPECT_EQ(std::string(position.bytes, 16), std::string("041 07N\0" "105 20W\0", 16));
+    EXPECT_EQ(std::string(position.bytes, 16), std::string("041 07N\0"
+                                                           "105 20W\0",
+                                                           16));
 }
 
 TEST_F(SearchQueries, AirportByCode) {
@@ -239,8 +241,8 @@ TEST_F(SearchQueries, AirportByCode) {
         airport_line_parse(c.line, 43, expected);
         EXPECT_EQ(std::string(airport.state) + airport.name + airport.code + airport.latitude + airport.longitude +
                       airport.country,
-                  std::string(expected.state) + expected.name + expected.code + expected.latitude +
-                      expected.longitude + expected.country);
+                  std::string(expected.state) + expected.name + expected.code + expected.latitude + expected.longitude +
+                      expected.country);
     }
 }
 
@@ -279,7 +281,7 @@ TEST_F(SearchQueries, StateNames) {
         {"HS", "HH", QUERY_NOT_FOUND, ""},                // not in etats.idx
         {"ZQ", "ZQ", QUERY_NOT_FOUND, ""},
         {"WQ", "OS", QUERY_NOT_FOUND, ""},
-        {"WQX", "ZQX", QUERY_FOUND, "WEST QUARRY"},       // 2 characters of each
+        {"WQX", "ZQX", QUERY_FOUND, "WEST QUARRY"},  // 2 characters of each
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.country) + c.state);
@@ -319,20 +321,20 @@ TEST_F(SearchQueries, ShortAndCrLfLinesGiveBlanksNeverTheirLineEnds) {
     write_whole_file(COUNTRY_FILE, "ZEQUORA ZQ\r\n NZ\r\nXY\nNORTH ZEQUORA NN\r\nOSTLAND OS");
     ASSERT_EQ(build_country_index(COUNTRY_FILE), 5);
     write_whole_file(STATE_FILE,
-                     "WQ WEST QUARRY ZQ\n"               // name field cut short by the line's end
-                     "EQ EASTERN QUARRY REG ZQ\r\n"      // CR LF
-                     "ab SMALL LETTERS      XX\n"        // not a state code
+                     "WQ WEST QUARRY ZQ\n"           // name field cut short by the line's end
+                     "EQ EASTERN QUARRY REG ZQ\r\n"  // CR LF
+                     "ab SMALL LETTERS      XX\n"    // not a state code
                      "1A A DIGIT            YY\n"
                      "   NO STATE           NN\n"
-                     "SH SHORT\r\n"                      // short and CR LF: key RTSH
-                     "LS LONE  STAR STATE   OS");        // no newline at the end
+                     "SH SHORT\r\n"                // short and CR LF: key RTSH
+                     "LS LONE  STAR STATE   OS");  // no newline at the end
     ASSERT_EQ(build_state_index(STATE_FILE), 7);
     struct NameCase {
         const char* code;
         const char* name;
     };
-    for (const NameCase& c : std::vector<NameCase>{
-             {"ZQ", "ZEQUORA"}, {"NZ", ""}, {"XY", ""}, {"NN", "NORTH ZEQUORA"}, {"OS", "OSTLAND"}}) {
+    for (const NameCase& c :
+         std::vector<NameCase>{{"ZQ", "ZEQUORA"}, {"NZ", ""}, {"XY", ""}, {"NN", "NORTH ZEQUORA"}, {"OS", "OSTLAND"}}) {
         std::string name;
         EXPECT_EQ(query_country_name(c.code, name), QUERY_FOUND) << c.code;
         EXPECT_EQ(name, c.name) << c.code;
@@ -548,9 +550,9 @@ TEST_F(SearchQueries, EachMissingTextFile) {
 }
 
 TEST_F(SearchQueries, FilesMissingForEachKindOfQuery) {
-    const std::vector<const char*> all = {AIRPORT_FILE,      CODE_INDEX_FILE, AIRPORT_STATE_INDEX_FILE,
-                                          AIRPORT_COUNTRY_INDEX_FILE, COUNTRY_FILE, COUNTRY_INDEX_FILE,
-                                          STATE_FILE,        STATE_INDEX_FILE};
+    const std::vector<const char*> all = {
+        AIRPORT_FILE,       CODE_INDEX_FILE, AIRPORT_STATE_INDEX_FILE, AIRPORT_COUNTRY_INDEX_FILE, COUNTRY_FILE,
+        COUNTRY_INDEX_FILE, STATE_FILE,      STATE_INDEX_FILE};
     struct Kind {
         QueryKind kind;
         std::vector<std::string> needed;  // in the order they are reported
@@ -606,12 +608,12 @@ TEST(SearchQueryPositions, ParsedAsAtoiReadsEachNumber) {
         {"041 07S", "105 20E", -s4107, s10520},
         {"000 00N", "000 00E", 0, 0},
         {"089 59S", "179 59W", -(89 * 60 + 59) * 60, -(179 * 60 + 59) * 60},
-        {"041 07s", "105 20O", s4107, s10520},          // any other letter: north and east
+        {"041 07s", "105 20O", s4107, s10520},  // any other letter: north and east
         {"041 07X", "105 20w", s4107, s10520},
         {"  5 30N", " 12 05E", (5 * 60 + 30) * 60, (12 * 60 + 5) * 60},  // leading blanks
-        {"-05 00N", "+07 00E", -5 * 3600, 7 * 3600},    // a sign
-        {"-05 00S", "-07 00W", 5 * 3600, 7 * 3600},     // a sign, then the letter negates again
-        {"A41 07N", "1X5 20E", 7 * 60, (60 + 20) * 60}, // digits stop at the first other character
+        {"-05 00N", "+07 00E", -5 * 3600, 7 * 3600},                     // a sign
+        {"-05 00S", "-07 00W", 5 * 3600, 7 * 3600},                      // a sign, then the letter negates again
+        {"A41 07N", "1X5 20E", 7 * 60, (60 + 20) * 60},                  // digits stop at the first other character
         {"041   N", "105 2 E", 41 * 3600, (105 * 60 + 2) * 60},
         {"041 7NN", "105 2WE", (41 * 60 + 7) * 60, (105 * 60 + 2) * 60},  // byte 6 and 14 decide
     };
@@ -631,8 +633,8 @@ TEST(SearchQueryPositions, DamagedPositionsOfSevenDigitsGiveADistanceStill) {
     const PositionText paris = position_text("049 01N", "002 33E");
     for (const char* text : damaged) {
         SCOPED_TRACE(text);
-        for (const PositionText& p : {position_text(text, "002 33E"), position_text("049 01N", text),
-                                      position_text(text, text)}) {
+        for (const PositionText& p :
+             {position_text(text, "002 33E"), position_text("049 01N", text), position_text(text, text)}) {
             const Position parsed = parse_position(p);
             const uint32_t d = distance_km(p, paris);
             EXPECT_LE(d, 20037u);

@@ -45,17 +45,17 @@ struct Station {
 };
 
 struct Section {
-    std::string state;    // as in the station line (two blanks for a country without states)
-    std::string name;     // the heading's name, trimmed
+    std::string state;  // as in the station line (two blanks for a country without states)
+    std::string name;   // the heading's name, trimmed
     std::string country;
 };
 
 struct SourceData {
-    std::vector<Station> stations;                 // in file order
+    std::vector<Station> stations;  // in file order
     std::vector<Section> sections;
     std::vector<std::pair<std::string, std::string>> countries;  // code, name, in file order
-    std::map<std::string, std::string> country_names;             // the first line of a code
-    std::map<std::string, std::string> state_names;               // country + state, the first section
+    std::map<std::string, std::string> country_names;            // the first line of a code
+    std::map<std::string, std::string> state_names;              // country + state, the first section
 };
 
 bool capital(char c) { return c >= 'A' && c <= 'Z'; }
@@ -170,7 +170,8 @@ std::string expected_country_text(const SourceData& data, size_t first, size_t* 
         for (; i < data.stations.size() && data.stations[i].country == country && data.stations[i].state == state; ++i)
             entries.push_back(entry_of(data.stations[i]));
         const bool in_state = state != country;
-        text += "\n  " + group_text(state, in_state, in_state ? expected_state_name(data, country, state) : "", entries);
+        text +=
+            "\n  " + group_text(state, in_state, in_state ? expected_state_name(data, country, state) : "", entries);
     }
     if (end) *end = i;
     return text + "\n  =" + std::to_string(i - first);
@@ -205,8 +206,10 @@ std::vector<Query> sample_queries(const SourceData& data, size_t step, int rando
     for (size_t i = 0; i < data.stations.size(); i += step)
         queries.push_back({seconds(data.stations[i].latitude), seconds(data.stations[i].longitude)});
     const int32_t degree = 3600;
-    for (Query q : std::vector<Query>{{0, 0}, {89 * degree + 59 * 60, -(179 * degree + 59 * 60)},
-                                      {-(45 * degree), 170 * degree}, {48 * degree + 51 * 60, 2 * degree + 21 * 60},
+    for (Query q : std::vector<Query>{{0, 0},
+                                      {89 * degree + 59 * 60, -(179 * degree + 59 * 60)},
+                                      {-(45 * degree), 170 * degree},
+                                      {48 * degree + 51 * 60, 2 * degree + 21 * 60},
                                       {-(89 * degree), 0}})
         queries.push_back(q);
     uint32_t seed = 12345;
@@ -233,8 +236,7 @@ void check_nearest(const SourceData& data, const std::vector<Query>& queries) {
         std::vector<std::pair<uint32_t, size_t>> all;
         for (size_t i = 0; i < data.stations.size(); ++i)
             all.emplace_back(kilometres(q.latitude, q.longitude, lat[i], lon[i]), i);
-        std::stable_sort(all.begin(), all.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<NearAirport> nearest;
         ASSERT_EQ(query_nearest(Position{q.latitude, q.longitude}, 3, nearest), QUERY_FOUND);
         ASSERT_EQ(nearest.size(), 3u);
@@ -296,9 +298,7 @@ protected:
         delete files_;
         files_ = nullptr;
     }
-    void SetUp() override {
-        ASSERT_GT(data().stations.size(), 4000u) << "the sample list as the test reads it";
-    }
+    void SetUp() override { ASSERT_GT(data().stations.size(), 4000u) << "the sample list as the test reads it"; }
     static const SourceData& data() { return files_->data; }
 
     static SearchFilesOf* files_;
@@ -391,9 +391,9 @@ TEST_F(SearchSample, StateListings) {
         const bool in_state = s.state != s.country;
         StateGroup group;
         ASSERT_EQ(query_state_airports(s.country.c_str(), s.state.c_str(), group), QUERY_FOUND);
-        EXPECT_EQ(actual_text(group),
-                  group_text(s.state, in_state, in_state ? expected_state_name(data(), s.country, s.state) : "",
-                             entries));
+        EXPECT_EQ(
+            actual_text(group),
+            group_text(s.state, in_state, in_state ? expected_state_name(data(), s.country, s.state) : "", entries));
         ++asked;
     }
     EXPECT_GT(asked, 700);

@@ -25,7 +25,10 @@ TEST_F(SearchScreenTest, MissingAirportFileShowsTheErrorAndTheInputAgain) {
         const char* keys;
         int slot;
     } cases[] = {
-        {0, "XWSF", 2}, {1, "ZQ", 2}, {3, "4107N10520W", 2}, {4, "", 1},
+        {0, "XWSF", 2},
+        {1, "ZQ", 2},
+        {3, "4107N10520W", 2},
+        {4, "", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("row " + std::to_string(c.row));

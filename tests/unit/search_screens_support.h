@@ -111,17 +111,17 @@ using Lines = std::vector<std::string>;
 // The fixture's ZQ airports as the country list and the full listing show
 // them: two states with their totals, then the part without states.
 const Lines ZEQUORA_GROUPS = {
-        "Etat: WEST QUARRY (WQ)",
-        "WELLSPRING FIELD XWSF 41 07N 105 20W",
-        "QUARRY TOWN      XWQT 41 30N 104 58W",
-        "Total pour l'etat: 2",
-        " ",
-        "Etat: EASTERN QUARRY REG (EQ)",
-        "EASTGATE         XEQG 40 01N 100 00W",
-        "SECOND WELLSPRIN XWSF 40 02N 100 01W",
-        "Total pour l'etat: 2",
-        " ",
-        "CAPITAL FIELD    XZQ1 39 00N 101 00W",
+    "Etat: WEST QUARRY (WQ)",
+    "WELLSPRING FIELD XWSF 41 07N 105 20W",
+    "QUARRY TOWN      XWQT 41 30N 104 58W",
+    "Total pour l'etat: 2",
+    " ",
+    "Etat: EASTERN QUARRY REG (EQ)",
+    "EASTGATE         XEQG 40 01N 100 00W",
+    "SECOND WELLSPRIN XWSF 40 02N 100 01W",
+    "Total pour l'etat: 2",
+    " ",
+    "CAPITAL FIELD    XZQ1 39 00N 101 00W",
 };
 
 // The cells of row y from left to right as text.

@@ -51,10 +51,10 @@ inline std::string station(const char* state, const char* name, const char* code
 
 inline std::string zequora() {
     return "WEST QUARRY\nCD\n" + station("WQ", "WELLSPRING FIELD", "XWSF", "41 07N", "105 20W", "ZQ") +
-           station("WQ", "QUARRY TOWN", "XWQT", "41 30N", "104 58W", "ZQ") +
-           "\nEASTERN QUARRY REG\nCD\n" + station("EQ", "EASTGATE", "XEQG", "40 01N", "100 00W", "ZQ") +
-           station("EQ", "SECOND WELLSPRIN", "XWSF", "40 02N", "100 01W", "ZQ") +
-           "\nZEQUORA\nCD\n" + station("  ", "CAPITAL FIELD", "XZQ1", "39 00N", "101 00W", "ZQ");
+           station("WQ", "QUARRY TOWN", "XWQT", "41 30N", "104 58W", "ZQ") + "\nEASTERN QUARRY REG\nCD\n" +
+           station("EQ", "EASTGATE", "XEQG", "40 01N", "100 00W", "ZQ") +
+           station("EQ", "SECOND WELLSPRIN", "XWSF", "40 02N", "100 01W", "ZQ") + "\nZEQUORA\nCD\n" +
+           station("  ", "CAPITAL FIELD", "XZQ1", "39 00N", "101 00W", "ZQ");
 }
 
 inline std::string north_zequora() {

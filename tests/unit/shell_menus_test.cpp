@@ -45,8 +45,7 @@ int background(int x, int y) { return headless_attr(x, y) >> 4; }
 std::string snapshot() {
     const ConsoleScreen& s = console_screen();
     std::string out(reinterpret_cast<const char*>(s.cells), sizeof(s.cells));
-    out += std::to_string(s.cursor_x) + "," + std::to_string(s.cursor_y) + "," +
-           std::to_string(s.cursor_visible);
+    out += std::to_string(s.cursor_x) + "," + std::to_string(s.cursor_y) + "," + std::to_string(s.cursor_visible);
     return out;
 }
 
@@ -71,17 +70,40 @@ struct MenuLayout {
 
 const std::vector<MenuLayout>& menu_layouts() {
     static const std::vector<MenuLayout> layouts = {
-        {"main", 0, main_menu_show, 15, 65, 8, 15, "MENU PRINCIPAL",
+        {"main",
+         0,
+         main_menu_show,
+         15,
+         65,
+         8,
+         15,
+         "MENU PRINCIPAL",
          {" ", "Creer fichiers aeroports/etats et index", "Recherche d'aeroports", " ", "Quitter"},
-         1, ""},
-        {"creation", 1, creation_menu_show, 15, 65, 8, 16, "Creation des index et fichiers de base",
-         {" ", "Creation du fichier aeroports", "Creation du fichier etats",
-          "Creation du fichier index des pays", " ", "Retour"},
-         1, "< F12 > - Menu principal"},
-        {"search", 2, search_menu_show, 1, 31, 2, 10, "Recherche",
-         {"par code OACI", "par pays", "par etat", "par position", "lister tous les aeroports", "",
-          "retour"},
-         0, "<F12> - Menu Principal"},
+         1,
+         ""},
+        {"creation",
+         1,
+         creation_menu_show,
+         15,
+         65,
+         8,
+         16,
+         "Creation des index et fichiers de base",
+         {" ", "Creation du fichier aeroports", "Creation du fichier etats", "Creation du fichier index des pays", " ",
+          "Retour"},
+         1,
+         "< F12 > - Menu principal"},
+        {"search",
+         2,
+         search_menu_show,
+         1,
+         31,
+         2,
+         10,
+         "Recherche",
+         {"par code OACI", "par pays", "par etat", "par position", "lister tous les aeroports", "", "retour"},
+         0,
+         "<F12> - Menu Principal"},
     };
     return layouts;
 }
@@ -336,7 +358,8 @@ TEST_F(ShellMenus, EnterInTheSearchMenuSetsTheSearchModeAndClosesOldWindows) {
         windows_reset();
         search_menu_show();
         highlight_row(row);
-        for (int slot = 1; slot <= 3; ++slot) window_open(slot, 35, 75, 3 + 6 * (slot - 1), 7 + 6 * (slot - 1), "Ancienne", 0);
+        for (int slot = 1; slot <= 3; ++slot)
+            window_open(slot, 35, 75, 3 + 6 * (slot - 1), 7 + 6 * (slot - 1), "Ancienne", 0);
         EXPECT_EQ(enter_dispatch(), 1);
         EXPECT_EQ(menu_level, 2);
         EXPECT_EQ(search_mode, expected_mode[row]);
@@ -377,23 +400,23 @@ TEST_F(ShellMenus, EnterAtAnUnknownLevelDoesNothing) {
 TEST_F(ShellMenus, MainLoopRunsThroughTheMenusAndEndsOnQuitter) {
     // Creation menu, back with F12; search menu, down to "retour", back;
     // TAB on the main menu; then Down twice to "Quitter".
-    headless_key({13});                      // creation menu
-    headless_key({224, 80});                 // highlight moves, nothing else
-    headless_key({9});                       // TAB does nothing here
-    headless_key({224, 134});                // F12
-    headless_key({224, 80});                 // "Recherche d'aeroports"
-    headless_key({13});                      // search menu
-    headless_key({224, 72});                 // Up on the first item: nothing
+    headless_key({13});                                   // creation menu
+    headless_key({224, 80});                              // highlight moves, nothing else
+    headless_key({9});                                    // TAB does nothing here
+    headless_key({224, 134});                             // F12
+    headless_key({224, 80});                              // "Recherche d'aeroports"
+    headless_key({13});                                   // search menu
+    headless_key({224, 72});                              // Up on the first item: nothing
     for (int i = 0; i < 5; ++i) headless_key({224, 80});  // to "retour"
-    headless_key({224, 81});                 // Page Down: ignored in slot 0
-    headless_key({13});                      // back to the main menu
-    headless_key({9});                       // TAB on the main menu
-    headless_key({'x'});                     // ignored
-    headless_key({0, 59});                   // F1: ignored
-    headless_key({224, 134});                // F12 on the main menu: nothing
+    headless_key({224, 81});                              // Page Down: ignored in slot 0
+    headless_key({13});                                   // back to the main menu
+    headless_key({9});                                    // TAB on the main menu
+    headless_key({'x'});                                  // ignored
+    headless_key({0, 59});                                // F1: ignored
+    headless_key({224, 134});                             // F12 on the main menu: nothing
     headless_key({224, 80});
     headless_key({224, 80});
-    headless_key({13});                      // "Quitter"
+    headless_key({13});  // "Quitter"
     windows_reset();
     main_menu_show();
     main_loop();
@@ -409,9 +432,9 @@ TEST_F(ShellMenus, MainLoopHandsEachCodeToItsHandler) {
     // menu back, F12 the main menu.
     struct Case {
         std::vector<std::vector<int>> keys;
-        int32_t active;        // active_window when the script ends
-        int32_t offset;        // scroll_offset of slot 1
-        int32_t selected;      // selected_line of slot 0
+        int32_t active;    // active_window when the script ends
+        int32_t offset;    // scroll_offset of slot 1
+        int32_t selected;  // selected_line of slot 0
     };
     const std::vector<Case> cases = {
         {{{9}}, 1, 0, 0},
@@ -432,8 +455,10 @@ TEST_F(ShellMenus, MainLoopHandsEachCodeToItsHandler) {
         for (int k = 0; k < 50; ++k) window_add_line(("ligne " + std::to_string(k)).c_str(), 0, 0, 1);
         window_activate(0);
         for (const auto& key : c.keys) {
-            if (key.size() == 1) headless_key({key[0]});
-            else headless_key({key[0], key[1]});
+            if (key.size() == 1)
+                headless_key({key[0]});
+            else
+                headless_key({key[0], key[1]});
         }
         EXPECT_THROW(main_loop(), HeadlessInputExhausted);
         EXPECT_EQ(active_window, c.active);

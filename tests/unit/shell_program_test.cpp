@@ -117,8 +117,10 @@ TEST_F(ShellProgram, LeavingThePasswordScreenEndsWithZeroAndABlankConsole) {
         SCOPED_TRACE(c.name);
         headless_start();
         for (const auto& key : c.keys) {
-            if (key.size() == 1) headless_key({key[0]});
-            else headless_key({key[0], key[1]});
+            if (key.size() == 1)
+                headless_key({key[0]});
+            else
+                headless_key({key[0], key[1]});
         }
         headless_key({13});  // would choose a menu line if the menu had come
         EXPECT_EQ(program_run(), 0);

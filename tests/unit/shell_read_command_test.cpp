@@ -19,9 +19,7 @@ struct SaverCall {
 };
 std::vector<SaverCall> saver_calls;
 
-void record_saver_call() {
-    saver_calls.push_back({headless_pause_count(), console_screen().cursor_visible});
-}
+void record_saver_call() { saver_calls.push_back({headless_pause_count(), console_screen().cursor_visible}); }
 
 class ShellReadCommand : public ::testing::Test {
 protected:
@@ -40,8 +38,10 @@ std::string bytes_text(const std::vector<int>& bytes) {
 }
 
 void script(const std::vector<int>& bytes, int delay_ms = 10) {
-    if (bytes.size() == 1) headless_key({bytes[0]}, delay_ms);
-    else headless_key({bytes[0], bytes[1]}, delay_ms);
+    if (bytes.size() == 1)
+        headless_key({bytes[0]}, delay_ms);
+    else
+        headless_key({bytes[0], bytes[1]}, delay_ms);
 }
 
 }  // namespace
@@ -117,15 +117,15 @@ TEST_F(ShellReadCommand, DiscardsKeysTypedAhead) {
 
 TEST_F(ShellReadCommand, ScreenSaverStartsAfter4001IdlePolls) {
     struct Case {
-        long long key_at_ms;              // when the key arrives
+        long long key_at_ms;               // when the key arrives
         std::vector<long long> at_pauses;  // pause counts at the saver calls
     };
     const std::vector<Case> cases = {
-        {40000, {}},             // arrives at the 4000th poll
-        {40010, {}},             // at the 4001st: seen before the saver
-        {40020, {4001}},         // one poll later
-        {80020, {4001}},         // 4001 further polls bring the next call...
-        {80030, {4001, 8002}},   // ...only after them
+        {40000, {}},            // arrives at the 4000th poll
+        {40010, {}},            // at the 4001st: seen before the saver
+        {40020, {4001}},        // one poll later
+        {80020, {4001}},        // 4001 further polls bring the next call...
+        {80030, {4001, 8002}},  // ...only after them
         {200000, {4001, 8002, 12003, 16004}},
     };
     for (const Case& c : cases) {

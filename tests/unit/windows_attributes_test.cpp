@@ -10,7 +10,7 @@ namespace {
 
 struct AttributeCase {
     const char* name;
-    int before;                     // current attribute before the operation
+    int before;  // current attribute before the operation
     std::function<void()> run;
     int cell_x, cell_y, cell_attr;  // a cell the operation wrote, and its attribute
     int after;                      // current attribute afterwards
@@ -71,16 +71,16 @@ TEST_F(WindowsTest, SavingWhatAWindowWillCoverGivesItBackExactly) {
         int left, top, right, bottom;
     };
     const Box boxes[] = {
-        {1, 1, 80, 25},   // the whole screen: 4000 bytes
-        {10, 6, 70, 21},  // over the menu and the field, shadow included
-        {37, 13, 37, 13}, // one cell: 2 bytes
+        {1, 1, 80, 25},    // the whole screen: 4000 bytes
+        {10, 6, 70, 21},   // over the menu and the field, shadow included
+        {37, 13, 37, 13},  // one cell: 2 bytes
     };
     for (const Box& b : boxes) {
         SCOPED_TRACE(std::to_string(b.left) + "," + std::to_string(b.top) + "-" + std::to_string(b.right) + "," +
                      std::to_string(b.bottom));
         const auto before = screen_cells();
-        std::vector<unsigned char> box(
-            static_cast<size_t>(2 * (b.right - b.left + 1) * (b.bottom - b.top + 1)) + 2, 0xAA);
+        std::vector<unsigned char> box(static_cast<size_t>(2 * (b.right - b.left + 1) * (b.bottom - b.top + 1)) + 2,
+                                       0xAA);
         ASSERT_NE(console_save_box(b.left, b.top, b.right, b.bottom, box.data()), 0);
         EXPECT_EQ(box[box.size() - 1], 0xAA);  // nothing past 2 * w * h bytes
         EXPECT_EQ(box[box.size() - 2], 0xAA);

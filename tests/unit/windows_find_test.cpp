@@ -176,8 +176,8 @@ TEST_F(WindowsTest, FindFieldTakesItsCharactersAndBackspace) {
     key({'/'});
     headless_checkpoint([&] { rows.push_back(headless_text(25)); });
     type("a-b c");
-    key({','});                  // not taken
-    key({8});                    // Backspace: "a-b "
+    key({','});  // not taken
+    key({8});    // Backspace: "a-b "
     headless_checkpoint([&] {
         rows.push_back(headless_text(25));
         EXPECT_EQ(console_cursor_x(), 2 + 10 + 4);
@@ -245,8 +245,10 @@ TEST_F(WindowsTest, EscapeGivesTheWindowAndTheStatusBarBack) {
         std::vector<ConsoleCell> before;
         headless_checkpoint([&] { before = screen_cells(); });
         for (const auto& k : c.keys) {
-            if (k.size() == 1) key({k[0]});
-            else key({k[0], k[1]});
+            if (k.size() == 1)
+                key({k[0]});
+            else
+                key({k[0], k[1]});
         }
         std::vector<ConsoleCell> after;
         headless_checkpoint([&] { after = screen_cells(); });
@@ -283,8 +285,8 @@ TEST_F(WindowsTest, OtherKeysEndTheFindAndActAsAlways) {
     struct Case {
         const char* name;
         std::vector<int> bytes;
-        int32_t offset;   // scroll_offset after it
-        int32_t active;   // active_window after it
+        int32_t offset;  // scroll_offset after it
+        int32_t active;  // active_window after it
     };
     // clang-format off
     const std::vector<Case> cases = {
@@ -303,8 +305,10 @@ TEST_F(WindowsTest, OtherKeysEndTheFindAndActAsAlways) {
         key({'/'});
         type("brest");
         key({13});
-        if (c.bytes.size() == 1) key({c.bytes[0]});
-        else key({c.bytes[0], c.bytes[1]});
+        if (c.bytes.size() == 1)
+            key({c.bytes[0]});
+        else
+            key({c.bytes[0], c.bytes[1]});
         run();
         EXPECT_EQ(window_slots[1].scroll_offset, c.offset);
         EXPECT_EQ(active_window, c.active);
@@ -344,8 +348,8 @@ TEST_F(WindowsTest, FindKeysInTheFieldAndF12) {
 TEST_F(WindowsTest, FindKeysDoNothingWhereTheFindDoesNotWork) {
     struct Case {
         const char* name;
-        int lines;       // in the list of slot 1
-        bool to_menu;    // TAB first: the menu in slot 0 active
+        int lines;     // in the list of slot 1
+        bool to_menu;  // TAB first: the menu in slot 0 active
     };
     const Case cases[] = {
         {"a list that fits its 20 rows", 20, false},

@@ -34,7 +34,7 @@ struct MoveCase {
     std::vector<int> selectable;  // per row
     int start;                    // selected_line before the move
     int direction;
-    int expected;                 // selected_line after; == start when nothing moves
+    int expected;  // selected_line after; == start when nothing moves
 };
 
 TEST_F(WindowsTest, HighlightMovesToTheNextSelectableLineWithoutWrapping) {
@@ -114,12 +114,12 @@ TEST_F(WindowsTest, UnhighlightBlanksTheOldRowBeforeWritingItAgain) {
 TEST_F(WindowsTest, AnyMoveInTheCreationMenuClosesTheRunWindow) {
     struct Case {
         int level;
-        int start;      // 1: a move happens; 5: Down on the last item, nothing moves
-        bool closed;    // slot 1 closed afterwards
+        int start;    // 1: a move happens; 5: Down on the last item, nothing moves
+        bool closed;  // slot 1 closed afterwards
     };
     const Case cases[] = {
         {1, 1, true},
-        {1, 5, true},   // nothing moved, the result window goes all the same
+        {1, 5, true},  // nothing moved, the result window goes all the same
         {0, 1, false},
         {2, 1, false},
     };

@@ -44,9 +44,9 @@ std::string slots_text(const std::vector<int>& slots) {
 }
 
 struct CycleCase {
-    std::vector<int> open;    // slots open
-    int start;                // active slot before the first TAB (-1: none)
-    std::vector<int> order;   // active slot after each TAB
+    std::vector<int> open;   // slots open
+    int start;               // active slot before the first TAB (-1: none)
+    std::vector<int> order;  // active slot after each TAB
 };
 
 TEST_F(WindowsTest, TabCyclesThroughOpenSlotsBackToZeroAtTheFirstGap) {

@@ -16,11 +16,11 @@ struct CenteredCase {
 
 TEST_F(WindowsTest, PrintCenteredPlacesWholeTextAndKeepsColours) {
     const CenteredCase cases[] = {
-        {"< Entree > - Choisir ..", 2, 79, 29},  // 23 chars: 2 + 38 - 11
+        {"< Entree > - Choisir ..", 2, 79, 29},   // 23 chars: 2 + 38 - 11
         {"123456789012345678901234", 2, 79, 28},  // 24 chars: 2 + 38 - 12
         {"ABC", 1, 80, 39},                       // 1 + 39 - 1
         {"", 10, 20, 15},
-        {"ABCDEFGHIJKLMNOPQRST", 30, 40, 25},     // wider than the span: not cut
+        {"ABCDEFGHIJKLMNOPQRST", 30, 40, 25},  // wider than the span: not cut
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -40,9 +40,8 @@ TEST_F(WindowsTest, StatusBarBlanksRowTwentyFiveAndCentresTheHint) {
     print_centered("ancien texte qui deborde de la barre", 7, 4, 25, 1, 80);
     console_set_colors(0x7E);
     status_bar_show("123456789012345678901234");
-    EXPECT_EQ(text_at(25, 1, 80),
-              std::string(27, ' ') + "123456789012345678901234" + std::string(29, ' '));
-    EXPECT_EQ(headless_attr(1, 25), 0x0E);   // blanked on black, foreground kept
+    EXPECT_EQ(text_at(25, 1, 80), std::string(27, ' ') + "123456789012345678901234" + std::string(29, ' '));
+    EXPECT_EQ(headless_attr(1, 25), 0x0E);  // blanked on black, foreground kept
     EXPECT_EQ(headless_attr(80, 25), 0x0E);
     EXPECT_EQ(headless_attr(28, 25), 0x0F);  // the hint: white on black
     EXPECT_EQ(headless_attr(51, 25), 0x0F);
@@ -155,7 +154,7 @@ TEST_F(WindowsTest, LinePlacingRuleCutsToTheTextSpan) {
 
 TEST_F(WindowsTest, AddLineStoresCutsAndPrintsOnlyVisibleRows) {
     window_open(1, 10, 40, 4, 8, "Liste", 0);  // inner rows 5..7: rows 0..2 visible
-    console_set_colors(0x74);                   // lines take the current colours
+    console_set_colors(0x74);                  // lines take the current colours
     const std::string long_text(100, 'x');
     window_add_line("un", 0, 0, 1);
     window_add_line(long_text.c_str(), 0, 0, 1);
@@ -318,8 +317,8 @@ TEST_F(WindowsTest, ActivateDrawsTheActiveLookAndTheOthersInactive) {
     EXPECT_EQ(headless_char(30, 15), 186);
     EXPECT_EQ(headless_attr(30, 15), 0x78);
     EXPECT_EQ(text_at(8, 37, 42), "|Menu|");
-    EXPECT_EQ(headless_attr(37, 8), 0x7F);  // title: 15 on 7
-    EXPECT_EQ(headless_attr(50, 12), 0x78); // inactive title: 8 on 7
+    EXPECT_EQ(headless_attr(37, 8), 0x7F);   // title: 15 on 7
+    EXPECT_EQ(headless_attr(50, 12), 0x78);  // inactive title: 8 on 7
     EXPECT_EQ(console_screen().cursor_visible, 0);
     EXPECT_EQ(console_cursor_x(), 1);
     EXPECT_EQ(console_cursor_y(), 1);
@@ -350,7 +349,9 @@ TEST_F(WindowsTest, ActivateOnAClosedSlotLeavesNoActiveWindow) {
 // but the tab is drawn as its glyph and stays in its cell, so that no name
 // can move the cursor out of its window or overwrite its frame.
 TEST_F(WindowsTest, ControlBytesOfALineOrATitleAreDrawnAsGlyphs) {
-    const char text[] = "A\rB\bC\aD\x1b" "E\x7f\xff";
+    const char text[] =
+        "A\rB\bC\aD\x1b"
+        "E\x7f\xff";
     window_open(1, 20, 60, 10, 14, text, 0);
     window_add_line(text, 0, 0, 1);
     const unsigned char want[] = {'A', 13, 'B', 8, 'C', 7, 'D', 27, 'E', 127, 255};
