@@ -199,7 +199,7 @@ void mark_creation(int fd) {
 // program is (a creation waiting for it, a search, another tool), or another
 // process's flock of the folder.
 FolderLockStatus gate_holder() {
-    const int fd = ::open(FOLDER_LOCK_FILE, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = file_io_open_read(FOLDER_LOCK_FILE, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return FolderLockStatus::busy;  // removed under a creation that holds the gate
     struct flock probe = creation_mark(F_WRLCK);
     const bool marked = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
@@ -229,7 +229,7 @@ FolderLockStatus take(FolderLock& lock, bool exclusive, int wait_ms) {
     const int operation = exclusive ? LOCK_EX : LOCK_SH;
     // The gate first, so that a reader waiting behind a writer makes nothing
     // in the folder, not even a lock file.
-    lock.gate = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    lock.gate = file_io_open_read(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (lock.gate >= 0) {
         const int got = lock_until(lock.gate, operation, deadline);
         if (got == EWOULDBLOCK) {

@@ -431,6 +431,25 @@ TEST_F(FolderLockTest, ALockCallThatFailsIsToldAsSuchAtOnce) {
     EXPECT_EQ(folder_lock_cause(FolderLockStatus::failed, ENOLCK), "ce systeme de fichiers ne prend pas de verrou");
 }
 
+// The gate's open failing (through the file layer) is a folder without a
+// gate: the lock file's lock alone still keeps one writer at a time.
+TEST_F(FolderLockTest, AGateThatCannotBeOpenedLeavesTheLockFilesLockToDoItsWork) {
+    for (Side side : {Side::writer, Side::reader}) {
+        SCOPED_TRACE(side == Side::writer ? "writer" : "reader");
+        file_io_inject_named(FileIoCall::open_read, ".", 1, FileIoFault::fail_once);
+        FolderLock lock;
+        ASSERT_EQ(take(side, lock), FolderLockStatus::held);
+        EXPECT_GE(file_io_calls(), 1) << "the gate's open was never reached";
+        EXPECT_EQ(lock.gate, -1);
+        EXPECT_GE(lock.fd, 0);
+        file_io_reset();
+        FolderLock other;
+        EXPECT_NE(folder_lock_try_exclusive(other), FolderLockStatus::held) << "the lock file's lock holds";
+        folder_lock_release(other);
+        folder_lock_release(lock);
+    }
+}
+
 TEST_F(FolderLockTest, AHeldLockKnowsWhenItsNameNoLongerLeadsToIt) {
     const struct {
         const char* what;
