@@ -6,6 +6,7 @@
 #include "importer/importer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 
 #include "store/file_set.h"
@@ -17,30 +18,15 @@
 
 namespace {
 
-// value in decimal, at least width digits (zeros before), at out; the end.
-char* put_digits(char* out, int32_t value, int width) {
-    char digits[12];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    while (n < width) digits[n++] = '0';
-    while (n > 0) *out++ = digits[--n];
-    return out;
-}
-
 // The elevation right-aligned in its column, or empty when unknown.
 std::string_view elevation_text(int32_t metres, char (&text)[16]) {
     if (metres == DETAILS_NO_ELEVATION) return {};
     char digits[12];
-    char* end = put_digits(digits, metres < 0 ? -metres : metres, 1);
-    size_t length = static_cast<size_t>(end - digits) + (metres < 0);
+    char* const end = std::to_chars(digits, digits + sizeof digits, metres).ptr;
+    const size_t length = static_cast<size_t>(end - digits);
     const size_t width = std::max(length, static_cast<size_t>(STATION_ELEVATION_COLUMN.width));
     std::fill(text, text + width - length, ' ');
-    char* at = text + (width - length);
-    if (metres < 0) *at++ = '-';
-    std::copy(digits, end, at);
+    std::copy(digits, end, text + (width - length));
     return {text, width};
 }
 
