@@ -49,6 +49,7 @@ namespace {
 // never touches their memory, and a build touches only what it uses.
 constexpr int BUILD_CACHE_SLOTS = 1024;
 constexpr int BUILD_SLOTS_READIED = 64;
+constexpr int BUILD_UPPER_PASSED = 4;  // slots of upper blocks that a build's choice may pass over
 CacheSlot cache[BUILD_CACHE_SLOTS];
 int cache_slot_count = INDEX_CACHE_SLOTS;  // slots made ready, from the first: the lookups' at least
 int cache_builds = 0;                      // 1 once a build has had the build's slots
@@ -587,6 +588,15 @@ int cache_take_slot() {
     int victim;
     if (slots_in_use() == BUILD_CACHE_SLOTS) {
         victim = build_next;
+        // A slot holding a block above the leaves is passed over (a few in
+        // a row at most): every add goes down through such blocks, and a
+        // build with more leaves than slots would otherwise fetch them again
+        // after each round of the slots.
+        for (int passed = 0; passed < BUILD_UPPER_PASSED && victim < cache_slot_count; ++passed) {
+            const IndexBlock& held = cache[victim].image;
+            if (victim != last_slot && (held.address == -1 || held.leftmost == -1)) break;
+            victim = (victim + 1) % BUILD_CACHE_SLOTS;
+        }
         if (victim == last_slot) victim = (victim + 1) % BUILD_CACHE_SLOTS;
         build_next = (victim + 1) % BUILD_CACHE_SLOTS;
         cache_ready_up_to(victim);
