@@ -19,6 +19,13 @@ struct SearchResult {
     int p;  // position of the equal entry, or of the last smaller one; -1 before the first
 };
 
+// The result of a search of count entries of stride bytes that ends at
+// entry low, the first not below the sought key, which equal tells it is.
+SearchResult result_at(int low, int count, int stride, bool equal) {
+    if (equal) return {0, low * stride};
+    return {low < count ? -1 : 1, low > 0 ? (low - 1) * stride : -1};
+}
+
 // True when the key has its NUL within the 100 bytes of the record.
 bool key_fits(const IndexEntry& entry) {
     // The keys of this system are short: their NUL among the first bytes.
@@ -105,15 +112,7 @@ SearchResult block_search_strided(const IndexBlock& b, const unsigned char* want
                 high = middle;
         }
     }
-    SearchResult s{1, -1};
-    if (low < count && compare(low) == 0) {
-        s.r = 0;
-        s.p = low * stride;
-    } else {
-        s.p = low > 0 ? (low - 1) * stride : -1;
-        s.r = low < count ? -1 : 1;
-    }
-    return s;
+    return result_at(low, count, stride, low < count && compare(low) == 0);
 }
 
 constexpr int FOUR_KEY_STRIDE = 13;  // four key bytes, their NUL, child and value
@@ -169,15 +168,7 @@ SearchResult block_search_packed(const PackedKeys& packed, const Sought& sought)
     // The last fewer than eight, each probe on its own.
     const int last = low;
     for (int j = 0; j < n; ++j) low += int(uint64_t(keys[last + j]) < bound);
-    SearchResult s{1, -1};
-    if (low < count && keys[low] == sought.word && !sought.longer) {
-        s.r = 0;
-        s.p = low * FOUR_KEY_STRIDE;
-    } else {
-        s.p = low > 0 ? (low - 1) * FOUR_KEY_STRIDE : -1;
-        s.r = low < count ? -1 : 1;
-    }
-    return s;
+    return result_at(low, count, FOUR_KEY_STRIDE, low < count && keys[low] == sought.word && !sought.longer);
 }
 
 // Scans current_block for key in strcmp order (unsigned bytes, a prefix
